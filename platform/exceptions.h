@@ -1,0 +1,84 @@
+// The stand-in's exception family. Every failure that reaches a user travels as
+// an Exception whose Message is shown as it stands (the window adds the full
+// stop, meshtool prints it after "meshtool: ").
+//
+// Messages are byte strings in the programs' text code page (GBK); a path that
+// goes into a message is converted from the native file-name encoding first.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The message formats, shared by the code that raises them and the tests that
+// check them. "%s" and "%d" stand for the one argument of each.
+namespace msg {
+inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";
+inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
+inline constexpr const char* kListIndex = "List index out of bounds (%d)";
+inline constexpr const char* kCannotOpen = "Cannot open file %s";
+inline constexpr const char* kCannotCreate = "Cannot create file %s";
+inline constexpr const char* kInvalidOp = "Invalid floating point operation";
+inline constexpr const char* kOverflow = "Floating point overflow";
+// Our own, for failures that the run-time library would have passed over.
+inline constexpr const char* kCannotWrite = "Cannot write file %s";
+}  // namespace msg
+
+// Replaces the first "%s" or "%d" in fmt with arg.
+std::string FormatMessage(std::string_view fmt, std::string_view arg);
+std::string FormatMessage(std::string_view fmt, std::int64_t arg);
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// Text that does not convert to a number.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A string list read at an index it does not have.
+class EListError : public Exception {
+ public:
+  explicit EListError(std::int64_t index) : Exception(FormatMessage(msg::kListIndex, index)) {}
+};
+
+// A file that cannot be opened, read or written; the message names it.
+class EFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EFOpenError : public EFileError {
+ public:
+  explicit EFOpenError(const std::string& nativePath);
+};
+class EFCreateError : public EFileError {
+ public:
+  explicit EFCreateError(const std::string& nativePath);
+};
+
+// Floating-point faults of the export: a signalling NaN, or a sum beyond the
+// single-precision range.
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception(msg::kInvalidOp) {}
+};
+class EOverflow : public Exception {
+ public:
+  EOverflow() : Exception(msg::kOverflow) {}
+};
+
+// A file whose content the tools refuse to work on (a mesh running past its
+// chunk, an OBJ face naming a vertex that is not there, ...).
+class EDataError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The text of a message box for an exception's message: a full stop is added
+// when the message is not empty and its last byte sorts after '.'.
+std::string MessageWithFullStop(std::string_view message);

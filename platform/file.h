@@ -1,0 +1,107 @@
+// File access for the archive library and the programs: a small owner of an
+// open file that reads and writes at absolute positions and reports short
+// reads and failed writes instead of ignoring them.
+//
+// Reads go through a buffer of BUFFER_SIZE bytes, so walking many small chunk
+// headers costs few system calls; a write through the same File drops the
+// buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class File {
+ public:
+  static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+
+  enum class Mode { Read, ReadWrite };
+
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file; the result is not open when that fails (errno set).
+  static File Open(const std::string& nativePath, Mode mode);
+  // Creates a file or truncates an existing one, for writing.
+  static File Create(const std::string& nativePath);
+  // Wraps a descriptor that the caller hands over.
+  static File Adopt(int fd);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // Size in bytes, or -1 when it cannot be taken.
+  std::int64_t Size() const;
+
+  // Copies up to n bytes at pos into dst; returns the count copied, which is
+  // smaller than n only at the end of the file or on a read error. Bytes that
+  // were not read are set to zero.
+  std::size_t ReadAt(std::int64_t pos, void* dst, std::size_t n);
+  // Whether all n bytes at pos were read.
+  bool ReadExact(std::int64_t pos, void* dst, std::size_t n) { return ReadAt(pos, dst, n) == n; }
+
+  // Writes all n bytes at pos; false when the write failed or came up short.
+  bool WriteAt(std::int64_t pos, const void* src, std::size_t n);
+  // Appends at the write position (starting at 0); false on a failed write.
+  bool Write(const void* src, std::size_t n);
+  std::int64_t WritePosition() const { return writePos_; }
+
+  // Copies n bytes at srcPos of source to the write position of this file,
+  // in the kernel where it can. Returns false when fewer bytes could be read
+  // or written.
+  bool CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
+
+  // Flushes the file's data to the disk.
+  bool Sync();
+  // Closes; false when the close reported an error.
+  bool Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  void DropBuffer() { bufferLength_ = 0; }
+
+  int fd_ = -1;
+  std::int64_t writePos_ = 0;
+  std::vector<unsigned char> buffer_;
+  std::int64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+};
+
+bool FileExists(const std::string& nativePath);
+bool DeleteFile(const std::string& nativePath);
+
+// Whether two paths name the same file (through links or other spellings).
+// False when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Writes a file in one piece: everything goes to a temporary file beside the
+// target, which Commit flushes and renames over the target. Until Commit
+// succeeds the target is untouched; a writer destroyed without Commit removes
+// its temporary file.
+class AtomicFileWriter {
+ public:
+  // Throws EFCreateError "Cannot create file %s" (with the target's path) when
+  // the temporary file cannot be created.
+  explicit AtomicFileWriter(const std::string& targetPath);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  File& Out() { return file_; }
+  // Throws EFileError naming the target when a write failed.
+  void Write(const void* src, std::size_t n);
+  // Flushes, closes and renames over the target. Throws EFileError naming the
+  // target when any step fails; the target is then untouched.
+  void Commit();
+  const std::string& TemporaryPath() const { return tempPath_; }
+
+ private:
+  std::string target_;
+  std::string tempPath_;
+  File file_;
+  bool committed_ = false;
+};

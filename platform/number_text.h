@@ -1,0 +1,34 @@
+// Integer and number texts: IntToStr, IntToHex, StrToInt, StrToFloat.
+//
+// The decimal separator is a parameter: the windows pass the user's
+// (DecimalSeparatorFromLocale), OBJ files and meshtool always pass '.'.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Decimal digits with a leading '-' when negative, no padding.
+std::string IntToStr(std::int64_t value);
+
+// Upper-case hexadecimal, left-padded with '0' to at least `digits` digits,
+// no prefix. A negative value in the 32-bit range gives its 8-digit
+// two's-complement form (a 64-bit one its 16-digit form).
+std::string IntToHex(std::int64_t value, int digits);
+
+// Text to a number: optional blanks, an optional sign, digits with at most one
+// decimal separator (at least one digit in all), an optional exponent ('E' or
+// 'e', an optional sign, digits), optional blanks. Everything else is refused,
+// "INF" and "NAN" included, and so is a value beyond the double range.
+// Throws EConvertError "'%s' is not a valid floating point value".
+double StrToFloat(std::string_view text, char decimalSeparator);
+bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value);
+
+// Decimal integer text: an optional sign and digits, within the signed 32-bit
+// range. Throws EConvertError "'%s' is not a valid integer value".
+std::int32_t StrToInt(std::string_view text);
+bool TryStrToInt(std::string_view text, std::int32_t& value);
+
+// The decimal separator of the user's numeric locale (LC_NUMERIC), '.' when
+// none is set or it is not a single byte. The global locale is not changed.
+char DecimalSeparatorFromLocale();

@@ -1,0 +1,19 @@
+// Conversions between the programs' text code page (GBK: fixed Chinese texts,
+// mesh names, list items, messages), UTF-8 (terminals and the window toolkit)
+// and the native encoding of file names (UTF-8 on Linux).
+//
+// None of them fails: a byte sequence that does not decode shows as U+FFFD
+// towards UTF-8, and a character that GBK cannot hold becomes '?'.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string GbkToUtf8(std::string_view gbk);
+std::string Utf8ToGbk(std::string_view utf8);
+
+// File names: native encoding <-> GBK text, for paths shown in messages and
+// edit boxes.
+std::string NativeToGbk(std::string_view nativePath);
+std::string NativeToUtf8(std::string_view nativePath);
+std::string Utf8ToNative(std::string_view utf8);
