@@ -45,7 +45,7 @@ class Converter {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL (a sequence cut short at the end): replace and skip.
       out.append(bad);
-      std::size_t skip = utf8Input ? Utf8SequenceLength(static_cast<unsigned char>(*src), srcLeft) : 1;
+      std::size_t skip = utf8Input ? BrokenUtf8Length(src, srcLeft) : 1;
       if (!utf8Input && srcLeft >= 2) {
         // A GBK lead byte followed by a valid trail byte makes one unknown character.
         unsigned char lead = static_cast<unsigned char>(src[0]);
@@ -64,12 +64,17 @@ class Converter {
   }
 
  private:
-  static std::size_t Utf8SequenceLength(unsigned char lead, std::size_t left) {
+  // The lead byte and the continuation bytes that follow it, up to the
+  // sequence's length: the bytes one broken character takes.
+  static std::size_t BrokenUtf8Length(const char* p, std::size_t left) {
+    const auto lead = static_cast<unsigned char>(p[0]);
     std::size_t n = 1;
     if (lead >= 0xF0 && lead <= 0xF4) n = 4;
-    else if (lead >= 0xE0) n = 3;
+    else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
     else if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-    return n <= left ? n : 1;
+    std::size_t skip = 1;
+    while (skip < n && skip < left && (static_cast<unsigned char>(p[skip]) & 0xC0) == 0x80) ++skip;
+    return skip;
   }
 
   iconv_t cd_;

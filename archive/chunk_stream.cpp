@@ -1,0 +1,66 @@
+#include "archive/chunk_stream.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace archive {
+
+bool readChunkHeader(File& file, std::int64_t pos, ChunkHeader& header) {
+  unsigned char bytes[CHUNK_HEADER_SIZE];
+  if (!file.ReadExact(pos, bytes, sizeof bytes)) return false;
+  header.type = loadU32le(bytes);
+  header.subtype = loadU32le(bytes + 4);
+  header.length = loadU32le(bytes + 8);
+  return true;
+}
+
+PlacementRead readPlacement(File& file, std::int64_t bodyOffset, int count) {
+  assert(count == 3 || count == 6);
+  PlacementRead result;
+  result.position = bodyOffset + PLACEMENT_TRIPLES_OFFSET;
+  unsigned char bytes[24];
+  const std::size_t size = static_cast<std::size_t>(count) * 4;
+  result.complete = file.ReadExact(result.position, bytes, size);
+  result.first = loadStoredTriple(bytes);
+  if (count == 6) result.second = loadStoredTriple(bytes + 12);
+  return result;
+}
+
+bool writePlacement(File& file, std::int64_t position, const Triple& first, const Triple& second) {
+  unsigned char bytes[24];
+  storeStoredTriple(bytes, first);
+  storeStoredTriple(bytes + 12, second);
+  return file.WriteAt(position, bytes, sizeof bytes);
+}
+
+MatrixRead readMatrix(File& file, std::int64_t bodyOffset) {
+  MatrixRead result;
+  result.position = bodyOffset + MATRIX_ROWS_OFFSET;
+  // Rows 0 and 1 with their 4-byte tails, then row 2's three floats: 44 bytes.
+  unsigned char bytes[2 * MATRIX_ROW_STRIDE + 12];
+  result.complete = file.ReadExact(result.position, bytes, sizeof bytes);
+  for (int r = 0; r < 3; ++r) result.rows[static_cast<std::size_t>(r)] = loadStoredTriple(bytes + r * MATRIX_ROW_STRIDE);
+  return result;
+}
+
+bool writeMatrix(File& file, std::int64_t position, const std::array<Triple, 3>& rows) {
+  // Each row is written on its own so the 4 bytes after it are never touched.
+  for (int r = 0; r < 3; ++r) {
+    unsigned char bytes[12];
+    storeStoredTriple(bytes, rows[static_cast<std::size_t>(r)]);
+    if (!file.WriteAt(position + r * MATRIX_ROW_STRIDE, bytes, sizeof bytes)) return false;
+  }
+  return true;
+}
+
+std::string readName(File& file, std::int64_t bodyOffset, std::uint32_t length, std::size_t capacity) {
+  if (length < NAME_TEXT_OFFSET) return std::string();
+  const std::size_t area = static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::uint64_t{length} - NAME_TEXT_OFFSET, capacity));
+  std::vector<char> bytes(area);
+  const std::size_t got = file.ReadAt(bodyOffset + NAME_TEXT_OFFSET, bytes.data(), area);
+  const auto end = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got), '\0');
+  return std::string(bytes.begin(), end);
+}
+
+}  // namespace archive

@@ -1,0 +1,134 @@
+#include "archive/geometry_chunk.h"
+
+#include <algorithm>
+
+namespace archive {
+
+namespace {
+
+// Reads within [bodyOffset, bodyEnd) only.
+class BodyReader {
+ public:
+  BodyReader(File& file, std::int64_t begin, std::int64_t end) : file_(file), begin_(begin), end_(end) {}
+
+  bool fits(std::int64_t pos, std::int64_t n) const { return pos >= begin_ && n >= 0 && n <= end_ - pos; }
+
+  bool u32(std::int64_t pos, std::uint32_t& value) {
+    unsigned char b[4];
+    if (!fits(pos, 4) || !file_.ReadExact(pos, b, 4)) return false;
+    value = loadU32le(b);
+    return true;
+  }
+
+  bool u16(std::int64_t pos, std::uint16_t& value) {
+    unsigned char b[2];
+    if (!fits(pos, 2) || !file_.ReadExact(pos, b, 2)) return false;
+    value = loadU16le(b);
+    return true;
+  }
+
+  bool tagIs(std::int64_t pos, std::uint32_t tag) {
+    std::uint32_t value = 0;
+    return u32(pos, value) && value == tag;
+  }
+
+ private:
+  File& file_;
+  std::int64_t begin_, end_;
+};
+
+}  // namespace
+
+GeometryLayout locateGeometry(File& file, std::int64_t bodyOffset) {
+  GeometryLayout layout;
+  const std::int64_t fileSize = file.Size();
+  unsigned char lengthBytes[4];
+  if (bodyOffset < 4 || !file.ReadExact(bodyOffset - 4, lengthBytes, 4)) return layout;
+  layout.chunkLength = loadU32le(lengthBytes);
+  layout.bodyEnd = std::min<std::int64_t>(bodyOffset + layout.chunkLength, fileSize);
+  BodyReader body(file, bodyOffset, layout.bodyEnd);
+
+  std::int64_t pos = bodyOffset + GEOMETRY_HEAD_SIZE;
+  std::uint32_t count = 0;
+  if (!body.u32(pos, count)) return layout;
+  layout.vertexCount = count;
+  layout.vertexStart = pos + 4;
+  const std::int64_t v = count;
+  pos = layout.vertexStart + VERTEX_SIZE * v;
+  if (!body.u32(pos, count)) return layout;
+  layout.faceCount = count;
+  layout.faceStart = pos + 4;
+  pos = layout.faceStart + FACE_RECORD_SIZE * std::int64_t{count};
+  if (!body.u32(pos, count)) return layout;
+  layout.uvCount = count;
+  layout.uvStart = pos + 4;
+  pos = layout.uvStart + UV_SIZE * std::int64_t{count};
+  if (!body.fits(layout.uvStart, pos - layout.uvStart)) return layout;
+
+  std::int64_t probeEnd = pos + 4;
+  bool firstProbe = body.tagIs(pos, NORM_TAG);
+  if (body.tagIs(pos, TMAP_TAG)) {
+    layout.hasTmap = true;
+    body.u16(probeEnd, layout.tmapCode);
+    const std::int64_t probe = probeEnd + 2 + 2 * v;
+    firstProbe = body.tagIs(probe, NORM_TAG);
+    probeEnd = probe + 4;
+  }
+  if (firstProbe) {
+    layout.normalProbe = 1;
+    layout.normalStart = probeEnd;
+  } else {
+    const std::int64_t probe = probeEnd + 2 * v - 3;
+    if (body.tagIs(probe, NORM_TAG)) {
+      layout.normalProbe = 2;
+      layout.normalStart = probe + 4;
+    }
+  }
+  layout.readable = layout.normalProbe == 0 || body.fits(layout.normalStart, NORMAL_SIZE * v);
+  return layout;
+}
+
+namespace {
+
+// Reads n records of `size` bytes at pos into scratch; false on a short read.
+bool readBlock(File& file, std::int64_t pos, std::size_t n, std::size_t size, std::vector<unsigned char>& scratch) {
+  scratch.resize(n * size);
+  return file.ReadExact(pos, scratch.data(), scratch.size());
+}
+
+}  // namespace
+
+bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tables) {
+  if (!layout.readable) return false;
+  thread_local std::vector<unsigned char> scratch;
+  const std::size_t v = layout.vertexCount, f = layout.faceCount, u = layout.uvCount;
+
+  if (!readBlock(file, layout.vertexStart, v, VERTEX_SIZE, scratch)) return false;
+  tables.vertices.resize(v);
+  for (std::size_t i = 0; i < v; ++i) tables.vertices[i] = loadStoredTriple(&scratch[i * VERTEX_SIZE]);
+
+  if (!readBlock(file, layout.uvStart, u, UV_SIZE, scratch)) return false;
+  tables.uvs.resize(u);
+  for (std::size_t i = 0; i < u; ++i) {
+    const unsigned char* p = &scratch[i * UV_SIZE];
+    tables.uvs[i] = TexCoord{loadF32le(p), -loadF32le(p + 4)};
+  }
+
+  tables.normals.clear();
+  if (layout.normalProbe != 0) {
+    if (!readBlock(file, layout.normalStart, v, NORMAL_SIZE, scratch)) return false;
+    tables.normals.resize(v);
+    for (std::size_t i = 0; i < v; ++i) tables.normals[i] = loadStoredTriple(&scratch[i * NORMAL_SIZE]);
+  }
+
+  if (!readBlock(file, layout.faceStart, f, FACE_RECORD_SIZE, scratch)) return false;
+  tables.faces.resize(f);
+  for (std::size_t i = 0; i < f; ++i) {
+    const unsigned char* p = &scratch[i * FACE_RECORD_SIZE];
+    tables.faces[i] = GeometryFace{loadU16le(p),     loadU16le(p + 2), loadU16le(p + 4), loadU16le(p + 6),
+                                   loadU16le(p + 8), loadU16le(p + 10), p[12]};
+  }
+  return true;
+}
+
+}  // namespace archive

@@ -1,0 +1,100 @@
+// The body of a geometry chunk (type 1, subtype 101):
+//
+//   0                  9 bytes   head (not interpreted)
+//   9                  u32       vertexCount V
+//   13                 12V       vertices, stored triples
+//   13 + 12V           u32       faceCount F
+//   17 + 12V           13F       FaceRecords
+//   17 + 12V + 13F     u32       uvCount U
+//   21 + 12V + 13F     8U        texture coordinates (u, w)
+//   then optionally    "TMAP", u16 tmapCode, a payload whose size is stored nowhere
+//   then               "NORM", normals (stored triples)
+//
+// The body has no table of block sizes, so the NORM tag is found by probing
+// (locateGeometry). Every position here is absolute.
+//
+// Guarantee: nothing is read outside the chunk's body (clipped to the file).
+// A body whose counts lead past its chunk is reported as not readable.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "archive/chunk_stream.h"
+
+namespace archive {
+
+inline constexpr std::int64_t GEOMETRY_HEAD_SIZE = 9;
+inline constexpr std::int64_t VERTEX_SIZE = 12;
+inline constexpr std::int64_t FACE_RECORD_SIZE = 13;
+inline constexpr std::int64_t UV_SIZE = 8;
+inline constexpr std::int64_t NORMAL_SIZE = 12;
+inline constexpr std::uint32_t TMAP_TAG = 0x50414D54;  // bytes "TMAP"
+inline constexpr std::uint32_t NORM_TAG = 0x4D524F4E;  // bytes "NORM"
+inline constexpr std::uint16_t TMAP_CODE_WRITTEN = 769;  // bytes 01 03
+
+struct FaceRecord {
+  std::uint16_t vertex1 = 0, vertex2 = 0, vertex3 = 0;
+  std::uint16_t uv1 = 0, uv2 = 0, uv3 = 0;
+  std::uint8_t smoothingGroup = 0;
+};
+
+struct GeometryLayout {
+  std::uint32_t vertexCount = 0;
+  std::int64_t vertexStart = 0;
+  std::uint32_t faceCount = 0;
+  std::int64_t faceStart = 0;
+  std::uint32_t uvCount = 0;
+  std::int64_t uvStart = 0;
+  bool hasTmap = false;          // the tag after the texture coordinates read "TMAP"
+  std::uint16_t tmapCode = 0;    // when hasTmap
+  std::int64_t normalStart = 0;  // when normalProbe is not 0
+  int normalProbe = 0;           // 1: first probe found "NORM", 2: the second, 0: neither
+
+  std::uint32_t chunkLength = 0;  // the chunk's length field, just before bodyOffset
+  std::int64_t bodyEnd = 0;       // bodyOffset + length, clipped to the file size
+  // Every block (and the normals, when located) lies inside the body.
+  bool readable = false;
+};
+
+// Finds the blocks of the body at bodyOffset:
+// - V, F and U are read one after the other, each after the block before it;
+// - the tag after the texture coordinates; when it is "TMAP", its u16 code,
+//   then the first probe 2V bytes further on; otherwise that tag is the first
+//   probe;
+// - when the first probe is not "NORM", the second probe is read 2V - 3 bytes
+//   after the end of the first.
+// A tag that would lie outside the body is not found. When a count or block
+// runs past the body, `readable` is false and the counts after it stay 0.
+GeometryLayout locateGeometry(File& file, std::int64_t bodyOffset);
+
+// A face with its indices and group widened without sign extension.
+struct GeometryFace {
+  std::int32_t vertex1 = 0, vertex2 = 0, vertex3 = 0;
+  std::int32_t uv1 = 0, uv2 = 0, uv3 = 0;
+  std::int32_t smoothingGroup = 0;
+};
+
+// A texture coordinate as the programs use it: (u, -w) of the stored (u, w).
+struct TexCoord {
+  float u = 0, v = 0;
+};
+
+struct GeometryTables {
+  std::vector<Triple> vertices;  // V, tool axis order
+  std::vector<Triple> normals;   // V when a probe found "NORM", else empty
+  std::vector<TexCoord> uvs;     // U
+  std::vector<GeometryFace> faces;  // F, record order
+};
+
+// Reads the tables that layout locates, reusing the tables' memory. False
+// (tables unspecified) when the layout is not readable or a read came short.
+bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tables);
+
+// The length of a body with F unshared-vertex faces and U texture
+// coordinates, TMAP section included: 31 + 91F + 8U.
+inline std::uint64_t geometryBodyLength(std::uint64_t faceCount, std::uint64_t uvCount) {
+  return 31 + 91 * faceCount + 8 * uvCount;
+}
+
+}  // namespace archive

@@ -1,0 +1,18 @@
+#include "meshpull/listing.h"
+
+#include "meshpull/texts.h"
+#include "platform/number_text.h"
+
+std::string ChunkListingLine(const archive::ChunkVisit& visit) {
+  std::string line = meshpull_text::LIST_CHUNK;
+  line += IntToStr(visit.chunkNumber);
+  line += meshpull_text::LIST_ADDRESS;
+  line += IntToHex(visit.headerOffset, 4);
+  line += '\t';
+  line += IntToHex(visit.header.type, 4);
+  line += '\t';
+  line += IntToHex(visit.header.subtype, 4);
+  line += meshpull_text::LIST_JUMP;
+  line += IntToHex(visit.header.length, 4);
+  return line;
+}

@@ -1,0 +1,117 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/exceptions.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/expect_message.h"
+
+using fixture::Bytes;
+
+TEST(File, ReadsAcrossTheBufferAndReportsShortReads) {
+  const std::string path = fixture::fixturePath("file_read.bin");
+  const Bytes data = fixture::patternBytes(3 * File::BUFFER_SIZE + 17, 5);
+  fixture::writeFileBytes(path, data);
+  File file = File::Open(path, File::Mode::Read);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Size(), static_cast<std::int64_t>(data.size()));
+  // Small reads that straddle buffer refills, and one large read.
+  for (std::int64_t pos : {std::int64_t{0}, std::int64_t{File::BUFFER_SIZE} - 3, std::int64_t{5},
+                           std::int64_t{2 * File::BUFFER_SIZE + 1}}) {
+    unsigned char b[12];
+    ASSERT_TRUE(file.ReadExact(pos, b, sizeof b));
+    EXPECT_TRUE(std::equal(b, b + 12, data.begin() + pos)) << pos;
+  }
+  Bytes all(data.size());
+  EXPECT_TRUE(file.ReadExact(0, all.data(), all.size()));
+  EXPECT_EQ(all, data);
+  unsigned char tail[8];
+  EXPECT_EQ(file.ReadAt(static_cast<std::int64_t>(data.size()) - 3, tail, 8), 3u);
+  EXPECT_EQ(tail[3], 0);  // what was not read is zero
+  EXPECT_EQ(file.ReadAt(-1, tail, 8), 0u);
+}
+
+TEST(File, WriteThroughTheSameFileIsSeenByLaterReads) {
+  const std::string path = fixture::fixturePath("file_write.bin");
+  fixture::writeFileBytes(path, Bytes(64, 0));
+  File file = File::Open(path, File::Mode::ReadWrite);
+  unsigned char b[4];
+  file.ReadExact(0, b, 4);  // fills the buffer
+  const unsigned char v[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(file.WriteAt(2, v, 4));
+  ASSERT_TRUE(file.ReadExact(0, b, 4));
+  EXPECT_EQ(b[2], 1);
+  EXPECT_EQ(b[3], 2);
+}
+
+TEST(File, ReadOnlyFileRefusesWrites) {
+  const std::string path = fixture::fixturePath("file_ro.bin");
+  fixture::writeFileBytes(path, Bytes(8, 0));
+  File file = File::Open(path, File::Mode::Read);
+  const unsigned char v[1] = {9};
+  EXPECT_FALSE(file.WriteAt(0, v, 1));
+  EXPECT_FALSE(File::Open(fixture::fixturePath("nothing_here"), File::Mode::Read).IsOpen());
+  EXPECT_FALSE(File::Open(fixture::fixturePath(""), File::Mode::Read).IsOpen());  // a folder
+}
+
+TEST(File, CopiesRangesBetweenFiles) {
+  const std::string from = fixture::fixturePath("copy_from.bin"), to = fixture::fixturePath("copy_to.bin");
+  const Bytes data = fixture::patternBytes(200000, 8);
+  fixture::writeFileBytes(from, data);
+  File source = File::Open(from, File::Mode::Read);
+  File out = File::Create(to);
+  const unsigned char lead[3] = {7, 7, 7};
+  ASSERT_TRUE(out.Write(lead, 3));
+  ASSERT_TRUE(out.CopyFrom(source, 1000, 150000));
+  EXPECT_EQ(out.WritePosition(), 150003);
+  EXPECT_FALSE(out.CopyFrom(source, 199990, 20));  // runs past the source's end
+  out.Close();
+  Bytes expected(lead, lead + 3);
+  expected.insert(expected.end(), data.begin() + 1000, data.begin() + 151000);
+  const Bytes got = fixture::readFileBytes(to);
+  ASSERT_GE(got.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+}
+
+TEST(AtomicFileWriter, TargetChangesOnlyOnCommit) {
+  const std::string target = fixture::fixturePath("atomic.txt");
+  fixture::writeFileBytes(target, Bytes{'o', 'l', 'd'});
+  ::chmod(target.c_str(), 0640);
+  std::string temp;
+  {
+    AtomicFileWriter writer(target);
+    temp = writer.TemporaryPath();
+    writer.Write("new", 3);
+    EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
+  }  // abandoned: the target is untouched and the temporary file gone
+  EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  {
+    AtomicFileWriter writer(target);
+    writer.Write("new", 3);
+    writer.Commit();
+    EXPECT_FALSE(std::filesystem::exists(writer.TemporaryPath()));
+  }
+  EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  const std::string missing = fixture::fixturePath("missing_folder/out.obj");
+  EXPECT_THROW_MSG(AtomicFileWriter{missing}, EFCreateError, "Cannot create file " + missing);
+}
+
+TEST(File, SameFileSeesThroughLinks) {
+  const std::string a = fixture::fixturePath("same_a.dat"), link = fixture::fixturePath("same_link.dat");
+  fixture::writeFileBytes(a, Bytes{1});
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(a, link);
+  EXPECT_TRUE(SameFile(a, link));
+  EXPECT_TRUE(SameFile(a, fixture::fixturePath("./same_a.dat")));
+  EXPECT_FALSE(SameFile(a, fixture::fixturePath("file_read.bin")));
+  EXPECT_FALSE(SameFile(a, fixture::fixturePath("absent.dat")));
+}

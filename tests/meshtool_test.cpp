@@ -1,0 +1,55 @@
+// Runs the meshtool program as a user would and checks its output and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/archive_bytes.h"
+#include "tests/support/run_program.h"
+
+TEST(Meshtool, ChunksListsEveryChunkInUtf8) {
+  const std::string path = fixture::fixturePath("tool_chunks.dat");
+  fixture::ArchiveBytes().placement(66, {1, 2, 3, 4, 5, 6}).other(10000, 0, 0x10000 - 78 - 12).other(1, 101, 3).writeTo(path);
+  auto r = RunProgram({MESHTOOL_PATH, "chunks", path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "块1\t地址 0000\t0004\t0064\t跳转\t0042\n"
+            "块2\t地址 004E\t2710\t0000\t跳转\tFFA6\n"
+            "块3\t地址 10000\t0001\t0065\t跳转\t0003\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string errStart;
+  };
+  const std::string missing = fixture::fixturePath("absent.dat");
+  const Case cases[] = {
+      {{}, 2, "usage: meshtool"},
+      {{"frobnicate"}, 2, "meshtool: unknown command 'frobnicate'"},
+      {{"chunks"}, 2, "meshtool: chunks takes one ARCHIVE"},
+      {{"chunks", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+  }
+  auto help = RunProgram({MESHTOOL_PATH, "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("chunks ARCHIVE"), std::string::npos);
+  auto version = RunProgram({MESHTOOL_PATH, "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.substr(0, 9), "meshtool ");
+}
+
+TEST(Sample, BundledArchiveIsWhatTheFixtureCodeWrites) {
+  EXPECT_EQ(fixture::readFileBytes(SAMPLES_DIR "/sample.dat"), fixture::sampleArchive().bytes())
+      << "regenerate with: make_sample samples/sample.dat";
+}

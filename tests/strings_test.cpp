@@ -1,0 +1,107 @@
+#include "platform/strings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/exceptions.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/expect_message.h"
+
+namespace {
+
+std::vector<std::string> Split(const CharSet& separators, const CharSet& whiteSpace, std::string_view text) {
+  TStringList list;
+  list.Add("kept");  // ExtractStrings appends; it does not clear
+  ExtractStrings(separators, whiteSpace, text, list);
+  EXPECT_EQ(list[0], "kept");
+  return std::vector<std::string>(list.Items().begin() + 1, list.Items().end());
+}
+
+using Tokens = std::vector<std::string>;
+
+}  // namespace
+
+TEST(ExtractStrings, SplitsAsTheObjReaderRelies) {
+  const CharSet space{' '}, capitalZ{'Z'}, slash{'/'}, smallZ{'z'};
+  struct Case {
+    const char* text;
+    const CharSet* separators;
+    const CharSet* whiteSpace;
+    Tokens tokens;
+  };
+  const Case cases[] = {
+      {"v 1 2 3", &space, &capitalZ, {"v", "1", "2", "3"}},
+      {"v   1  2 3  ", &space, &capitalZ, {"v", "1", "2", "3"}},
+      {"v\t1\t2\t3", &space, &capitalZ, {"v\t1\t2\t3"}},
+      {"   ", &space, &capitalZ, {}},
+      {"", &space, &capitalZ, {}},
+      {"ZZv Z1 aZb", &space, &capitalZ, {"v", "1", "aZb"}},
+      {"g 'a b' \"c d\" e", &space, &capitalZ, {"g", "'a b'", "\"c d\"", "e"}},
+      {"x 'open to the end", &space, &capitalZ, {"x", "'open to the end"}},
+      {"a\rb\nc", &space, &capitalZ, {"a", "b", "c"}},
+      {"cut\0after", &space, &capitalZ, {"cut"}},
+      {"1//4", &slash, &smallZ, {"1", "4"}},
+      {"4/7/7", &slash, &smallZ, {"4", "7", "7"}},
+      {"z1/zz2", &slash, &smallZ, {"1", "2"}},
+      {"/", &slash, &smallZ, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Split(*c.separators, *c.whiteSpace, c.text), c.tokens);
+  }
+  // The zero byte ends the text even inside a std::string.
+  EXPECT_EQ(Split(space, capitalZ, std::string_view("a b\0c d", 7)), (Tokens{"a", "b"}));
+}
+
+TEST(StringList, IndexErrorsNameTheIndex) {
+  TStringList list;
+  list.Add("a");
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_THROW_MSG(list[1], EListError, "List index out of bounds (1)");
+  EXPECT_THROW_MSG(list[-1], EListError, "List index out of bounds (-1)");
+  list.Clear();
+  EXPECT_THROW_MSG(list[0], EListError, "List index out of bounds (0)");
+}
+
+TEST(StringList, LinesEndAtCrLfOrCrLf) {
+  struct Case {
+    std::string text;
+    Tokens lines;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}}, {"a\nb", {"a", "b"}},     {"a\rb\r", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}}, {"a\r\r\nb", {"a", "", "b"}}, {"\n", {""}},
+      {"", {}},                   {"x\n\r", {"x", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = fixture::fixturePath("lines.txt");
+    fixture::writeFileBytes(path, fixture::Bytes(c.text.begin(), c.text.end()));
+    TStringList list;
+    list.Add("old");
+    list.LoadFromFile(path);
+    EXPECT_EQ(list.Items(), c.lines);
+  }
+}
+
+TEST(StringList, SavesCrLfAfterEveryLineAndReportsFailures) {
+  TStringList list;
+  list.Add("v 1 2 3");
+  list.Add("");
+  list.Add("g");
+  const std::string path = fixture::fixturePath("saved.txt");
+  list.SaveToFile(path);
+  const auto bytes = fixture::readFileBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "v 1 2 3\r\n\r\ng\r\n");
+
+  const std::string missing = fixture::fixturePath("no_such_folder/x.txt");
+  EXPECT_THROW_MSG(list.SaveToFile(missing), EFCreateError, "Cannot create file " + missing);
+  EXPECT_THROW_MSG(list.LoadFromFile(missing), EFOpenError, "Cannot open file " + missing);
+}
+
+TEST(FileName, DropsFoldersKeepsExtension) {
+  EXPECT_EQ(ExtractFileName("C:\\models\\plane.dat"), "plane.dat");
+  EXPECT_EQ(ExtractFileName("/home/me/models/plane.dat"), "plane.dat");
+  EXPECT_EQ(ExtractFileName("plane.dat"), "plane.dat");
+  EXPECT_EQ(ExtractFileName(""), "");
+  EXPECT_EQ(ExtractFileName("dir/"), "");
+}

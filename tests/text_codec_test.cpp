@@ -1,0 +1,52 @@
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+#include "meshpose/texts.h"
+#include "meshpull/texts.h"
+#include "meshswap/texts.h"
+
+TEST(Gbk, ConvertsBothWaysAndNeverFails) {
+  EXPECT_EQ(GbkToUtf8("\xB4\xF2\xBF\xAA"), "打开");
+  EXPECT_EQ(Utf8ToGbk("打开"), "\xB4\xF2\xBF\xAA");
+  EXPECT_EQ(GbkToUtf8("plain ascii"), "plain ascii");
+  // A lone lead byte, a lead byte before a byte that cannot follow it, and a
+  // byte GBK never uses.
+  EXPECT_EQ(GbkToUtf8("a\xB4"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(GbkToUtf8("\xB4" "1"), "\xEF\xBF\xBD" "1");
+  EXPECT_EQ(GbkToUtf8("\xFF" "c"), "\xEF\xBF\xBD" "c");
+  // Characters GBK cannot hold, and broken UTF-8.
+  EXPECT_EQ(Utf8ToGbk("x\xF0\x9F\x98\x80y"), "x?y");
+  EXPECT_EQ(Utf8ToGbk("x\xC3y"), "x?y");
+  EXPECT_EQ(Utf8ToGbk("x\xE6\x89y"), "x?y");
+}
+
+// Each program's fixed texts decode to the texts its users read.
+TEST(Gbk, FixedTextsHoldTheRightCharacters) {
+  struct Case {
+    const char* gbk;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {meshpull_text::BUTTON_SAVE, "保存"},
+      {meshpull_text::LABEL_SLOW, "（会很慢）"},
+      {meshpull_text::MEMO_TITLE, "Z.E.P.H 模型文件提取 ver0.06"},
+      {meshpull_text::MEMO_CORRECTION, "然后那个“修正模型坐标”大概可以修正60%的坐标"},
+      {meshpull_text::MEMO_NEXT, "0.07遥遥无期~~~~~"},
+      {meshpull_text::LIST_JUMP, "\t跳转\t"},
+      {meshpull_text::INSPECT_VERTICES, "顶点块？"},
+      {meshpull_text::INSPECT_TMAP_TITLE, "TMAP（这是啥？）"},
+      {meshpull_text::INSPECT_NORM_TITLE, "NORM（法线向量？） "},
+      {meshpull_text::PROGRESS_NORMALS_2, "法向量2 OK"},
+      {meshpull_text::OBJ_COMMENT_UVS, " 个贴图坐标"},
+      {meshpose_text::FORM_CAPTION, "ZEPH模型坐标修改器  by tamberlo"},
+      {meshpose_text::LABEL_BACKUP, "修改前请做好备份！！"},
+      {meshswap_text::APP_TITLE, "ZEPH 模型替换工具 ver0.3"},
+      {meshswap_text::LABEL_REPLACEMENT, "替换模型"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+    EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk);
+  }
+}
