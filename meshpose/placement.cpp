@@ -49,6 +49,9 @@ void SetTriple(PlacementValues& v, std::size_t i, const archive::Triple& t) {
 void ScanChunk(File& file, const archive::ChunkVisit& visit, PlacementScan& scan) {
   const archive::ChunkHeader& h = visit.header;
   PlacementRecord& record = scan.pending;
+  // A body cut short by the end of the file belongs to the last chunk, so a
+  // sequence holding one never completes: every published record's numbers
+  // lie inside their chunks.
   if (archive::isPlacementFirstForm(h) && scan.scanState == 0) {
     const archive::PlacementRead p = archive::readPlacement(file, visit.bodyOffset, 6);
     record.placementPos = p.position;

@@ -22,11 +22,11 @@
 // separator `sep_` taken once at start-up with DecimalSeparatorFromLocale).
 // ListBox1 holds exactly one item per record, in record order, so the list's
 // item count is the number of valid records and its selected index is the
-// record on show:
+// record on show ("count" below is ListBox1's item count):
 //
 //   Button2Click:  if (!OpenDialog1->Execute()) return;      // cancelled: nothing changes
 //                  ListBox1->Items->Clear();
-//                  OpenPlacementArchive(OpenDialog1->FileName, table_);
+//                  OpenPlacementArchive(path, table_);        // the dialog's file, native path
 //                      // throws EFOpenError "Cannot open file %s": the table is
 //                      // empty then, and so is the list; the boxes keep their texts
 //                  for (const auto& r : table_.records) ListBox1->Items->Add(r.name);
@@ -39,7 +39,7 @@
 //                              table_.records[ItemIndex]);   // EConvertError to the error box
 //   Button1Click:  if (count == 0) return;                    // no file touched, no message
 //                  WriteBackPlacements(table_);               // throws on any failure
-//                  ShowMessage("OK");
+//                  ShowMessage(meshpose_text::MESSAGE_OK);
 //
 // The focus rule (a click on a button or in the list first fires the box's
 // exit) is the window's; these operations only need to be called in that order.
