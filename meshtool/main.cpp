@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/chunk_stream.h"
+#include "meshpose/placement.h"
 #include "meshpull/listing.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
@@ -27,6 +28,11 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  chunks ARCHIVE        list every chunk: number, offset, type, subtype, length\n"
+    "  placements ARCHIVE    list every mesh's fifteen placement and matrix numbers:\n"
+    "                        INDEX, tab, NAME, tab, V0 ... V14 (display order)\n"
+    "  place ARCHIVE INDEX T0 ... T14\n"
+    "                        set mesh INDEX's fifteen numbers and write the archive\n"
+    "                        back in place (nothing is written on any error)\n"
     "\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
@@ -53,6 +59,24 @@ int Chunks(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
+int Placements(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError{"placements takes one ARCHIVE"};
+  PlacementTable table;
+  // Listing only reads, so a read-only archive can be listed too.
+  OpenPlacementArchive(args[0], table, File::Mode::Read);
+  for (std::size_t i = 0; i < table.records.size(); ++i) PrintLine(GbkToUtf8(PlacementLine(i, table.records[i])));
+  return EXIT_DONE;
+}
+
+int Place(const std::vector<std::string>& args) {
+  if (args.size() != 2 + PLACEMENT_VALUE_COUNT) throw UsageError{"place takes ARCHIVE, INDEX and fifteen numbers"};
+  // The texts go into messages, which are GBK like the window's boxes.
+  PlacementTexts texts;
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) texts[j] = Utf8ToGbk(args[2 + j]);
+  PlaceRecord(args[0], Utf8ToGbk(args[1]), texts);
+  return EXIT_DONE;
+}
+
 struct Command {
   const char* name;
   std::function<int(const std::vector<std::string>&)> run;
@@ -60,6 +84,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"chunks", Chunks},
+    {"placements", Placements},
+    {"place", Place},
 };
 
 }  // namespace

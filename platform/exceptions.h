@@ -23,6 +23,8 @@ inline constexpr const char* kInvalidOp = "Invalid floating point operation";
 inline constexpr const char* kOverflow = "Floating point overflow";
 // Our own, for failures that the run-time library would have passed over.
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
+// The placement editor's write-back found the archive changed since its open.
+inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
 }  // namespace msg
 
 // Replaces the first "%s" or "%d" in fmt with arg.

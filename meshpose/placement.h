@@ -1,0 +1,156 @@
+// The placement editor's logic: the placement table, the scan that fills it,
+// the box texts of a record, the commit of edited texts into a record and the
+// in-place write-back. No window code: TForm1's handlers are thin calls into
+// these operations, and meshtool's `placements` and `place` use them too.
+//
+// Each mesh contributes fifteen numbers, in display order (`values`):
+//
+//   index  box      chunk body offset             grid
+//   0 1 2  Edit1-3  placement 26, 34, 30          row 1  X Y Z
+//   3 4 5  Edit4-6  placement 38, 46, 42          row 2  X Y Z
+//   6 7 8  Edit7-9  matrix     8, 16, 12          row 3  X Y Z  (矩阵)
+//   9..11  Edit10-12 matrix   24, 32, 28          row 4
+//   12..14 Edit13-15 matrix   40, 48, 44          row 5
+//
+// A triple stored (a, b, c) shows as X = a, Y = c, Z = b; the matrix rows keep
+// their stored order and the 4 bytes after each row (matrix body offsets 20,
+// 36, 52) are never read or written. Numbers travel between archive and
+// `values` as raw 32-bit patterns, so a record that is never edited is
+// written back byte for byte.
+//
+// How TForm1 uses this (it holds one PlacementTable `table_` and the decimal
+// separator `sep_` taken once at start-up with DecimalSeparatorFromLocale).
+// ListBox1 holds exactly one item per record, in record order, so the list's
+// item count is the number of valid records and its selected index is the
+// record on show ("count" below is ListBox1's item count):
+//
+//   Button2Click:  if (!OpenDialog1->Execute()) return;      // cancelled: nothing changes
+//                  ListBox1->Items->Clear();
+//                  OpenPlacementArchive(path, table_);        // the dialog's file, native path
+//                      // throws EFOpenError "Cannot open file %s": the table is
+//                      // empty then, and so is the list; the boxes keep their texts
+//                  for (const auto& r : table_.records) ListBox1->Items->Add(r.name);
+//                  if (count > 0) { ListBox1->ItemIndex = 0; ShowRecord(); }
+//   ListBox1Click: if (count > 0) ShowRecord();
+//   ShowRecord:    auto texts = RecordTexts(table_.records[ItemIndex], sep_);
+//                  Edit1->Text = texts[0]; ... Edit15->Text = texts[14];
+//   Edit9Exit:     if (count == 0) return;                    // every box's OnExit
+//                  CommitEdits({Edit1->Text, ..., Edit15->Text}, sep_,
+//                              table_.records[ItemIndex]);   // EConvertError to the error box
+//   Button1Click:  if (count == 0) return;                    // no file touched, no message
+//                  WriteBackPlacements(table_);               // throws on any failure
+//                  ShowMessage(meshpose_text::MESSAGE_OK);
+//
+// The focus rule (a click on a button or in the list first fires the box's
+// exit) is the window's; these operations only need to be called in that order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/chunk_stream.h"
+
+inline constexpr std::size_t PLACEMENT_VALUE_COUNT = 15;
+// Capacity of a name as the placement editor reads it.
+inline constexpr std::size_t MESHPOSE_NAME_CAPACITY = 28;
+
+using PlacementValues = std::array<float, PLACEMENT_VALUE_COUNT>;
+using PlacementTexts = std::array<std::string, PLACEMENT_VALUE_COUNT>;
+
+struct PlacementRecord {
+  std::int64_t placementPos = 0;  // placement chunk's bodyOffset + 26: the first of six numbers
+  std::int64_t matrixPos = 0;     // matrix chunk's bodyOffset + 8: the first matrix number
+  PlacementValues values{};       // display order, see the table above
+  std::string name;               // GBK bytes as the archive holds them
+
+  // The headers of the two chunks as the scan found them, so the write-back
+  // can tell whether the archive still holds them.
+  archive::ChunkHeader placementHeader;
+  archive::ChunkHeader matrixHeader;
+};
+
+struct PlacementTable {
+  std::vector<PlacementRecord> records;  // the valid records; record k is list item k
+  std::string archivePath;               // native path of the archive they came from
+  std::int64_t archiveSize = 0;          // its size when it was scanned
+};
+
+// The scan's working state: records published so far, the record the
+// current sequence fills, and the state (0 awaiting a placement, 1 awaiting a
+// matrix, 2 awaiting a name).
+struct PlacementScan {
+  std::vector<PlacementRecord> records;
+  PlacementRecord pending;
+  int scanState = 0;
+};
+
+// The classifier, for one chunk:
+//   state 0  placement, length 66      placementPos, values 0-5      -> 1
+//   state 1  type 10000, any subtype,  matrixPos, values 6-14        -> 2
+//            body of 52 bytes or more
+//   state 2  type 8, any subtype       name (at most 28 bytes up to
+//                                      the first zero); published    -> 0
+//   any      anything else             nothing
+// A type-10000 chunk shorter than 52 bytes is passed over: its rows would not
+// lie inside it, and the write-back must never write outside a chunk.
+void ScanChunk(File& file, const archive::ChunkVisit& visit, PlacementScan& scan);
+
+// Walks the whole archive from state 0 and returns the scan. A sequence
+// still unfinished at the end of the stream is not published. The table
+// grows with the archive (no limit on the number of meshes).
+PlacementScan ScanPlacements(File& file);
+
+// The open: empties `table` first, then opens the archive (for reading and
+// writing unless `mode` says Read), scans it and fills the table with its
+// records, its path and its size. Throws EFOpenError "Cannot open file %s"
+// when the archive cannot be opened in that mode; the table is empty then.
+void OpenPlacementArchive(const std::string& nativePath, PlacementTable& table,
+                          File::Mode mode = File::Mode::ReadWrite);
+
+// The fifteen box texts of a record: the Float text of each value, in
+// display order, with the given decimal separator ("0" for both zeros,
+// "INF", "-INF", "NAN").
+PlacementTexts RecordTexts(const PlacementRecord& record, char decimalSeparator);
+
+// Converts the fifteen texts one by one (StrToFloat with the given decimal
+// separator), rounds each to single precision (to nearest) and stores it in
+// record.values at once. A negative zero is stored as positive zero. The
+// first text that does not convert, or that converts to a number beyond the
+// single-precision range, throws EConvertError "'%s' is not a valid floating
+// point value" with that text: the values before it hold their new numbers,
+// it and the ones after it keep their old ones.
+void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRecord& record);
+
+// The write-back: writes every record of the table into the archive at
+// table.archivePath, in place, at the positions the open recorded (values
+// 0, 2, 1, 3, 5, 4 at placementPos; the three matrix rows at matrixPos,
+// stepping over the 4 bytes after each), then flushes the file to the disk.
+// Nothing is written and nothing is opened when the table has no records.
+// Before writing anything it checks that the archive still has the size and,
+// at every recorded position, the chunk headers that the open found; when
+// not, it writes nothing and throws EDataError (msg::kArchiveChanged: open
+// the archive again). Throws EFOpenError when the archive cannot be opened
+// for reading and writing, and EFileError "Cannot write file %s (reason)"
+// when a write or the flush fails (records written before that failure stay
+// written). Returning means every byte is on the disk.
+void WriteBackPlacements(const PlacementTable& table);
+// The same into an archive the caller opened; `archive` must be the file at
+// table.archivePath (its path names it in the messages).
+void WriteBackPlacements(File& archive, const PlacementTable& table);
+
+// ---- meshtool ----------------------------------------------------------------
+
+// One line of `meshtool placements`: INDEX, tab, NAME (GBK), tab, the fifteen
+// values as Float text with '.', in display order, separated by blanks.
+std::string PlacementLine(std::size_t index, const PlacementRecord& record);
+
+// `meshtool place`: opens the archive for reading and writing, commits the
+// fifteen texts (with '.') into record `indexText` exactly as leaving a box
+// does, and writes all records back. Throws, with nothing written, on an
+// INDEX that is no integer (EConvertError) or no record (EListError "List
+// index out of bounds (%d)"), on a text that does not commit, and on every
+// failure of the open or the write-back.
+void PlaceRecord(const std::string& nativePath, std::string_view indexText, const PlacementTexts& texts);
