@@ -79,9 +79,10 @@ struct WideDecimal {
   int exponent;
 };
 
-// floor(log10(m * 2^e)) + 1 or one less: 2^b <= value < 2^(b+1) with
-// b = floor(log2(value)), and floor(b * log10(2)) is b * 78913 / 2^18 rounded
-// down for the |b| < 300 that floats have.
+// The decimal exponent floor(log10(m * 2^e)) + 1, or one less. With
+// 2^b <= value < 2^(b+1) it lies between floor(b * log10(2)) + 1 and
+// floor((b + 1) * log10(2)) + 1, which differ by at most one; b * 78913 / 2^18
+// rounded down equals floor(b * log10(2)) for every b from -149 to 127.
 int EstimateDecimalExponent(U64 m, int e) {
   int binaryExponent = static_cast<int>(std::bit_width(m)) - 1 + e;
   return ((binaryExponent * 78913) >> 18) + 1;
@@ -269,7 +270,8 @@ char* FloatToText(char* out, float value, char decimalSeparator) {
   int e = biasedExponent != 0 ? static_cast<int>(biasedExponent) - 150 : -149;
   WideDecimal wide = ToWideDecimal(m, e);
 
-  // The 16th digit decides the rounding to 15; a carry to 10^15 adds a digit.
+  // The 16th digit decides the rounding to 15; a carry to 10^15 would add a
+  // digit (no float comes that close below a power of ten, but the rule holds).
   U64 shown = (wide.digits + DROPPED_DIGITS_HALF) / DROPPED_DIGITS_DIVISOR;
   int exponent = wide.exponent;
   if (shown == TEN_POW_15) {

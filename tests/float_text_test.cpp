@@ -39,6 +39,9 @@ const KnownText KNOWN_TEXTS[] = {
     // 18 digits ...118499|75: rounding the exact value to 15 digits would give
     // ...118; its 18-digit rounding ...118500 gives ...119.
     {"16th digit taken after 18-digit rounding", FromBits(0x3CEB8F7E), '.', "0.0287549458444119"},
+    // No float's 15 digits carry into a new digit: the floats closest below a
+    // power of ten start with at most nine 9s, like this one.
+    {"closest below a power of ten", FromBits(0x19416D9A), '.', "9.99999999819959E-24"},
     {"d = 15, plain", std::ldexp(1.0f, 49), '.', "562949953421312"},
     {"d = 15, float nearest 1e15", 1e15f, '.', "999999986991104"},
     {"d = 16, scientific", std::ldexp(1.0f, 50), '.', "1.12589990684262E15"},
