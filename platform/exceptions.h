@@ -23,6 +23,7 @@ inline constexpr const char* kInvalidOp = "Invalid floating point operation";
 inline constexpr const char* kOverflow = "Floating point overflow";
 // Our own, for failures that the run-time library would have passed over.
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
+inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
 }  // namespace msg
 
 // Replaces the first "%s" or "%d" in fmt with arg.
