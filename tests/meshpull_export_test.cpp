@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "platform/exceptions.h"
@@ -14,6 +15,7 @@
 #include "platform/text_codec.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
+#include "tests/support/run_program.h"
 
 using fixture::ArchiveBytes;
 using fixture::MeshSpec;
@@ -457,4 +459,83 @@ TEST(ObjExport, ReplacesAFileWhenCompleteAndTouchesNothingWithoutMeshes) {
   const std::string absent = fixture::fixturePath("never.obj");
   ExportObjToFile(fixture::fixturePath("no_archive.dat"), {}, false, absent);
   EXPECT_FALSE(FileExists(absent));
+}
+
+// A reader that other programs use must see every mesh that has faces, with
+// its name and its faces. assimp's raw import (no post-processing) makes one
+// vertex per face corner, so it reports 3F vertices for F faces.
+TEST(ObjExport, OpensInARealObjReader) {
+  const std::string assimp = "/usr/bin/assimp";
+  ASSERT_TRUE(FileExists(assimp)) << "install assimp-utils (tools/setup.sh lists it)";
+
+  std::vector<V3> corners, normals;
+  std::vector<std::array<std::uint16_t, 3>> faceUvs;
+  std::vector<std::uint8_t> groups;
+  for (int f = 0; f < 300; ++f) {
+    for (int c = 0; c < 3; ++c) {
+      corners.push_back({f * 0.37f - 50, std::sin(f + c * 1.0f) * 1e3f, c * 1e-4f});
+      normals.push_back({0.6f, 0, 0.8f});
+    }
+    faceUvs.push_back({static_cast<std::uint16_t>(f % 7), 1, 2});
+    groups.push_back(static_cast<std::uint8_t>(f / 40));
+  }
+  std::vector<std::array<float, 2>> uvs;
+  for (int i = 0; i < 7; ++i) uvs.push_back({i / 7.0f, 1 - i / 7.0f});
+  MeshSpec withoutNormals = FacesWithGroups({4, 4});
+  withoutNormals.normTag = false;
+  withoutNormals.normals.clear();
+  ArchiveBytes generated;
+  AddMesh(generated, fixture::unweldedMesh(corners, normals, faceUvs, groups, uvs), "panel", {3, -2, 1});
+  AddMesh(generated, MeshSpec{}, "nothing");
+  AddMesh(generated, withoutNormals, "bare");
+  AddMesh(generated, WorkedExampleWing(), "\xBB\xFA\xC9\xED");
+
+  struct Case {
+    const char* label;
+    ArchiveBytes archive;
+    bool correct;
+  };
+  const Case cases[] = {{"sample", fixture::sampleArchive(), false},
+                        {"sample, shifted", fixture::sampleArchive(), true},
+                        {"generated", generated, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = fixture::fixturePath("reader.dat");
+    c.archive.writeTo(path);
+    const std::string out = fixture::fixturePath("reader.obj");
+    const MeshScan scan = ScanFile(path);
+    ExportObjToFile(path, scan.meshes, c.correct, out);
+
+    // What the reader should see: the meshes that have faces, in file order.
+    File file = File::Open(path, File::Mode::Read);
+    std::int64_t meshes = 0, faces = 0;
+    std::vector<std::string> meshLines;
+    for (const MeshEntry& m : scan.meshes) {
+      const std::int64_t f = archive::locateGeometry(file, m.geometryOffset).faceCount;
+      if (f == 0) continue;
+      meshLines.push_back("    " + std::to_string(meshes++) + " (" + m.name + "): [" + std::to_string(3 * f) +
+                          " / 0 / " + std::to_string(f) + " | triangle]");
+      faces += f;
+    }
+
+    auto r = RunProgram({assimp, "info", out, "-r"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::int64_t> stats;
+    std::vector<std::string> reported;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string key;
+      std::int64_t value;
+      if (fields >> key && (key == "Meshes:" || key == "Vertices:" || key == "Faces:") && fields >> value)
+        stats[key] = value;
+      // Mesh lines are indented by four spaces, material properties by eight.
+      if (line.size() > 4 && line.rfind("    ", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[4])))
+        reported.push_back(line);
+    }
+    EXPECT_EQ(stats["Meshes:"], meshes);
+    EXPECT_EQ(stats["Faces:"], faces);
+    EXPECT_EQ(stats["Vertices:"], 3 * faces);
+    EXPECT_EQ(reported, meshLines);
+  }
 }
