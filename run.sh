@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tools and runs the main job on the bundled sample archive.
-#   ./run.sh             list the sample archive's chunks with meshtool
+#   ./run.sh             export the sample archive's meshes to out/sample.obj
 #   ./run.sh meshtool …  run meshtool with your own arguments
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,8 +12,9 @@ what=${1:-}
 case "$what" in
   "")
     cmake --build build --target meshtool -j"$(nproc)" >/dev/null
-    echo "Chunks of samples/sample.dat:"
-    exec build/meshtool chunks samples/sample.dat
+    mkdir -p out
+    build/meshtool export samples/sample.dat out/sample.obj
+    echo "The meshes of samples/sample.dat are in $(pwd)/out/sample.obj"
     ;;
   meshtool)
     cmake --build build --target meshtool -j"$(nproc)" >/dev/null

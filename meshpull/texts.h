@@ -60,6 +60,8 @@ inline constexpr const char INSPECT_TMAP_SIZE[] = "TMAP\xBF\xE9\xB4\xF3\xD0\xA1=
 inline constexpr const char INSPECT_NORM_TITLE[] = "NORM\xA3\xA8\xB7\xA8\xCF\xDF\xCF\xF2\xC1\xBF\xA3\xBF\xA3\xA9 ";
 // NORM块大小=
 inline constexpr const char INSPECT_NORM_SIZE[] = "NORM\xBF\xE9\xB4\xF3\xD0\xA1=";
+// 数据块超出了块的末尾
+inline constexpr const char INSPECT_PAST_END[] = "\xCA\xFD\xBE\xDD\xBF\xE9\xB3\xAC\xB3\xF6\xC1\xCB\xBF\xE9\xB5\xC4\xC4\xA9\xCE\xB2";
 // 顶点 OK
 inline constexpr const char PROGRESS_VERTICES[] = "\xB6\xA5\xB5\xE3 OK";
 // 面 OK

@@ -3,6 +3,9 @@
 //
 // Exit status: 0 done, 1 a file or data failure (message on stderr), 2 bad usage.
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -12,9 +15,13 @@
 
 #include "archive/chunk_stream.h"
 #include "meshpose/placement.h"
+#include "meshpull/export_obj.h"
+#include "meshpull/inspect.h"
 #include "meshpull/listing.h"
+#include "meshpull/scan.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/number_text.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -33,6 +40,10 @@ const char kUsage[] =
     "  place ARCHIVE INDEX T0 ... T14\n"
     "                        set mesh INDEX's fifteen numbers and write the archive\n"
     "                        back in place (nothing is written on any error)\n"
+    "  inspect ARCHIVE INDEX the block layout of mesh INDEX (0 for the first mesh)\n"
+    "  export ARCHIVE OUT.obj [--correct]\n"
+    "                        every mesh into one OBJ file ('-' for standard output);\n"
+    "                        --correct shifts each mesh by its placement offset\n"
     "\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
@@ -77,6 +88,97 @@ int Place(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
+int Inspect(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError{"inspect takes ARCHIVE and INDEX"};
+  std::int32_t index = -1;
+  if (!TryStrToInt(args[1], index) || index < 0) throw UsageError{"INDEX must be a mesh number from 0"};
+  File file = OpenArchive(args[0]);
+  const MeshScan scan = ScanArchive(file);
+  const std::size_t count = scan.meshes.size();
+  if (static_cast<std::size_t>(index) >= count) {
+    throw Exception("no mesh " + args[1] + ": the archive lists " +
+                    (count == 0 ? std::string("no meshes")
+                                : "meshes 0 to " + IntToStr(static_cast<std::int64_t>(count) - 1)));
+  }
+  for (const std::string& line : InspectGeometry(file, scan.meshes[static_cast<std::size_t>(index)].geometryOffset))
+    PrintLine(GbkToUtf8(line));
+  return EXIT_DONE;
+}
+
+// A bar on standard error for an export that takes more than a moment, drawn
+// only when standard error is a terminal.
+class ProgressBar {
+ public:
+  static constexpr auto DELAY = std::chrono::milliseconds(500);
+  static constexpr int WIDTH = 30;
+
+  ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+  ~ProgressBar() { Clear(); }
+
+  void Update(std::size_t done, std::size_t count) {
+    if (!enabled_ || count == 0) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < DELAY) return;
+    shown_ = true;
+    char bar[WIDTH + 1];
+    const std::size_t filled = done * WIDTH / count;
+    for (std::size_t i = 0; i < WIDTH; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[WIDTH] = '\0';
+    std::fprintf(stderr, "\r[%s] %zu/%zu meshes", bar, done, count);
+    std::fflush(stderr);
+  }
+
+  void Clear() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+int Export(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  bool correct = false;
+  for (const std::string& arg : args) {
+    if (arg == "--correct") correct = true;
+    else if (arg.size() > 1 && arg[0] == '-') throw UsageError{"export does not know the option '" + arg + "'"};
+    else paths.push_back(arg);
+  }
+  if (paths.size() != 2) throw UsageError{"export takes ARCHIVE and OUT.obj"};
+  const std::string& archivePath = paths[0];
+  const std::string& outputPath = paths[1];
+  File file = OpenArchive(archivePath);
+  const MeshScan scan = ScanArchive(file);
+
+  ProgressBar bar;
+  ExportEvents events;
+  events.meshDone = [&](std::size_t done, std::size_t count) { bar.Update(done, count); };
+  ExportSummary summary;
+  std::string where;
+  if (outputPath == "-") {
+    summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
+      if (std::fwrite(data, 1, size, stdout) != size)
+        throw EFileError(std::string("Cannot write standard output (") + std::strerror(errno) + ")");
+    }, events);
+    where = "standard output";
+  } else {
+    file.Close();
+    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events);
+    where = NativeToUtf8(outputPath);
+  }
+  bar.Clear();
+  if (summary.meshes == 0) {
+    std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
+  } else {
+    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written to %s\n",
+                 static_cast<long long>(summary.meshes), static_cast<long long>(summary.vertices),
+                 static_cast<long long>(summary.faces), static_cast<long long>(summary.bytes), where.c_str());
+  }
+  return EXIT_DONE;
+}
+
 struct Command {
   const char* name;
   std::function<int(const std::vector<std::string>&)> run;
@@ -86,6 +188,8 @@ const Command kCommands[] = {
     {"chunks", Chunks},
     {"placements", Placements},
     {"place", Place},
+    {"inspect", Inspect},
+    {"export", Export},
 };
 
 }  // namespace

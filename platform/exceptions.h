@@ -25,6 +25,7 @@ inline constexpr const char* kOverflow = "Floating point overflow";
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
 // The placement editor's write-back found the archive changed since its open.
 inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
+inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
 }  // namespace msg
 
 // Replaces the first "%s" or "%d" in fmt with arg.

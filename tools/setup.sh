@@ -4,6 +4,7 @@
 PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
+  assimp-utils locales
 )
 
 ensure_packages() {

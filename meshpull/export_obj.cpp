@@ -1,0 +1,288 @@
+#include "meshpull/export_obj.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "archive/geometry_chunk.h"
+#include "meshpull/texts.h"
+#include "platform/exceptions.h"
+#include "platform/float_text.h"
+#include "platform/number_text.h"
+
+namespace {
+
+// The OBJ format's separator, whatever the user's locale.
+constexpr char OBJ_DECIMAL_SEPARATOR = '.';
+// Room for the longest fixed-form line: a face line of nine 20-digit numbers,
+// or three Float texts.
+constexpr std::size_t LINE_ROOM = 256;
+
+// Collects the text in one buffer and hands it to the sink whenever the next
+// line might not fit.
+class ObjText {
+ public:
+  explicit ObjText(const ObjSink& sink) : sink_(sink), buffer_(new char[OBJ_OUTPUT_BUFFER_SIZE]) {
+    pos_ = buffer_.get();
+    end_ = pos_ + OBJ_OUTPUT_BUFFER_SIZE;
+  }
+
+  // A place for one line of at most LINE_ROOM bytes; Commit(the line's end) after.
+  char* Line() {
+    if (static_cast<std::size_t>(end_ - pos_) < LINE_ROOM) Flush();
+    return pos_;
+  }
+  void Commit(char* lineEnd) { pos_ = lineEnd; }
+
+  // Any number of bytes.
+  void Put(const char* data, std::size_t n) {
+    while (n > 0) {
+      if (pos_ == end_) Flush();
+      const std::size_t take = std::min(n, static_cast<std::size_t>(end_ - pos_));
+      std::memcpy(pos_, data, take);
+      pos_ += take;
+      data += take;
+      n -= take;
+    }
+  }
+
+  void Flush() {
+    const std::size_t n = static_cast<std::size_t>(pos_ - buffer_.get());
+    if (n == 0) return;
+    sink_(buffer_.get(), n);
+    written_ += static_cast<std::int64_t>(n);
+    pos_ = buffer_.get();
+  }
+
+  std::int64_t Written() const { return written_; }
+
+ private:
+  const ObjSink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  char* pos_;
+  char* end_;
+  std::int64_t written_ = 0;
+};
+
+char* PutText(char* out, const char* text, std::size_t n) {
+  std::memcpy(out, text, n);
+  return out + n;
+}
+
+template <std::size_t N>
+char* PutLiteral(char* out, const char (&text)[N]) {
+  return PutText(out, text, N - 1);
+}
+
+char* EndLine(char* out) {
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
+}
+
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutDecimal(char* out, std::uint64_t value) {
+  char digits[20];
+  char* p = digits + sizeof digits;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, DIGIT_PAIRS + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, DIGIT_PAIRS + 2 * value, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  return PutText(out, p, static_cast<std::size_t>(digits + sizeof digits - p));
+}
+
+// A NaN whose quiet bit is clear: loading it is an invalid operation.
+bool IsSignalling(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0 && (bits & 0x00400000u) == 0;
+}
+
+char* PutFloat(char* out, float value) {
+  if (IsSignalling(value)) throw EInvalidOp();
+  return FloatToText(out, value, OBJ_DECIMAL_SEPARATOR);
+}
+
+// coordinate + offset rounded to single, with the faults of that addition.
+float Shifted(float coordinate, float offset) {
+  if (IsSignalling(coordinate) || IsSignalling(offset)) throw EInvalidOp();
+  const float sum = coordinate + offset;
+  if (std::isnan(sum) && !std::isnan(coordinate) && !std::isnan(offset)) throw EInvalidOp();  // INF + -INF
+  if (std::isinf(sum) && std::isfinite(coordinate) && std::isfinite(offset)) throw EOverflow();
+  return sum;
+}
+
+char* PutTriple(char* out, const archive::Triple& t) {
+  out = PutFloat(out, t.x);
+  *out++ = ' ';
+  out = PutFloat(out, t.y);
+  *out++ = ' ';
+  out = PutFloat(out, t.z);
+  return EndLine(out);
+}
+
+void PutCountComment(ObjText& text, std::uint64_t count, const char* what) {
+  char* out = text.Line();
+  out = PutLiteral(out, meshpull_text::OBJ_COMMENT_START);
+  out = PutDecimal(out, count);
+  out = PutText(out, what, std::strlen(what));
+  text.Commit(EndLine(out));
+}
+
+// One face corner: "a/ta/a", the vertex number standing for the normal too.
+char* PutCorner(char* out, std::uint64_t vertex, std::uint64_t uv) {
+  char* number = out;
+  out = PutDecimal(out, vertex);
+  const std::size_t length = static_cast<std::size_t>(out - number);
+  *out++ = '/';
+  out = PutDecimal(out, uv);
+  *out++ = '/';
+  std::memmove(out, number, length);
+  return out + length;
+}
+
+// Everything that lives for one run.
+struct ExportRun {
+  ObjText text;
+  archive::GeometryTables tables;  // refilled for every mesh
+  std::int64_t vertexBase = 1;
+  std::int64_t uvBase = 1;
+  int maxSmoothingGroup = 0;  // never reset between meshes
+  ExportSummary summary;
+
+  explicit ExportRun(const ObjSink& sink) : text(sink) {}
+};
+
+void ReportProgress(const ExportEvents& events, const char* line) {
+  if (events.progressLine) events.progressLine(line);
+}
+
+void ExportMesh(File& archive, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events) {
+  namespace gbk = meshpull_text;
+  const archive::GeometryLayout layout = archive::locateGeometry(archive, mesh.geometryOffset);
+  if (!layout.readable || !archive::readGeometry(archive, layout, run.tables))
+    throw EDataError(FormatMessage(msg::kMeshUnreadable, mesh.name));
+
+  ReportProgress(events, gbk::PROGRESS_VERTICES);
+  ReportProgress(events, gbk::PROGRESS_FACES);
+  ReportProgress(events, gbk::PROGRESS_UVS);
+  if (layout.hasTmap) ReportProgress(events, gbk::PROGRESS_TMAP);
+  if (layout.normalProbe == 1) ReportProgress(events, gbk::PROGRESS_NORMALS_1);
+  if (layout.normalProbe == 2) ReportProgress(events, gbk::PROGRESS_NORMALS_2);
+
+  ObjText& text = run.text;
+  const archive::GeometryTables& tables = run.tables;
+  const std::uint64_t v = layout.vertexCount, u = layout.uvCount;
+
+  for (archive::Triple position : tables.vertices) {
+    if (correct) {
+      position.x = Shifted(position.x, mesh.offsetX);
+      position.y = Shifted(position.y, mesh.offsetY);
+      position.z = Shifted(position.z, mesh.offsetZ);
+    }
+    char* out = text.Line();
+    *out++ = 'v';
+    *out++ = ' ';
+    text.Commit(PutTriple(out, position));
+  }
+  PutCountComment(text, v, gbk::OBJ_COMMENT_VERTICES);
+
+  for (const archive::TexCoord& uv : tables.uvs) {
+    char* out = PutLiteral(text.Line(), "vt ");
+    out = PutFloat(out, uv.u);
+    *out++ = ' ';
+    out = PutFloat(out, uv.v);
+    text.Commit(EndLine(out));
+  }
+  PutCountComment(text, u, gbk::OBJ_COMMENT_UVS);
+
+  // Without a located NORM block every vertex still gets a normal line, so
+  // that normal numbers stay equal to vertex numbers in later meshes.
+  if (layout.normalProbe == 0) {
+    for (std::uint64_t i = 0; i < v; ++i) text.Commit(EndLine(PutLiteral(text.Line(), "vn 0 0 0")));
+  } else {
+    for (const archive::Triple& normal : tables.normals) text.Commit(PutTriple(PutLiteral(text.Line(), "vn "), normal));
+  }
+  PutCountComment(text, v, gbk::OBJ_COMMENT_NORMALS);
+
+  // The name is copied byte for byte, except that a line break in it would
+  // start a statement of its own.
+  text.Put("g ", 2);
+  for (char c : mesh.name) {
+    const char byte = (c == '\r' || c == '\n') ? '_' : c;
+    text.Put(&byte, 1);
+  }
+  text.Put("\r\n", 2);
+
+  const std::uint64_t vertexBase = static_cast<std::uint64_t>(run.vertexBase);
+  const std::uint64_t uvBase = static_cast<std::uint64_t>(run.uvBase);
+  int previousGroup = -1;  // no face yet: the first face always gets its "s" line
+  for (const archive::GeometryFace& face : tables.faces) {
+    const int group = face.smoothingGroup;
+    if (group > run.maxSmoothingGroup) run.maxSmoothingGroup = group;
+    char* out = text.Line();
+    if (group != previousGroup) {
+      out = PutLiteral(out, "s ");
+      out = EndLine(PutDecimal(out, static_cast<std::uint64_t>(group) + 1));
+      previousGroup = group;
+    }
+    out = PutLiteral(out, "f ");
+    out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex1), uvBase + static_cast<std::uint32_t>(face.uv1));
+    *out++ = ' ';
+    out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex2), uvBase + static_cast<std::uint32_t>(face.uv2));
+    *out++ = ' ';
+    out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex3), uvBase + static_cast<std::uint32_t>(face.uv3));
+    text.Commit(EndLine(out));
+  }
+
+  if (events.progressLine) events.progressLine(IntToStr(run.maxSmoothingGroup));
+  run.vertexBase += static_cast<std::int64_t>(v);
+  run.uvBase += static_cast<std::int64_t>(u);
+  text.Put("g\r\n", 3);
+
+  run.summary.meshes += 1;
+  run.summary.vertices += static_cast<std::int64_t>(v);
+  run.summary.uvs += static_cast<std::int64_t>(u);
+  run.summary.faces += static_cast<std::int64_t>(tables.faces.size());
+}
+
+}  // namespace
+
+ExportSummary WriteObj(File& archive, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
+                       const ExportEvents& events) {
+  ExportRun run(sink);
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    ExportMesh(archive, meshes[i], correct, run, events);
+    if (events.meshDone) events.meshDone(i + 1, meshes.size());
+  }
+  run.text.Flush();
+  run.summary.bytes = run.text.Written();
+  return run.summary;
+}
+
+ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
+                              const std::string& outputPath, const ExportEvents& events) {
+  if (meshes.empty()) return ExportSummary{};
+  File archive = File::Open(archivePath, File::Mode::Read);
+  if (!archive.IsOpen()) throw EFOpenError(archivePath);
+  // A folder of that name cannot be replaced by the file.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(outputPath, ignored)) throw EFCreateError(outputPath);
+  AtomicFileWriter output(outputPath);
+  const ExportSummary summary =
+      WriteObj(archive, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events);
+  output.Commit();
+  return summary;
+}

@@ -1,0 +1,103 @@
+// The OBJ export: every mesh of the mesh table, in list order, into one
+// Wavefront OBJ text file.
+//
+// The text, mesh by mesh (V, U, F the mesh's counts; every line ends in
+// CR LF, the last one included; comment texts in GBK):
+//   "v X Y Z"              V lines, tool axis order, shifted by the mesh's
+//                          offset when `correct` (each sum rounded to single)
+//   "# 共 V 个顶点"
+//   "vt u -w"              U lines
+//   "# 共 U 个贴图坐标"
+//   "vn X Y Z"             V lines; "vn 0 0 0" when no probe found the NORM tag
+//   "# 共 V 个法向量"
+//   "g NAME"               the name's bytes, CR and LF written as '_'
+//   "s G+1"                before the mesh's first face and before every face
+//                          whose group differs from the face before it
+//   "f a/ta/a b/tb/b c/tc/c"  F lines; a = vertex1 + vertexBase, ta = uv1 + uvBase
+//   "g"
+// vertexBase and uvBase start at 1 and grow by V and U after each mesh, so
+// vertices and normals share one numbering across the file. Floats are Float
+// text with '.' whatever the user's locale (the OBJ format's own separator).
+//
+// Floating-point faults end the export: a signalling NaN among the floats
+// written (vertex, texture coordinate, normal, or an offset used by the
+// shift) gives EInvalidOp "Invalid floating point operation", and so does a
+// shift that adds infinities of opposite sign; a shifted coordinate beyond
+// the single range gives EOverflow "Floating point overflow". Quiet NaNs and
+// infinities are written "NAN", "INF", "-INF".
+//
+// The export runs in one pass over the meshes: one set of geometry tables is
+// refilled for every mesh, and the text goes through one buffer of
+// OBJ_OUTPUT_BUFFER_SIZE bytes, so memory does not grow with the archive.
+//
+// How the window's ExportObj (Button2Click) uses it:
+//   SaveDialog1->FileName = ExtractFileName(OpenDialog1->FileName) + ".obj";
+//   if the dialog is cancelled: return (nothing changes);
+//   disable the window, Caption "Saving"; whatever ends the run (an exception
+//   included), enable the window again and set Caption "meshpull 0.06";
+//   if ListBox1 has items:
+//     Memo1 cleared;
+//     ExportObjToFile(Edit1's text (archivePath), the first ListBox1-count rows
+//                     of the mesh table, CheckBox2 checked, SaveDialog1->FileName,
+//                     {progressLine: add the line to Memo1});
+//     if CheckBox1 is checked: TStringList lines; lines.LoadFromFile(the output
+//       path); clear Memo1 and AddStrings(lines) - the memo then holds exactly
+//       the file's lines, and the text is never all in memory during the run;
+//   (with no items the memo keeps its content and no file is touched)
+//   restore caption and enabled state, ShowMessage("OK").
+// An exception leaves an existing output file as it was and goes to the
+// window's error display; "OK" is then not shown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "meshpull/scan.h"
+#include "platform/file.h"
+
+inline constexpr std::size_t OBJ_OUTPUT_BUFFER_SIZE = 1 << 20;
+
+struct ExportSummary {
+  std::int64_t meshes = 0;
+  std::int64_t vertices = 0;  // "v" lines, equal to the "vn" lines
+  std::int64_t uvs = 0;       // "vt" lines
+  std::int64_t faces = 0;     // "f" lines
+  std::int64_t bytes = 0;     // bytes of OBJ text
+};
+
+// Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
+// bytes. May throw; the export then ends with that exception.
+using ObjSink = std::function<void(const char* data, std::size_t size)>;
+
+struct ExportEvents {
+  // The memo's progress lines (GBK), as they arise. For each mesh, once its
+  // blocks are found: "顶点 OK", "面 OK", "贴图坐标 OK", then "TMAP OK" when it
+  // has a TMAP section, then "法向量1 OK" or "法向量2 OK" by the probe that
+  // found the NORM tag (nothing when none did); after its faces, the largest
+  // smoothing-group byte met so far in the run, in decimal.
+  std::function<void(const std::string& line)> progressLine;
+  // After each mesh: how many meshes are done, of how many.
+  std::function<void(std::size_t done, std::size_t count)> meshDone;
+};
+
+// Writes the OBJ text of meshes, read from the open archive, to sink.
+// Throws EDataError naming the mesh (msg::kMeshUnreadable) when a mesh's
+// geometry cannot be read whole (its counts lead past its chunk or the
+// file), and the floating-point errors above; the text sent to sink until
+// then is incomplete.
+ExportSummary WriteObj(File& archive, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
+                       const ExportEvents& events = {});
+
+// The whole export to a file. With no meshes it does nothing at all (no file
+// is deleted or written) and returns an empty summary. Otherwise the text is
+// written to a temporary file beside outputPath, which replaces outputPath
+// only when the text is complete: whatever fails, an existing file at
+// outputPath is left untouched. Throws, besides WriteObj's errors:
+// EFOpenError "Cannot open file %s" for an archive that cannot be opened,
+// EFCreateError "Cannot create file %s" when the output cannot be created,
+// EFileError when it cannot be written.
+ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
+                              const std::string& outputPath, const ExportEvents& events = {});
