@@ -12,6 +12,7 @@
 
 #include "archive/chunk_stream.h"
 #include "meshpull/listing.h"
+#include "meshpull/scan.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/text_codec.h"
@@ -27,6 +28,8 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  chunks ARCHIVE        list every chunk: number, offset, type, subtype, length\n"
+    "  meshes ARCHIVE        list the meshes as meshpull finds them:\n"
+    "                        index, name, offset X Y Z, geometry body offset\n"
     "\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
@@ -53,6 +56,16 @@ int Chunks(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
+int Meshes(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError{"meshes takes one ARCHIVE"};
+  File file = OpenArchive(args[0]);
+  const MeshScan scan = ScanArchive(file);
+  for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
+    PrintLine(MeshTableLine(static_cast<int>(i), scan.meshes[i]));
+  }
+  return EXIT_DONE;
+}
+
 struct Command {
   const char* name;
   std::function<int(const std::vector<std::string>&)> run;
@@ -60,6 +73,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"chunks", Chunks},
+    {"meshes", Meshes},
 };
 
 }  // namespace

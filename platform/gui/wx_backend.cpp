@@ -614,7 +614,6 @@ WidgetView Inspect(const TControl& control) {
   view.enabled = w->IsEnabled();
   view.shown = w->IsShown();
   view.fontFace = w->GetFont().GetFaceName().utf8_string();
-  view.fontPixelHeight = w->GetFont().GetPixelSize().y;
   view.focused = wxWindow::FindFocus() == w;
   view.bordered = !w->HasFlag(wxBORDER_NONE);
   if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {

@@ -48,7 +48,6 @@ struct WidgetView {
   int selection = -1;
   bool enabled = false, shown = false, editable = false, checked = false, bordered = false;
   std::string fontFace;
-  int fontPixelHeight = 0;
   bool focused = false;
 };
 
