@@ -3,8 +3,10 @@
 // product; run through tools/screenshots.sh.
 //
 //   screenshot meshpull ARCHIVE OUT.png
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "meshpull/Unit1.h"
 #include "platform/gui/wx_host.h"
@@ -37,6 +39,11 @@ bool MeshpullShot(const std::string& archive, const std::string& png) {
   gui_wx::NativeClick(*form.Button1);
   gui_wx::NativeSelect(*form.ListBox1, 2);
   SetGuiHost(nullptr);
+  // Let the toolkit finish drawing (the check box animates its mark).
+  for (int i = 0; i < 50; ++i) {
+    gui_wx::ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const bool saved = gui_wx::SaveScreenshot(form, png);
   gui_wx::CloseForm(form);
   return saved;

@@ -4,6 +4,7 @@
 PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
+  libwxgtk3.2-dev xvfb xauth fonts-wqy-microhei
 )
 
 ensure_packages() {

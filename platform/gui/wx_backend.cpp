@@ -11,6 +11,7 @@
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/tokenzr.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cctype>
@@ -677,6 +678,30 @@ void NativeFocus(const TWinControl& control) {
   event.SetEventObject(at.peer->widget);
   at.peer->widget->HandleWindowEvent(event);
   at.peer->widget->SetFocus();
+}
+
+void PointerPress(const TControl& control) {
+  const Located at = Locate(control);
+  if (at.peer == nullptr) return;
+  at.window->Raise();
+  ProcessEvents();
+  const wxRect r = at.peer->widget->GetScreenRect();
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+  ProcessEvents();
+  pointer.MouseDown();
+  ProcessEvents();
+}
+
+void PointerRelease() {
+  wxUIActionSimulator pointer;
+  pointer.MouseUp();
+  ProcessEvents();
+}
+
+void PointerClick(const TControl& control) {
+  PointerPress(control);
+  PointerRelease();
 }
 
 bool SaveScreenshot(const TForm& form, const std::string& pngPath) {

@@ -64,6 +64,14 @@ void NativeSelect(const TListBox& list, int index);
 void NativeSetText(const TEdit& edit, const std::string& utf8);
 void NativeFocus(const TWinControl& control);
 
+// Moves the real pointer to the middle of the control's widget and presses
+// / releases the left button there, through the display server: the toolkit
+// moves the focus and reports the click as it does for a user. Each returns
+// once the toolkit has handled what it did.
+void PointerPress(const TControl& control);
+void PointerRelease();
+void PointerClick(const TControl& control);
+
 // Saves the form's client area as it stands on the screen as a PNG file.
 bool SaveScreenshot(const TForm& form, const std::string& pngPath);
 

@@ -104,6 +104,7 @@ TEST(MeshpullNative, OpensAnArchiveThroughTheDialogAndListsItsMeshes) {
   gui_wx::ProcessEvents();
 
   EXPECT_TRUE(form.CheckBox1->Checked);
+  EXPECT_TRUE(gui_wx::Inspect(*form.CheckBox1).checked);
   EXPECT_EQ(gui_wx::Inspect(*form.ListBox1).items, (std::vector<std::string>{"hull", "wing", "炮塔", "rudder"}));
   EXPECT_EQ(gui_wx::Inspect(*form.Edit1).text, path);
   const std::string memo = gui_wx::Inspect(*form.Memo1).text;
@@ -183,6 +184,24 @@ TEST(MeshpullNative, NativeClicksExitTheFocusedBoxFirst) {
   ASSERT_EQ(script.Messages().size(), 2u);
   EXPECT_EQ(script.Messages()[1].text, "bad.");
   EXPECT_EQ(script.Messages()[1].kind, TMessageKind::Error);
+}
+
+TEST(MeshpullNative, PointerClicksExitTheFocusedBoxFirst) {
+  GuiScript script("app");
+  Shown<ExitForm> shown;
+  ExitForm& form = shown.form;
+  gui_wx::PointerClick(*form.Edit1);
+  EXPECT_EQ(form.ActiveControl, form.Edit1);
+  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
+  // The exit waits for the release and runs with the click, so an error box
+  // that the exit shows cannot swallow the click.
+  gui_wx::PointerPress(*form.Button1);
+  EXPECT_TRUE(form.log.empty());
+  gui_wx::PointerRelease();
+  gui_wx::PointerClick(*form.Edit1);
+  gui_wx::PointerClick(*form.ListBox1);
+  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
+  EXPECT_EQ(script.Messages().size(), 2u);
 }
 
 TEST(WxFilters, BecomeCaseInsensitiveWildcards) {
