@@ -136,7 +136,8 @@ class ConsoleHost : public TGuiHost {
  public:
   bool ExecuteDialog(TOpenDialog&) override { return false; }
   void ShowMessageBox(const std::string& text, TMessageKind, const std::string& caption) override {
-    std::fprintf(stderr, "%s: %s\n", GbkToUtf8(caption).c_str(), GbkToUtf8(text).c_str());
+    if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
+    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
   }
 };
 

@@ -184,7 +184,8 @@ class TEdit : public TWinControl {
   std::string Text;
   bool ReadOnly = false;
   TBorderStyle BorderStyle = bsSingle;  // bsNone: no border
-  // An auto-sized edit box takes the height its font needs.
+  // An auto-sized box follows its font's height in the designer; the window
+  // shows every box at its designed Height either way.
   bool AutoSize = true;
   // Text holds a native path (shown decoded from the file-name encoding).
   bool TextIsPath = false;

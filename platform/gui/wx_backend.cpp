@@ -63,7 +63,8 @@ wxFont MakeFont(const TFont& font) {
   if (at != cache.end()) return at->second;
   // A negative height is the character height in pixels, a positive one the
   // cell height; the toolkit's pixel size is the character height.
-  const int pixels = std::max(1, font.Height < 0 ? -font.Height : font.Height * 4 / 5);
+  // (A cell holds the character and its internal leading, about 15% more.)
+  const int pixels = std::max(1, font.Height < 0 ? -font.Height : (font.Height * 17 + 10) / 20);
   wxFont made(wxFontInfo(wxSize(0, pixels)).FaceName(ResolveFace(font)));
   cache.emplace(key, made);
   return made;
@@ -217,9 +218,13 @@ class FormWindow : public wxFrame {
     if (GetTitle() != caption) SetTitle(caption);
     if (IsEnabled() != form_.Enabled) Enable(form_.Enabled);
     for (Peer& p : peers_) SyncPeer(p);
+    // Focus moved by the program (or chosen before the window showed).
     if (form_.ActiveControl != lastActive_) {
-      lastActive_ = form_.ActiveControl;
-      if (Peer* p = PeerOf(lastActive_); p != nullptr && p->widget->IsShownOnScreen()) p->widget->SetFocus();
+      Peer* p = PeerOf(form_.ActiveControl);
+      if (p == nullptr || p->widget->IsShownOnScreen()) {
+        lastActive_ = form_.ActiveControl;
+        if (p != nullptr) p->widget->SetFocus();
+      }
     }
     syncing_ = false;
   }
@@ -499,7 +504,8 @@ class WxHost : public TGuiHost {
 
   void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     if (!toolkitRunning) {
-      std::fprintf(stderr, "%s: %s\n", GbkToUtf8(caption).c_str(), GbkToUtf8(text).c_str());
+      if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
+      std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
       return;
     }
     SyncAll();
@@ -529,6 +535,7 @@ void TApplication::Run() {
     wxTheApp->OnRun();
   }
   DestroyForms();
+  gui_wx::StopToolkit();
 }
 
 namespace gui_wx {
@@ -564,6 +571,7 @@ void ShowForm(TForm& form) {
   window->Show();
   window->Raise();
   ProcessEvents();
+  window->Sync();
 }
 
 void CloseForm(TForm& form) {
