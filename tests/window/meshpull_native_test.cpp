@@ -10,18 +10,11 @@
 #include "platform/gui/wx_host.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
+#include "tests/window/shown_form.h"
 
 namespace {
 
 const std::string kSample = SAMPLES_DIR "/sample.dat";
-
-// Shows a form for the length of a test.
-template <class Form>
-struct Shown {
-  Shown() { gui_wx::ShowForm(form); }
-  ~Shown() { gui_wx::CloseForm(form); }
-  Form form;
-};
 
 std::vector<const TControl*> Controls(const TForm& form) {
   std::vector<const TControl*> controls;
@@ -130,95 +123,4 @@ TEST(MeshpullNative, TypedTextReachesTheFormAndTheHandlersChangesComeBack) {
   EXPECT_EQ(script.Messages()[0].text, "OK");
   EXPECT_EQ(form.Edit2->Text, "");
   EXPECT_EQ(gui_wx::Inspect(*form.Edit2).text, "");
-}
-
-namespace {
-
-class ExitForm : public TForm {
- public:
-  ExitForm() {
-    ClientWidth = 300;
-    ClientHeight = 100;
-    Edit1 = Add<TEdit>("Edit1");
-    Edit1->Width = 100;
-    Edit1->Height = 23;
-    Button1 = Add<TButton>("Button1");
-    Button1->Left = 150;
-    Button1->Width = 80;
-    Button1->Height = 25;
-    ListBox1 = Add<TListBox>("ListBox1");
-    ListBox1->Top = 40;
-    ListBox1->Width = 100;
-    ListBox1->Height = 50;
-    ListBox1->Items.Add("a");
-    ListBox1->Items.Add("b");
-    ListBox1->ItemIndex = 0;
-    Edit1->OnExit = [this] {
-      log.push_back("exit, list at " + std::to_string(ListBox1->ItemIndex));
-      throw Exception("bad");
-    };
-    Button1->OnClick = [this] { log.push_back("click"); };
-    ListBox1->OnClick = [this] { log.push_back("select " + std::to_string(ListBox1->ItemIndex)); };
-  }
-  TEdit* Edit1;
-  TButton* Button1;
-  TListBox* ListBox1;
-  std::vector<std::string> log;
-};
-
-}  // namespace
-
-TEST(MeshpullNative, NativeClicksExitTheFocusedBoxFirst) {
-  GuiScript script("app");
-  Shown<ExitForm> shown;
-  ExitForm& form = shown.form;
-  gui_wx::NativeFocus(*form.Edit1);
-  gui_wx::ProcessEvents();
-  EXPECT_EQ(form.ActiveControl, form.Edit1);
-  gui_wx::NativeClick(*form.Button1);
-  gui_wx::NativeFocus(*form.Edit1);
-  gui_wx::ProcessEvents();
-  gui_wx::NativeSelect(*form.ListBox1, 1);
-  gui_wx::ProcessEvents();
-  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
-  ASSERT_EQ(script.Messages().size(), 2u);
-  EXPECT_EQ(script.Messages()[1].text, "bad.");
-  EXPECT_EQ(script.Messages()[1].kind, TMessageKind::Error);
-}
-
-TEST(MeshpullNative, PointerClicksExitTheFocusedBoxFirst) {
-  GuiScript script("app");
-  Shown<ExitForm> shown;
-  ExitForm& form = shown.form;
-  gui_wx::PointerClick(*form.Edit1);
-  EXPECT_EQ(form.ActiveControl, form.Edit1);
-  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
-  // The exit waits for the release and runs with the click, so an error box
-  // that the exit shows cannot swallow the click.
-  gui_wx::PointerPress(*form.Button1);
-  EXPECT_TRUE(form.log.empty());
-  gui_wx::PointerRelease();
-  gui_wx::PointerClick(*form.Edit1);
-  gui_wx::PointerClick(*form.ListBox1);
-  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
-  EXPECT_EQ(script.Messages().size(), 2u);
-}
-
-TEST(WxFilters, BecomeCaseInsensitiveWildcards) {
-  struct Case {
-    const char* filter;
-    const char* wildcard;
-  };
-  const Case cases[] = {
-      {"*.dat|*.dat", "*.dat|*.dat;*.[dD][aA][tT]"},
-      {"DAT|*.dat", "DAT|*.dat;*.[dD][aA][tT]"},
-      {"OBJ|*.obj|All|*", "OBJ|*.obj;*.[oO][bB][jJ]|All|*"},
-      {"Models|*.dat;*.x", "Models|*.dat;*.[dD][aA][tT];*.x;*.[xX]"},
-      {"*.obj", "*.obj|*.obj;*.[oO][bB][jJ]"},
-      {"", "*"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.filter);
-    EXPECT_EQ(gui_wx::WildcardFromFilter(c.filter), c.wildcard);
-  }
 }
