@@ -2,6 +2,7 @@
 # Builds the tools and runs the main job on the bundled sample archive.
 #   ./run.sh             export the sample archive's meshes to out/sample.obj
 #   ./run.sh meshtool …  run meshtool with your own arguments
+#   ./run.sh meshpull    open a program's window (meshpull, meshpose, meshswap)
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
@@ -21,8 +22,21 @@ case "$what" in
     shift
     exec build/meshtool "$@"
     ;;
+  meshpull|meshpose|meshswap)
+    targets=$(cmake --build build --target help)
+    if ! grep -Eq "^(\.\.\. )?$what(:| |\$)" <<<"$targets"; then
+      echo "run.sh: $what is not built yet" >&2
+      exit 2
+    fi
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      echo "run.sh: $what opens a window and needs a display (try: xvfb-run -a ./run.sh $what)" >&2
+      exit 1
+    fi
+    cmake --build build --target "$what" -j"$(nproc)" >/dev/null
+    exec "build/$what"
+    ;;
   *)
-    echo "run.sh: unknown program '$what' (try: ./run.sh, ./run.sh meshtool --help)" >&2
+    echo "run.sh: unknown program '$what' (try: ./run.sh, ./run.sh meshtool --help, ./run.sh meshpull)" >&2
     exit 2
     ;;
 esac

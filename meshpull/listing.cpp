@@ -1,7 +1,10 @@
 #include "meshpull/listing.h"
 
+#include "meshpull/scan.h"
 #include "meshpull/texts.h"
+#include "platform/float_text.h"
 #include "platform/number_text.h"
+#include "platform/text_codec.h"
 
 std::string ChunkListingLine(const archive::ChunkVisit& visit) {
   std::string line = meshpull_text::LIST_CHUNK;
@@ -14,5 +17,18 @@ std::string ChunkListingLine(const archive::ChunkVisit& visit) {
   line += IntToHex(visit.header.subtype, 4);
   line += meshpull_text::LIST_JUMP;
   line += IntToHex(visit.header.length, 4);
+  return line;
+}
+
+std::string MeshTableLine(int index, const MeshEntry& mesh) {
+  std::string line = IntToStr(index);
+  line += '\t';
+  line += GbkToUtf8(mesh.name);
+  for (float v : {mesh.offsetX, mesh.offsetY, mesh.offsetZ}) {
+    line += '\t';
+    line += FloatToStr(v, '.');
+  }
+  line += '\t';
+  line += IntToStr(mesh.geometryOffset);
   return line;
 }

@@ -9,3 +9,11 @@
 // "块" + number + "\t地址 " + offset + "\t" + type + "\t" + subtype +
 // "\t跳转\t" + length, the hexadecimal fields with at least 4 digits (GBK).
 std::string ChunkListingLine(const archive::ChunkVisit& visit);
+
+struct MeshEntry;
+
+// One row of the mesh table as `meshtool meshes` prints it, in UTF-8:
+// index (from 0) "\t" name "\t" X "\t" Y "\t" Z "\t" geometryOffset, the
+// offset's X, Y, Z in Float text with '.' whatever the locale, the geometry
+// offset in decimal.
+std::string MeshTableLine(int index, const MeshEntry& mesh);

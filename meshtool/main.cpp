@@ -35,15 +35,17 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  chunks ARCHIVE        list every chunk: number, offset, type, subtype, length\n"
+    "  meshes ARCHIVE        list the meshes as meshpull finds them:\n"
+    "                        index, name, offset X Y Z, geometry body offset\n"
+    "  inspect ARCHIVE INDEX the block layout of mesh INDEX (0 for the first mesh)\n"
+    "  export ARCHIVE OUT.obj [--correct]\n"
+    "                        every mesh into one OBJ file ('-' for standard output);\n"
+    "                        --correct shifts each mesh by its placement offset\n"
     "  placements ARCHIVE    list every mesh's fifteen placement and matrix numbers:\n"
     "                        INDEX, tab, NAME, tab, V0 ... V14 (display order)\n"
     "  place ARCHIVE INDEX T0 ... T14\n"
     "                        set mesh INDEX's fifteen numbers and write the archive\n"
     "                        back in place (nothing is written on any error)\n"
-    "  inspect ARCHIVE INDEX the block layout of mesh INDEX (0 for the first mesh)\n"
-    "  export ARCHIVE OUT.obj [--correct]\n"
-    "                        every mesh into one OBJ file ('-' for standard output);\n"
-    "                        --correct shifts each mesh by its placement offset\n"
     "\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
@@ -179,17 +181,24 @@ int Export(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
+int Meshes(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError{"meshes takes one ARCHIVE"};
+  File file = OpenArchive(args[0]);
+  const MeshScan scan = ScanArchive(file);
+  for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
+    PrintLine(MeshTableLine(static_cast<int>(i), scan.meshes[i]));
+  }
+  return EXIT_DONE;
+}
+
 struct Command {
   const char* name;
   std::function<int(const std::vector<std::string>&)> run;
 };
 
 const Command kCommands[] = {
-    {"chunks", Chunks},
-    {"placements", Placements},
-    {"place", Place},
-    {"inspect", Inspect},
-    {"export", Export},
+    {"chunks", Chunks},         {"meshes", Meshes},         {"inspect", Inspect},
+    {"export", Export},         {"placements", Placements}, {"place", Place},
 };
 
 }  // namespace

@@ -20,6 +20,19 @@ TEST(Meshtool, ChunksListsEveryChunkInUtf8) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(Meshtool, MeshesListsWhatTheWindowsScanFinds) {
+  // Geometry offsets: the geometry chunks' header offsets (chunks 4, 9, 15,
+  // 21 of the sample) plus 12; offsets summed in single precision.
+  auto r = RunProgram({MESHTOOL_PATH, "meshes", SAMPLES_DIR "/sample.dat"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "0\thull\t10.25\t97.75\t0.5\t170\n"
+            "1\twing\t0\t0\t1.5\t890\n"
+            "2\t炮塔\t-1\t-0.899999976158142\t-1\t2284\n"
+            "3\trudder\t0\t-4\t0\t2754\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
   struct Case {
     std::vector<std::string> args;
@@ -32,6 +45,8 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
       {{"frobnicate"}, 2, "meshtool: unknown command 'frobnicate'"},
       {{"chunks"}, 2, "meshtool: chunks takes one ARCHIVE"},
       {{"chunks", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
+      {{"meshes"}, 2, "meshtool: meshes takes one ARCHIVE"},
+      {{"meshes", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH};

@@ -5,6 +5,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
   assimp-utils locales
+  libwxgtk3.2-dev xvfb xauth fonts-wqy-microhei
 )
 
 ensure_packages() {

@@ -1,0 +1,131 @@
+#include "meshpull/Unit1.h"
+
+#include "meshpull/listing.h"
+#include "meshpull/texts.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+void Place(TControl* c, int left, int top, int width, int height) {
+  c->Left = left;
+  c->Top = top;
+  c->Width = width;
+  c->Height = height;
+}
+
+}  // namespace
+
+// ---- controls -----------------------------------------------------------------
+
+TForm1::TForm1() {
+  using namespace meshpull_text;
+  Caption = FORM_CAPTION;
+  Left = 221;
+  Top = 334;
+  ClientWidth = 786;
+  ClientHeight = 408;
+  BorderStyle = bsDialog;
+  BorderIcons = {biSystemMenu, biMinimize};
+  Color = clBtnFace;
+  Font = {"MS Reference Sans Serif", -11, ANSI_CHARSET};
+  const TFont buttonFont{BUTTON_FONT, -12, GB2312_CHARSET};
+
+  Memo1 = Add<TMemo>("Memo1");
+  Place(Memo1, 176, 24, 497, 369);
+  Memo1->ScrollBars = ssVertical;
+  for (const char* line : {MEMO_TITLE, "", MEMO_SMOOTHING, MEMO_CORRECTION}) Memo1->Lines.Add(line);
+  for (int i = 0; i < 13; ++i) Memo1->Lines.Add("");
+  for (const char* line : {MEMO_PS, MEMO_CONTEST, MEMO_NO_TIME, MEMO_NEXT}) Memo1->Lines.Add(line);
+
+  Button1 = Add<TButton>("Button1");
+  Place(Button1, 696, 8, 81, 25);
+  Button1->Caption = BUTTON_OPEN;
+  Button1->Font = buttonFont;
+  Button1->OnClick = [this] { Button1Click(); };
+
+  ListBox1 = Add<TListBox>("ListBox1");
+  Place(ListBox1, 8, 24, 161, 369);
+  ListBox1->ItemHeight = 15;
+  ListBox1->OnClick = [this] { ListBox1Click(); };
+
+  Button2 = Add<TButton>("Button2");
+  Place(Button2, 696, 48, 81, 25);
+  Button2->Caption = BUTTON_SAVE;
+  Button2->Font = buttonFont;
+  Button2->OnClick = [this] { Button2Click(); };
+
+  Edit1 = Add<TEdit>("Edit1");
+  Place(Edit1, 8, 0, 401, 21);
+  Edit1->BorderStyle = bsNone;
+  Edit1->Color = clBtnFace;
+  Edit1->Enabled = false;
+  Edit1->TextIsPath = true;
+
+  Edit2 = Add<TEdit>("Edit2");
+  Place(Edit2, 712, 256, 49, 21);
+  Edit2->BorderStyle = bsNone;
+  Edit2->Color = clBtnFace;
+  Edit2->OnChange = [this] { Edit2Change(); };
+
+  CheckBox1 = Add<TCheckBox>("CheckBox1");
+  Place(CheckBox1, 688, 80, 97, 17);
+  CheckBox1->Caption = CHECK_SHOW_DATA;
+
+  CheckBox2 = Add<TCheckBox>("CheckBox2");
+  Place(CheckBox2, 689, 128, 97, 17);
+  CheckBox2->Caption = CHECK_CORRECT;
+
+  Label1 = Add<TLabel>("Label1");
+  Place(Label1, 688, 352, 88, 15);
+  Label1->Caption = LABEL_AUTHOR;
+
+  Label2 = Add<TLabel>("Label2");
+  Place(Label2, 728, 376, 48, 15);
+  Label2->Caption = LABEL_VERSION;
+
+  Label3 = Add<TLabel>("Label3");
+  Place(Label3, 712, 96, 60, 15);
+  Label3->Caption = LABEL_SLOW;
+  Label3->Alignment = taCenter;
+
+  OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
+  OpenDialog1->DefaultExt = ".dat";
+  OpenDialog1->Filter = "*.dat|*.dat";
+
+  SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
+  SaveDialog1->DefaultExt = ".obj";
+  SaveDialog1->Filter = "*.obj|*.obj";
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+void TForm1::Button1Click() {
+  if (!OpenDialog1->Execute()) return;
+  meshTable.clear();
+  Memo1->Lines.Clear();
+  ListBox1->Items.Clear();
+  archivePath = OpenDialog1->FileName;
+  Edit1->Text = archivePath;
+
+  File file = File::Open(archivePath, File::Mode::Read);
+  if (!file.IsOpen()) throw EFOpenError(archivePath);
+  // The box is read per chunk, as the listing asks "checked at that moment".
+  MeshScan scan = ScanArchive(file, [this](const archive::ChunkVisit& visit) {
+    if (CheckBox1->Checked) Memo1->Lines.Add(ChunkListingLine(visit));
+  });
+  meshTable = std::move(scan.meshes);
+  for (const MeshEntry& mesh : meshTable) ListBox1->Items.Add(mesh.name);
+}
+
+void TForm1::ListBox1Click() {}
+
+void TForm1::Button2Click() {}
+
+void TForm1::Edit2Change() {
+  if (Edit2->Text != " ") return;
+  ShowMessage(meshpull_text::MESSAGE_OK);
+  Edit2->Text = "";
+}

@@ -1,0 +1,50 @@
+// The exporter's window: open an archive, list its meshes (and, on request,
+// every chunk in the memo), inspect a mesh, export all meshes to OBJ.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "meshpull/scan.h"
+#include "platform/gui/forms.h"
+
+class TForm1 : public TForm {
+ public:
+  TForm1();
+
+  // ---- controls, in tab order ----------------------------------------------
+  TMemo* Memo1;
+  TButton* Button1;  // 打开 (open)
+  TListBox* ListBox1;
+  TButton* Button2;  // 保存 (save)
+  TEdit* Edit1;      // shows archivePath
+  TEdit* Edit2;
+  TCheckBox* CheckBox1;  // list every chunk in the memo while scanning
+  TCheckBox* CheckBox2;  // correct the model coordinates on export
+  TLabel* Label1;
+  TLabel* Label2;
+  TLabel* Label3;
+  TOpenDialog* OpenDialog1;
+  TSaveDialog* SaveDialog1;
+
+  // ---- handlers ------------------------------------------------------------
+  // Opens an archive chosen in OpenDialog1, lists its meshes in ListBox1 and,
+  // while CheckBox1 is checked, every chunk in Memo1. Cancelling changes
+  // nothing. An archive that cannot be opened shows "Cannot open file %s"
+  // with the list and the memo emptied and the path in Edit1.
+  void Button1Click();
+  // The geometry inspector of the clicked mesh (not built yet: does nothing).
+  void ListBox1Click();
+  // The OBJ export (not built yet: does nothing).
+  void Button2Click();
+  // A single space typed into Edit2 shows "OK" and empties the box.
+  void Edit2Change();
+
+  // ---- what the handlers share ---------------------------------------------
+  // Row i is the mesh of ListBox1's item i; refilled from empty at every open.
+  std::vector<MeshEntry> meshTable;
+  // The archive opened last (native path); empty until the first open.
+  std::string archivePath;
+};
+
+extern TForm1* Form1;

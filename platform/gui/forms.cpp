@@ -1,0 +1,244 @@
+#include "platform/gui/forms.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/exceptions.h"
+#include "platform/text_codec.h"
+
+// ---- TStrings ---------------------------------------------------------------
+
+int TStrings::Add(std::string s) {
+  items_.push_back(std::move(s));
+  ++revision_;
+  return Count() - 1;
+}
+
+void TStrings::AddStrings(const TStrings& other) {
+  if (&other == this) {
+    std::vector<std::string> copy = items_;
+    items_.insert(items_.end(), copy.begin(), copy.end());
+  } else {
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+  }
+  ++revision_;
+}
+
+void TStrings::AddStrings(const TStringList& other) {
+  items_.insert(items_.end(), other.begin(), other.end());
+  ++revision_;
+}
+
+void TStrings::Clear() {
+  items_.clear();
+  ++revision_;
+  Cleared();
+}
+
+void TStrings::Assign(std::vector<std::string> items) {
+  items_ = std::move(items);
+  ++revision_;
+}
+
+const std::string& TStrings::operator[](int index) const {
+  if (index < 0 || index >= Count()) throw EListError(index);
+  return items_[static_cast<std::size_t>(index)];
+}
+
+// ---- controls ---------------------------------------------------------------
+
+bool TWinControl::Focused() const { return Owner() != nullptr && Owner()->ActiveControl == this; }
+
+void TWinControl::SetFocus() {
+  if (Owner() != nullptr) Owner()->FocusControl(this);
+}
+
+bool TWinControl::CanFocus() const {
+  return Visible && Enabled && (Owner() == nullptr || Owner()->Enabled);
+}
+
+bool TOpenDialog::Execute() { return GuiHost().ExecuteDialog(*this); }
+
+std::string WithDefaultExt(std::string_view fileName, std::string_view defaultExt) {
+  std::string out(fileName);
+  if (!defaultExt.empty() && defaultExt.front() == '*') defaultExt.remove_prefix(1);
+  if (!defaultExt.empty() && defaultExt.front() == '.') defaultExt.remove_prefix(1);
+  if (out.empty() || defaultExt.empty()) return out;
+#ifdef _WIN32
+  const std::size_t slash = out.find_last_of("/\\");
+#else
+  const std::size_t slash = out.find_last_of('/');
+#endif
+  const std::string_view name = std::string_view(out).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name.empty()) return out;  // a folder, not a file name
+  // A leading dot starts a hidden name, not an extension.
+  if (name.find('.', 1) != std::string_view::npos) return out;
+  out += '.';
+  out += defaultExt;
+  return out;
+}
+
+// ---- TForm ------------------------------------------------------------------
+
+TForm::~TForm() = default;
+
+void TForm::Adopt(std::unique_ptr<TComponent> component, std::string name) {
+  component->owner_ = this;
+  component->Name = std::move(name);
+  if (auto* control = dynamic_cast<TWinControl*>(component.get())) {
+    control->TabOrder = static_cast<int>(TabOrderList().size());
+  }
+  components_.push_back(std::move(component));
+}
+
+std::vector<TWinControl*> TForm::TabOrderList() const {
+  std::vector<TWinControl*> list;
+  for (const auto& c : components_) {
+    if (auto* control = dynamic_cast<TWinControl*>(c.get())) list.push_back(control);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+  return list;
+}
+
+TFont TForm::EffectiveFont(const TControl& control) const {
+  TFont font = control.Font;
+  if (font.Name.empty()) font.Name = Font.Name;
+  if (font.Height == 0) font.Height = Font.Height;
+  if (font.Charset == DEFAULT_CHARSET) font.Charset = Font.Charset;
+  return font;
+}
+
+void TForm::FocusControl(TWinControl* control) {
+  if (control == ActiveControl) return;
+  TWinControl* leaving = ActiveControl;
+  ActiveControl = control;
+  if (leaving != nullptr) Application->Dispatch(leaving->OnExit);
+}
+
+TWinControl* TForm::NextTabStop(const TWinControl* from) const {
+  const std::vector<TWinControl*> list = TabOrderList();
+  const auto at = std::find(list.begin(), list.end(), from);
+  const std::size_t start = at == list.end() ? list.size() - 1 : static_cast<std::size_t>(at - list.begin());
+  for (std::size_t step = 1; step <= list.size(); ++step) {
+    TWinControl* candidate = list[(start + step) % list.size()];
+    if (candidate != from && candidate->TabStop && candidate->CanFocus()) return candidate;
+  }
+  return nullptr;
+}
+
+// ---- the host ---------------------------------------------------------------
+
+namespace {
+
+// Without a window: dialogs are cancelled, messages go to standard error.
+class ConsoleHost : public TGuiHost {
+ public:
+  bool ExecuteDialog(TOpenDialog&) override { return false; }
+  void ShowMessageBox(const std::string& text, TMessageKind, const std::string& caption) override {
+    if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
+    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+  }
+};
+
+ConsoleHost consoleHost;
+TGuiHost* currentHost = &consoleHost;
+
+}  // namespace
+
+TGuiHost* SetGuiHost(TGuiHost* host) {
+  TGuiHost* before = currentHost;
+  currentHost = host != nullptr ? host : &consoleHost;
+  return before == &consoleHost ? nullptr : before;
+}
+
+TGuiHost& GuiHost() { return *currentHost; }
+
+void ShowMessage(const std::string& text) {
+  GuiHost().ShowMessageBox(text, TMessageKind::Information, Application->Title);
+}
+
+// ---- TApplication -----------------------------------------------------------
+
+namespace {
+TApplication theApplication;
+}  // namespace
+
+TApplication* const Application = &theApplication;
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+void TApplication::DestroyForms() { forms_.clear(); }
+
+void TApplication::Dispatch(const TNotifyEvent& handler) {
+  if (!handler) return;
+  try {
+    handler();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void TApplication::ShowException(std::string_view message) {
+  GuiHost().ShowMessageBox(MessageWithFullStop(message), TMessageKind::Error, Title);
+}
+
+void TApplication::ShowCurrentException() {
+  if (!std::current_exception()) return;
+  try {
+    throw;
+  } catch (const Exception& e) {
+    ShowException(e.Message());
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException("");
+  }
+}
+
+// ---- user input -------------------------------------------------------------
+
+namespace user {
+
+bool Focus(TWinControl& control) {
+  if (!control.CanFocus() || control.Owner() == nullptr) return false;
+  control.Owner()->FocusControl(&control);
+  return true;
+}
+
+bool Click(TButton& button) {
+  if (!Focus(button)) return false;
+  Application->Dispatch(button.OnClick);
+  return true;
+}
+
+bool Click(TCheckBox& box) {
+  if (!Focus(box)) return false;
+  box.Checked = !box.Checked;
+  Application->Dispatch(box.OnClick);
+  return true;
+}
+
+bool ClickItem(TListBox& list, int index) {
+  if (index < 0 || index >= list.Items.Count()) return false;
+  if (!Focus(list)) return false;
+  list.ItemIndex = index;
+  Application->Dispatch(list.OnClick);
+  return true;
+}
+
+bool Type(TEdit& edit, std::string text) {
+  if (edit.ReadOnly || !Focus(edit)) return false;
+  if (edit.Text == text) return true;
+  edit.Text = std::move(text);
+  Application->Dispatch(edit.OnChange);
+  return true;
+}
+
+bool Leave(TWinControl& control) {
+  if (!control.Focused()) return false;
+  control.Owner()->FocusControl(control.Owner()->NextTabStop(&control));
+  return true;
+}
+
+}  // namespace user

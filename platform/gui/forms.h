@@ -1,0 +1,396 @@
+// The component layer the windows are written against: the application
+// object, the form, its controls and dialogs, ShowMessage. This part is
+// headless: controls keep their state in plain members, and everything that
+// needs a screen (dialogs, message boxes) goes through a replaceable host.
+// The wxWidgets backend (platform_wx, wx_host.h) shows a form as a native
+// window and mirrors these members to the widgets after every event.
+//
+// A program's window:
+//
+//   class TForm1 : public TForm {
+//    public:
+//     TForm1() {
+//       Caption = "...";  ClientWidth = 786;  ClientHeight = 408;
+//       Button1 = Add<TButton>("Button1");            // tab order = order of Add
+//       Button1->Left = 696;  Button1->Top = 8;  Button1->Width = 81;  Button1->Height = 25;
+//       Button1->Caption = "...";                       // GBK bytes
+//       Button1->OnClick = [this] { Button1Click(); };
+//     }
+//     TButton* Button1;                                 // owned by the form
+//     void Button1Click();
+//   };
+//
+// Start-up: Application->Initialize(); Application->Title = ...;
+// Application->CreateForm(Form1); Application->Run(); (Initialize and Run live
+// in the backend, so only window executables link wx.)
+//
+// Texts: every caption, edit text, list item, memo line and message is a byte
+// string in the programs' text code page (GBK). An edit box whose TextIsPath
+// is set holds a native path instead; dialog FileName is a native path.
+//
+// Events: every handler runs through Application->Dispatch, which shows an
+// escaping exception in the error box and carries on. User input (from the
+// backend, or from tests through the functions in namespace user) moves the
+// focus first: the control that loses it fires OnExit before a click acts or a
+// list selection changes. When OnExit throws, its error box shows and the
+// click still goes ahead. Assigning a member from code fires no event.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/strings.h"
+
+using TNotifyEvent = std::function<void()>;
+
+// A small set of enumerators (all below 32), as the component library's sets.
+template <class E>
+class TSet {
+ public:
+  TSet() = default;
+  TSet(std::initializer_list<E> items) {
+    for (E e : items) Include(e);
+  }
+  void Include(E e) { bits_ |= Bit(e); }
+  void Exclude(E e) { bits_ &= ~Bit(e); }
+  bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
+  friend bool operator==(const TSet&, const TSet&) = default;
+
+ private:
+  static std::uint32_t Bit(E e) { return std::uint32_t(1) << static_cast<unsigned>(e); }
+  std::uint32_t bits_ = 0;
+};
+
+// clDefault: the widget's own colour.
+enum TColor { clDefault, clBtnFace, clWindow, clWindowText };
+enum TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET, GB2312_CHARSET };
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize };
+using TBorderIcons = TSet<TBorderIcon>;
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TOpenOption { ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofPathMustExist, ofFileMustExist, ofEnableSizing };
+using TOpenOptions = TSet<TOpenOption>;
+
+// Name (GBK) and height in pixels: negative is the character height, positive
+// the cell height, as the component library has them. A control's empty Name,
+// zero Height or DEFAULT_CHARSET take the form's (see TForm::EffectiveFont).
+struct TFont {
+  std::string Name;
+  int Height = 0;
+  TFontCharset Charset = DEFAULT_CHARSET;
+  friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+// Lines of a memo, items of a list box. Revision changes with every change, so
+// a window mirrors only what changed.
+class TStrings {
+ public:
+  TStrings() = default;
+  TStrings(const TStrings&) = delete;
+  TStrings& operator=(const TStrings&) = delete;
+  virtual ~TStrings() = default;
+
+  // Appends s; returns its index.
+  int Add(std::string s);
+  void AddStrings(const TStrings& other);
+  void AddStrings(const TStringList& other);
+  void Clear();
+  // Replaces every item (a window passes what the user typed into a memo).
+  void Assign(std::vector<std::string> items);
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Throws EListError "List index out of bounds (%d)" for an index it does not have.
+  const std::string& operator[](int index) const;
+  const std::vector<std::string>& Items() const { return items_; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  std::uint64_t Revision() const { return revision_; }
+
+ protected:
+  virtual void Cleared() {}
+
+ private:
+  std::vector<std::string> items_;
+  std::uint64_t revision_ = 0;
+};
+
+class TForm;
+
+// Anything a form owns: controls and dialogs.
+class TComponent {
+ public:
+  TComponent() = default;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  virtual ~TComponent() = default;
+
+  std::string Name;  // "Button1", for messages and the window's inspection
+  TForm* Owner() const { return owner_; }
+
+ private:
+  friend class TForm;
+  TForm* owner_ = nullptr;
+};
+
+class TControl : public TComponent {
+ public:
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Enabled = true;
+  bool Visible = true;
+  TFont Font;
+  TColor Color = clDefault;
+};
+
+// A control that can hold the keyboard focus.
+class TWinControl : public TControl {
+ public:
+  int TabOrder = 0;  // set by TForm::Add in the order of creation
+  bool TabStop = true;
+  TNotifyEvent OnExit;  // the focus left this control
+
+  bool Focused() const;
+  // Moves the focus here (the control losing it fires OnExit).
+  void SetFocus();
+  // Whether the user can reach it: visible and enabled, on an enabled form.
+  bool CanFocus() const;
+};
+
+class TButton : public TWinControl {
+ public:
+  std::string Caption;
+  TNotifyEvent OnClick;
+};
+
+class TLabel : public TControl {
+ public:
+  std::string Caption;
+  TAlignment Alignment = taLeftJustify;
+  TTextLayout Layout = tlTop;
+  // An auto-sized label grows to its text where the window's font needs more room.
+  bool AutoSize = true;
+};
+
+class TEdit : public TWinControl {
+ public:
+  TEdit() { Color = clWindow; }
+  std::string Text;
+  bool ReadOnly = false;
+  TBorderStyle BorderStyle = bsSingle;  // bsNone: no border
+  // An auto-sized box follows its font's height in the designer; the window
+  // shows every box at its designed Height either way.
+  bool AutoSize = true;
+  // Text holds a native path (shown decoded from the file-name encoding).
+  bool TextIsPath = false;
+  TNotifyEvent OnChange;  // the user changed Text
+};
+
+class TMemo : public TWinControl {
+ public:
+  TMemo() { Color = clWindow; }
+  TStrings Lines;
+  TScrollStyle ScrollBars = ssNone;
+  bool ReadOnly = false;
+  bool WordWrap = true;
+};
+
+class TListBox : public TWinControl {
+ public:
+  TListBox() : Items(*this) { Color = clWindow; }
+  // Clearing the items clears the selection.
+  class TItems : public TStrings {
+   public:
+    explicit TItems(TListBox& box) : box_(box) {}
+
+   protected:
+    void Cleared() override { box_.ItemIndex = -1; }
+
+   private:
+    TListBox& box_;
+  };
+  TItems Items;
+  int ItemIndex = -1;  // -1: nothing selected
+  int ItemHeight = 13;
+  TNotifyEvent OnClick;  // the user changed the selection
+};
+
+class TCheckBox : public TWinControl {
+ public:
+  std::string Caption;
+  bool Checked = false;
+  TNotifyEvent OnClick;  // the user toggled it
+};
+
+// Open-file dialog. Filter is "description|pattern|description|pattern...",
+// patterns separated by ';'. DefaultExt (with or without a leading "*." or
+// ".") is added to a chosen name that has no extension.
+class TOpenDialog : public TComponent {
+ public:
+  std::string FileName;  // native path: the one chosen last (also the initial one)
+  std::string DefaultExt;
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string InitialDir;  // native path
+  std::string Title;       // GBK; empty: the dialog's own
+  TOpenOptions Options = {ofHideReadOnly, ofEnableSizing};
+
+  // Shows the dialog through the host. True when the user chose a file, which
+  // is then in FileName; false (FileName unchanged) when cancelled.
+  bool Execute();
+  virtual bool IsSaveDialog() const { return false; }
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  bool IsSaveDialog() const override { return true; }
+};
+
+// A chosen file name with the dialog's default extension added when the name
+// has none (the component library's rule; the extension is given as "dat",
+// ".dat" or "*.dat").
+std::string WithDefaultExt(std::string_view fileName, std::string_view defaultExt);
+
+class TForm : public TComponent {
+ public:
+  TForm() = default;
+  ~TForm() override;
+
+  std::string Caption;
+  int Left = 0, Top = 0, ClientWidth = 0, ClientHeight = 0;
+  TBorderStyle BorderStyle = bsSizeable;
+  TBorderIcons BorderIcons = {biSystemMenu, biMinimize, biMaximize};
+  TColor Color = clBtnFace;
+  TFont Font{"MS Sans Serif", -11, DEFAULT_CHARSET};
+  bool Enabled = true;
+  // The control holding the focus. Set it before the window shows to choose
+  // the first focus; move it later with FocusControl, which fires exits.
+  TWinControl* ActiveControl = nullptr;
+
+  // Creates a component owned by the form. Controls take the next tab order.
+  template <class T>
+  T* Add(std::string name) {
+    static_assert(std::is_base_of_v<TComponent, T>);
+    auto owned = std::make_unique<T>();
+    T* raw = owned.get();
+    Adopt(std::move(owned), std::move(name));
+    return raw;
+  }
+  const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
+  // Controls that can take the focus, in tab order.
+  std::vector<TWinControl*> TabOrderList() const;
+
+  // The font the control shows: its own Font, with what it leaves open taken
+  // from the form's.
+  TFont EffectiveFont(const TControl& control) const;
+
+  // Moves the focus to control (nullptr: to no control). The control that
+  // loses it fires OnExit through Application->Dispatch. Nothing happens when
+  // control already holds the focus.
+  void FocusControl(TWinControl* control);
+  // The next control in tab order that can take the focus, after `from`
+  // (wrapping round); nullptr when there is none other.
+  TWinControl* NextTabStop(const TWinControl* from) const;
+
+  // For the backend: its window object for this form (opaque here).
+  void* Peer = nullptr;
+
+ private:
+  void Adopt(std::unique_ptr<TComponent> component, std::string name);
+  std::vector<std::unique_ptr<TComponent>> components_;
+};
+
+// ---- dialogs and message boxes: the host ------------------------------------
+
+enum class TMessageKind { Information, Error };
+
+// Shows what needs a screen. The backend installs one that shows native
+// dialogs; tests install a script. Without one, dialogs are cancelled and
+// messages are written to standard error.
+class TGuiHost {
+ public:
+  virtual ~TGuiHost() = default;
+  // Runs a file dialog; on true the host has set dialog.FileName.
+  virtual bool ExecuteDialog(TOpenDialog& dialog) = 0;
+  // A message box with one OK button. text and caption are GBK.
+  virtual void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) = 0;
+};
+
+// Installs host (nullptr: the default); returns the one installed before.
+TGuiHost* SetGuiHost(TGuiHost* host);
+TGuiHost& GuiHost();
+
+// A message box with the text (GBK), one OK button and the application title
+// as caption.
+void ShowMessage(const std::string& text);
+
+// ---- the application --------------------------------------------------------
+
+class TApplication {
+ public:
+  // GBK. Captions the message boxes (and the task-bar button).
+  std::string Title;
+
+  // Prepares the window toolkit (backend).
+  void Initialize();
+  // Creates a form owned by the application; the first becomes the main form.
+  template <class T>
+  void CreateForm(T*& ref) {
+    auto form = std::make_unique<T>();
+    ref = form.get();
+    AddForm(std::move(form));
+  }
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+  // Shows the main form and runs the message loop until it is closed (backend).
+  void Run();
+
+  // The event trampoline: runs handler (nothing when empty); an exception
+  // that escapes it is shown by ShowException, and the program carries on.
+  void Dispatch(const TNotifyEvent& handler);
+  // The error box: error icon, one OK button, Title as caption, the message
+  // with MessageWithFullStop.
+  void ShowException(std::string_view message);
+  // Inside a catch block: shows the exception being handled. An Exception
+  // or std::exception shows its message; any other thrown object shows as an
+  // exception with an empty message.
+  void ShowCurrentException();
+
+  // Drops the forms (the backend, at the end of Run).
+  void DestroyForms();
+
+ private:
+  void AddForm(std::unique_ptr<TForm> form);
+  std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* const Application;
+
+// ---- user input -------------------------------------------------------------
+// What a user's mouse and keyboard do to a form, in the order the programs
+// rely on. The backend calls these for native input; tests call them directly.
+// Each returns false, doing nothing, when the control cannot take the input
+// (disabled, hidden, read-only).
+namespace user {
+
+// Moves the focus to control.
+bool Focus(TWinControl& control);
+// Focus to the button, then its OnClick.
+bool Click(TButton& button);
+// Focus to the check box, then Checked flips and OnClick runs.
+bool Click(TCheckBox& box);
+// Focus to the list, then the selection changes to index, then OnClick.
+bool ClickItem(TListBox& list, int index);
+// Focus to the edit box, then Text becomes text and OnChange runs (when the
+// text differs).
+bool Type(TEdit& edit, std::string text);
+// The focus leaves the edit box for the next control in tab order, as the Tab
+// key moves it. False when the box does not hold the focus.
+bool Leave(TWinControl& control);
+
+}  // namespace user

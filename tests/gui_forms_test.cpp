@@ -1,0 +1,247 @@
+// The component layer without a screen: the event trampoline and its error
+// box, the focus order that user input follows, dialogs and messages.
+#include "platform/gui/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/exceptions.h"
+#include "tests/support/expect_message.h"
+#include "tests/support/form_driver.h"
+
+namespace {
+
+// A form with what the focus rules need: two edit boxes that log their exits,
+// a label, a button, a list and a check box that log their clicks.
+class LogForm : public TForm {
+ public:
+  LogForm() {
+    Edit1 = Add<TEdit>("Edit1");
+    Label1 = Add<TLabel>("Label1");
+    Edit2 = Add<TEdit>("Edit2");
+    Button1 = Add<TButton>("Button1");
+    ListBox1 = Add<TListBox>("ListBox1");
+    CheckBox1 = Add<TCheckBox>("CheckBox1");
+    Edit1->OnExit = [this] {
+      log.push_back("exit Edit1, list at " + std::to_string(ListBox1->ItemIndex));
+      if (!exitThrows.empty()) throw EConvertError(exitThrows);
+    };
+    Edit2->OnExit = [this] { log.push_back("exit Edit2"); };
+    Edit1->OnChange = [this] { log.push_back("change Edit1 to " + Edit1->Text); };
+    Button1->OnClick = [this] { log.push_back("click Button1"); };
+    ListBox1->OnClick = [this] { log.push_back("click ListBox1 at " + std::to_string(ListBox1->ItemIndex)); };
+    CheckBox1->OnClick = [this] { log.push_back(CheckBox1->Checked ? "checked" : "unchecked"); };
+    for (const char* item : {"a", "b", "c"}) ListBox1->Items.Add(item);
+    ListBox1->ItemIndex = 0;
+  }
+  TEdit* Edit1;
+  TLabel* Label1;
+  TEdit* Edit2;
+  TButton* Button1;
+  TListBox* ListBox1;
+  TCheckBox* CheckBox1;
+  std::vector<std::string> log;
+  std::string exitThrows;
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST(GuiTrampoline, ShowsWhatEscapesAHandlerAndCarriesOn) {
+  struct Case {
+    const char* label;
+    std::function<void()> handler;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"message ending in a letter gets a full stop",
+       [] { throw EFOpenError("/tmp/x.dat"); }, "Cannot open file /tmp/x.dat."},
+      {"')' sorts before '.': no full stop", [] { throw EListError(3); }, "List index out of bounds (3)"},
+      {"a message ending in '.' keeps its one", [] { throw Exception("done."); }, "done."},
+      {"'-' sorts before '.'", [] { throw Exception("a -"); }, "a -"},
+      {"'/' sorts after '.'", [] { throw Exception("path/"); }, "path/."},
+      {"a GBK character's last byte sorts after '.'", [] { throw Exception(Gbk("坏")); }, Gbk("坏") + "."},
+      {"empty message stays empty", [] { throw Exception(""); }, ""},
+      {"std::exception shows its what()", [] { throw std::runtime_error("boom"); }, "boom."},
+      {"anything else shows as an empty message", [] { throw 42; }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    GuiScript script("meshpull ver0.06");
+    Application->Dispatch(c.handler);
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(script.Messages()[0].text, c.text);
+    EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+    EXPECT_EQ(script.Messages()[0].caption, "meshpull ver0.06");
+    // The program keeps running: the next event is handled as usual.
+    bool ran = false;
+    Application->Dispatch([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(script.Messages().size(), 1u);
+  }
+}
+
+TEST(GuiTrampoline, ShowMessageIsAnInformationBoxUnderTheTitle) {
+  GuiScript script(Gbk("ZEPH模型坐标修改器"));
+  ShowMessage("OK");
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].text, "OK");
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Information);
+  EXPECT_EQ(script.Messages()[0].caption, Gbk("ZEPH模型坐标修改器"));
+}
+
+TEST(GuiFocus, TheBoxThatLosesTheFocusExitsBeforeTheInputActs) {
+  struct Case {
+    const char* label;
+    std::function<void(LogForm&)> act;
+    Log log;
+  };
+  const Case cases[] = {
+      {"typing then clicking a button",
+       [](LogForm& f) {
+         user::Type(*f.Edit1, "5");
+         user::Click(*f.Button1);
+       },
+       {"change Edit1 to 5", "exit Edit1, list at 0", "click Button1"}},
+      {"the exit sees the selection as it was before the list click",
+       [](LogForm& f) {
+         user::Focus(*f.Edit1);
+         user::ClickItem(*f.ListBox1, 2);
+       },
+       {"exit Edit1, list at 0", "click ListBox1 at 2"}},
+      {"clicking the check box",
+       [](LogForm& f) {
+         user::Focus(*f.Edit1);
+         user::Click(*f.CheckBox1);
+         user::Click(*f.CheckBox1);
+       },
+       {"exit Edit1, list at 0", "checked", "unchecked"}},
+      {"moving between boxes",
+       [](LogForm& f) {
+         user::Focus(*f.Edit1);
+         user::Focus(*f.Edit2);
+         user::Focus(*f.Edit1);
+       },
+       {"exit Edit1, list at 0", "exit Edit2"}},
+      {"a second click on the focused button exits nothing",
+       [](LogForm& f) {
+         user::Focus(*f.Edit1);
+         user::Click(*f.Button1);
+         user::Click(*f.Button1);
+       },
+       {"exit Edit1, list at 0", "click Button1", "click Button1"}},
+      {"typing the text the box already holds changes nothing",
+       [](LogForm& f) {
+         f.Edit1->Text = "same";
+         user::Type(*f.Edit1, "same");
+       },
+       {}},
+      {"Tab passes the label over",
+       [](LogForm& f) {
+         user::Focus(*f.Edit1);
+         user::Leave(*f.Edit1);
+         f.log.push_back(f.ActiveControl->Name);
+       },
+       {"exit Edit1, list at 0", "Edit2"}},
+      {"a disabled button takes neither the focus nor the click",
+       [](LogForm& f) {
+         f.Button1->Enabled = false;
+         user::Focus(*f.Edit1);
+         EXPECT_FALSE(user::Click(*f.Button1));
+         user::Leave(*f.Edit1);
+         f.log.push_back(f.ActiveControl->Name);
+       },
+       {"exit Edit1, list at 0", "Edit2"}},
+      {"a read-only box takes no typing",
+       [](LogForm& f) {
+         f.Edit1->ReadOnly = true;
+         EXPECT_FALSE(user::Type(*f.Edit1, "x"));
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    GuiScript script;
+    LogForm form;
+    c.act(form);
+    EXPECT_EQ(form.log, c.log);
+    EXPECT_TRUE(script.Messages().empty());
+  }
+}
+
+TEST(GuiFocus, AnExitThatThrowsShowsItsErrorAndTheClickStillActs) {
+  GuiScript script("app");
+  LogForm form;
+  form.exitThrows = "'1,5' is not a valid floating point value";
+  user::Type(*form.Edit1, "1,5");
+  user::Click(*form.Button1);
+  EXPECT_EQ(form.log, (Log{"change Edit1 to 1,5", "exit Edit1, list at 0", "click Button1"}));
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].text, "'1,5' is not a valid floating point value.");
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+  EXPECT_EQ(form.ActiveControl, form.Button1);
+
+  // The same with a list click: the error, then the selection changes.
+  form.log.clear();
+  user::Focus(*form.Edit1);
+  user::ClickItem(*form.ListBox1, 1);
+  EXPECT_EQ(form.log, (Log{"exit Edit1, list at 0", "click ListBox1 at 1"}));
+  EXPECT_EQ(script.Messages().size(), 2u);
+}
+
+TEST(GuiDialogs, ExecuteTakesTheScriptedAnswer) {
+  GuiScript script;
+  TOpenDialog open;
+  open.DefaultExt = ".dat";
+  open.FileName = "/old.dat";
+  script.Cancel().Choose("/data/ship").Choose("/data/ship.DAT");
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(open.FileName, "/old.dat");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName, "/data/ship.dat");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName, "/data/ship.DAT");
+  EXPECT_EQ(script.Dialogs().size(), 3u);
+}
+
+TEST(GuiDialogs, DefaultExtensionGoesOnlyOnANameWithoutOne) {
+  struct Case {
+    const char* name;
+    const char* ext;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"/a/ship", ".dat", "/a/ship.dat"},  {"/a/ship", "*.dat", "/a/ship.dat"},
+      {"/a/ship", "obj", "/a/ship.obj"},   {"/a/ship.obj", ".dat", "/a/ship.obj"},
+      {"/a.b/ship", ".dat", "/a.b/ship.dat"}, {"/a/.hidden", ".dat", "/a/.hidden.dat"},
+      {"/a/ship", "", "/a/ship"},          {"", ".dat", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " + " + c.ext);
+    EXPECT_EQ(WithDefaultExt(c.name, c.ext), c.result);
+  }
+}
+
+TEST(GuiControls, ClearingAListClearsItsSelection) {
+  LogForm form;
+  form.ListBox1->ItemIndex = 2;
+  form.ListBox1->Items.Clear();
+  EXPECT_EQ(form.ListBox1->ItemIndex, -1);
+  EXPECT_FALSE(user::ClickItem(*form.ListBox1, 0));
+  EXPECT_THROW_MSG(form.ListBox1->Items[0], EListError, "List index out of bounds (0)");
+}
+
+TEST(GuiControls, AControlTakesWhatItsFontLeavesOpenFromTheForm) {
+  TForm form;
+  form.Font = {"MS Reference Sans Serif", -11, ANSI_CHARSET};
+  TButton* plain = form.Add<TButton>("plain");
+  TButton* chinese = form.Add<TButton>("chinese");
+  chinese->Font = {Gbk("宋体"), -12, GB2312_CHARSET};
+  TLabel* tall = form.Add<TLabel>("tall");
+  tall->Font.Height = -21;
+  EXPECT_EQ(form.EffectiveFont(*plain), form.Font);
+  EXPECT_EQ(form.EffectiveFont(*chinese), chinese->Font);
+  EXPECT_EQ(form.EffectiveFont(*tall), (TFont{"MS Reference Sans Serif", -21, ANSI_CHARSET}));
+}

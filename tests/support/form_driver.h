@@ -1,0 +1,84 @@
+// Drives forms headless in tests: a script answers the file dialogs and
+// records every message box, and user:: (platform/gui/forms.h) acts as the
+// user's mouse and keyboard.
+//
+//   GuiScript script;                       // installed until it goes out of scope
+//   script.Choose(SAMPLES_DIR "/sample.dat");
+//   user::Click(*form->Button1);            // the dialog takes the scripted answer
+//   EXPECT_EQ(script.Messages().size(), 0u);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/forms.h"
+#include "platform/text_codec.h"
+
+// GBK bytes for a UTF-8 literal, so tests read as the window shows them.
+inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
+
+class GuiScript : public TGuiHost {
+ public:
+  struct Shown {
+    std::string text;  // GBK
+    TMessageKind kind;
+    std::string caption;  // GBK
+  };
+
+  // Installs the script and sets the application title (restored after).
+  explicit GuiScript(std::string title = "test app") : savedTitle_(Application->Title) {
+    previous_ = SetGuiHost(this);
+    Application->Title = std::move(title);
+  }
+  ~GuiScript() override {
+    SetGuiHost(previous_);
+    Application->Title = savedTitle_;
+    EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted dialog answer(s) left unused";
+  }
+  GuiScript(const GuiScript&) = delete;
+  GuiScript& operator=(const GuiScript&) = delete;
+
+  // The next dialog chooses nativePath (the default extension is added as the
+  // dialog would) / is cancelled.
+  GuiScript& Choose(std::string nativePath) {
+    answers_.push_back(std::move(nativePath));
+    return *this;
+  }
+  GuiScript& Cancel() {
+    answers_.push_back(std::nullopt);
+    return *this;
+  }
+
+  const std::vector<Shown>& Messages() const { return messages_; }
+  // The dialogs executed, in order.
+  const std::vector<const TOpenDialog*>& Dialogs() const { return dialogs_; }
+  void Forget() { messages_.clear(); dialogs_.clear(); }
+
+  bool ExecuteDialog(TOpenDialog& dialog) override {
+    dialogs_.push_back(&dialog);
+    if (answers_.empty()) {
+      ADD_FAILURE() << "dialog " << dialog.Name << " executed without a scripted answer";
+      return false;
+    }
+    std::optional<std::string> answer = std::move(answers_.front());
+    answers_.pop_front();
+    if (!answer) return false;
+    dialog.FileName = WithDefaultExt(*answer, dialog.DefaultExt);
+    return true;
+  }
+  void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
+    messages_.push_back({text, kind, caption});
+  }
+
+ private:
+  TGuiHost* previous_ = nullptr;
+  std::string savedTitle_;
+  std::deque<std::optional<std::string>> answers_;
+  std::vector<Shown> messages_;
+  std::vector<const TOpenDialog*> dialogs_;
+};

@@ -1,0 +1,178 @@
+// The wx backend with small forms: native input follows the focus rules,
+// the settings the windows use reach the widgets, filters become wildcards.
+#include <gtest/gtest.h>
+
+#include "platform/exceptions.h"
+#include "platform/gui/wx_host.h"
+#include "tests/support/form_driver.h"
+#include "tests/window/shown_form.h"
+
+namespace {
+
+class ExitForm : public TForm {
+ public:
+  ExitForm() {
+    ClientWidth = 300;
+    ClientHeight = 100;
+    Edit1 = Add<TEdit>("Edit1");
+    Edit1->Width = 100;
+    Edit1->Height = 23;
+    Button1 = Add<TButton>("Button1");
+    Button1->Left = 150;
+    Button1->Width = 80;
+    Button1->Height = 25;
+    ListBox1 = Add<TListBox>("ListBox1");
+    ListBox1->Top = 40;
+    ListBox1->Width = 100;
+    ListBox1->Height = 50;
+    ListBox1->Items.Add("a");
+    ListBox1->Items.Add("b");
+    ListBox1->ItemIndex = 0;
+    Edit1->OnExit = [this] {
+      log.push_back("exit, list at " + std::to_string(ListBox1->ItemIndex));
+      throw Exception("bad");
+    };
+    Button1->OnClick = [this] { log.push_back("click"); };
+    ListBox1->OnClick = [this] { log.push_back("select " + std::to_string(ListBox1->ItemIndex)); };
+  }
+  TEdit* Edit1;
+  TButton* Button1;
+  TListBox* ListBox1;
+  std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST(WxFocus, NativeClicksExitTheFocusedBoxFirst) {
+  GuiScript script("app");
+  Shown<ExitForm> shown;
+  ExitForm& form = shown.form;
+  gui_wx::NativeFocus(*form.Edit1);
+  gui_wx::ProcessEvents();
+  EXPECT_EQ(form.ActiveControl, form.Edit1);
+  gui_wx::NativeClick(*form.Button1);
+  gui_wx::NativeFocus(*form.Edit1);
+  gui_wx::ProcessEvents();
+  gui_wx::NativeSelect(*form.ListBox1, 1);
+  gui_wx::ProcessEvents();
+  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
+  ASSERT_EQ(script.Messages().size(), 2u);
+  EXPECT_EQ(script.Messages()[1].text, "bad.");
+  EXPECT_EQ(script.Messages()[1].kind, TMessageKind::Error);
+}
+
+TEST(WxFocus, PointerClicksExitTheFocusedBoxFirst) {
+  GuiScript script("app");
+  Shown<ExitForm> shown;
+  ExitForm& form = shown.form;
+  gui_wx::PointerClick(*form.Edit1);
+  EXPECT_EQ(form.ActiveControl, form.Edit1);
+  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
+  // The exit waits for the release and runs with the click, so an error box
+  // that the exit shows cannot swallow the click.
+  gui_wx::PointerPress(*form.Button1);
+  EXPECT_TRUE(form.log.empty());
+  gui_wx::PointerRelease();
+  gui_wx::PointerClick(*form.Edit1);
+  gui_wx::PointerClick(*form.ListBox1);
+  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
+  EXPECT_EQ(script.Messages().size(), 2u);
+}
+
+TEST(WxFilters, BecomeCaseInsensitiveWildcards) {
+  struct Case {
+    const char* filter;
+    const char* wildcard;
+  };
+  const Case cases[] = {
+      {"*.dat|*.dat", "*.dat|*.dat;*.[dD][aA][tT]"},
+      {"DAT|*.dat", "DAT|*.dat;*.[dD][aA][tT]"},
+      {"OBJ|*.obj|All|*", "OBJ|*.obj;*.[oO][bB][jJ]|All|*"},
+      {"Models|*.dat;*.x", "Models|*.dat;*.[dD][aA][tT];*.x;*.[xX]"},
+      {"*.obj", "*.obj|*.obj;*.[oO][bB][jJ]"},
+      {"", "*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(gui_wx::WildcardFromFilter(c.filter), c.wildcard);
+  }
+}
+
+namespace {
+
+// Labels centred both ways in a fixed area, and disabled read-only boxes that
+// show paths, on a window with a fixed single border.
+class PathForm : public TForm {
+ public:
+  PathForm() {
+    ClientWidth = 508;
+    ClientHeight = 139;
+    BorderStyle = bsSingle;
+    BorderIcons = {biSystemMenu, biMinimize};
+    Label2 = Add<TLabel>("Label2");
+    Label2->Left = 8;
+    Label2->Top = 8;
+    Label2->Width = 57;
+    Label2->Height = 23;
+    Label2->Caption = Gbk("原始模型");
+    Label2->Alignment = taCenter;
+    Label2->Layout = tlCenter;
+    Label2->AutoSize = false;
+    Edit1 = Add<TEdit>("Edit1");
+    Edit1->Left = 72;
+    Edit1->Top = 8;
+    Edit1->Width = 409;
+    Edit1->Height = 23;
+    Edit1->Enabled = false;
+    Edit1->ReadOnly = true;
+    Edit1->AutoSize = false;
+    Edit1->TextIsPath = true;
+    Big = Add<TLabel>("Big");
+    Big->Top = 60;
+    Big->Width = 265;
+    Big->Height = 25;
+    Big->Font.Height = -23;
+    Big->Caption = Gbk("修改前请做好备份！！");
+    Big->Alignment = taCenter;
+    Big->Layout = tlCenter;
+    Big->AutoSize = false;
+    Button3 = Add<TButton>("Button3");
+    Button3->Top = 100;
+    Button3->Width = 81;
+    Button3->Height = 25;
+    Button3->OnClick = [this] { Edit1->Text = "/home/user/模型/ship.dat"; };  // native bytes: UTF-8 here
+  }
+  TButton* Button3;
+  TLabel* Label2;
+  TEdit* Edit1;
+  TLabel* Big;
+};
+
+}  // namespace
+
+TEST(WxSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
+  Shown<PathForm> shown;
+  PathForm& form = shown.form;
+  gui_wx::NativeClick(*form.Button3);
+  const gui_wx::WidgetView path = gui_wx::Inspect(*form.Edit1);
+  EXPECT_EQ(path.text, "/home/user/模型/ship.dat");
+  EXPECT_FALSE(path.enabled);
+  EXPECT_FALSE(path.editable);
+  EXPECT_EQ(path.height, 23);
+  const gui_wx::FormView frame = gui_wx::InspectForm(form);
+  EXPECT_FALSE(frame.resizable);
+  EXPECT_FALSE(frame.hasMaximizeBox);
+  struct Case {
+    const TLabel* label;
+    const char* text;
+  };
+  for (const Case& c : {Case{form.Label2, "原始模型"}, Case{form.Big, "修改前请做好备份！！"}}) {
+    SCOPED_TRACE(c.label->Name);
+    const gui_wx::WidgetView w = gui_wx::Inspect(*c.label);
+    EXPECT_EQ(w.text, c.text);
+    EXPECT_EQ(w.left, c.label->Left);
+    EXPECT_EQ(w.top, c.label->Top);
+    EXPECT_EQ(w.width, c.label->Width);
+    EXPECT_EQ(w.height, c.label->Height);
+  }
+}
