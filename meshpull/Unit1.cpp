@@ -1,5 +1,7 @@
 #include "meshpull/Unit1.h"
 
+#include "meshpull/export_obj.h"
+#include "meshpull/inspect.h"
 #include "meshpull/listing.h"
 #include "meshpull/texts.h"
 #include "platform/exceptions.h"
@@ -120,9 +122,51 @@ void TForm1::Button1Click() {
   for (const MeshEntry& mesh : meshTable) ListBox1->Items.Add(mesh.name);
 }
 
-void TForm1::ListBox1Click() {}
+void TForm1::ListBox1Click() {
+  const int index = ListBox1->ItemIndex;
+  if (ListBox1->Items.Count() == 0 || index < 0) return;
+  const std::vector<std::string> lines = InspectMesh(archivePath, meshTable[static_cast<std::size_t>(index)]);
+  Memo1->Lines.Clear();
+  for (const std::string& line : lines) Memo1->Lines.Add(line);
+}
 
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() { ExportObj(); }
+
+void TForm1::ExportObj() {
+  SaveDialog1->FileName = ExtractFileName(OpenDialog1->FileName) + ".obj";
+  if (!SaveDialog1->Execute()) return;
+  {
+    // Whatever ends the run, the window comes back enabled with its caption.
+    struct Restore {
+      TForm1& form;
+      ~Restore() {
+        form.Caption = meshpull_text::CAPTION_AFTER_SAVE;
+        form.Enabled = true;
+      }
+    } restore{*this};
+    Enabled = false;
+    Caption = meshpull_text::CAPTION_SAVING;
+    ExportToFile(SaveDialog1->FileName);
+  }
+  ShowMessage(meshpull_text::MESSAGE_OK);
+}
+
+void TForm1::ExportToFile(const std::string& outputPath) {
+  const auto count = static_cast<std::size_t>(ListBox1->Items.Count());
+  if (count == 0) return;  // the memo keeps its content and no file is touched
+  Memo1->Lines.Clear();
+  ExportEvents events;
+  events.progressLine = [this](const std::string& line) { Memo1->Lines.Add(line); };
+  ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count), CheckBox2->Checked, outputPath,
+                  events);
+  if (CheckBox1->Checked) {
+    // The memo shows exactly the file's lines, read back once it is complete.
+    TStringList lines;
+    lines.LoadFromFile(outputPath);
+    Memo1->Lines.Clear();
+    Memo1->Lines.AddStrings(lines);
+  }
+}
 
 void TForm1::Edit2Change() {
   if (Edit2->Text != " ") return;

@@ -33,18 +33,30 @@ class TForm1 : public TForm {
   // nothing. An archive that cannot be opened shows "Cannot open file %s"
   // with the list and the memo emptied and the path in Edit1.
   void Button1Click();
-  // The geometry inspector of the clicked mesh (not built yet: does nothing).
+  // Shows in Memo1 how the clicked mesh's geometry is laid out; nothing when
+  // the list is empty or no item is selected.
   void ListBox1Click();
-  // The OBJ export (not built yet: does nothing).
+  // Runs ExportObj.
   void Button2Click();
   // A single space typed into Edit2 shows "OK" and empties the box.
   void Edit2Change();
+
+  // The OBJ export of every listed mesh into the file chosen in SaveDialog1
+  // (proposed: the archive's file name plus ".obj"). The window is disabled
+  // with the caption "Saving" while it runs and always comes back enabled
+  // with the caption "meshpull 0.06"; "OK" confirms a complete run. The memo
+  // shows the progress lines, or with CheckBox1 checked the file's lines. A
+  // failure leaves any existing file of that name untouched.
+  void ExportObj();
 
   // ---- what the handlers share ---------------------------------------------
   // Row i is the mesh of ListBox1's item i; refilled from empty at every open.
   std::vector<MeshEntry> meshTable;
   // The archive opened last (native path); empty until the first open.
   std::string archivePath;
+
+ private:
+  void ExportToFile(const std::string& outputPath);
 };
 
 extern TForm1* Form1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "meshpull/export_obj.h"
 #include "meshpull/listing.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
@@ -144,4 +145,108 @@ TEST(MeshpullWindow, OneSpaceInEdit2SaysOkAndEmptiesTheBox) {
       EXPECT_EQ(script.Messages()[0].caption, "meshpull ver0.06");
     }
   }
+}
+
+TEST(MeshpullWindow, ClickingAMeshShowsItsLayout) {
+  GuiScript script;
+  TForm1 form;
+  script.Choose(kSample);
+  user::Click(*form.Button1);
+  user::ClickItem(*form.ListBox1, 2);  // 炮塔: one triangle, TMAP, no NORM 6F bytes after the code
+  EXPECT_EQ(Items(form.Memo1->Lines),
+            (std::vector<std::string>{Gbk("块大小=99(153)"), " ", Gbk("顶点块？3"), Gbk("块大小=24(36)"), " ",
+                                      Gbk("面块 1"), Gbk("块大小=D(13)"), " ", Gbk("贴图坐标块 3"),
+                                      Gbk("块大小=18(24)"), " ", Gbk("TMAP（这是啥？）"), Gbk("TMAP块大小=6(6)"),
+                                      " "}));
+  // No item selected: the memo keeps what it shows.
+  form.ListBox1->ItemIndex = -1;
+  form.ListBox1Click();
+  EXPECT_EQ(form.Memo1->Lines.Count(), 14);
+  EXPECT_TRUE(script.Messages().empty());
+}
+
+TEST(MeshpullWindow, SaveProposesTheArchiveNamePlusObj) {
+  GuiScript script;
+  TForm1 form;
+  script.Cancel();
+  user::Click(*form.Button2);
+  EXPECT_EQ(form.SaveDialog1->FileName, ".obj");  // before any archive was opened
+  script.Choose(kSample).Cancel();
+  user::Click(*form.Button1);
+  user::Click(*form.Button2);
+  EXPECT_EQ(form.SaveDialog1->FileName, "sample.dat.obj");
+  EXPECT_EQ(form.Caption, Gbk("meshpull v0.06"));  // a cancelled save changes nothing
+  EXPECT_TRUE(script.Messages().empty());
+}
+
+TEST(MeshpullWindow, ExportWritesTheFileAndShowsProgressOrTheFile) {
+  for (bool showData : {false, true}) {
+    SCOPED_TRACE(showData ? "CheckBox1 checked" : "CheckBox1 unchecked");
+    GuiScript script("meshpull ver0.06");
+    TForm1 form;
+    const std::string out = fixture::fixturePath("window_export.obj");
+    script.Choose(kSample).Choose(out);
+    user::Click(*form.Button1);
+    form.CheckBox1->Checked = showData;
+    form.CheckBox2->Checked = true;
+    user::Click(*form.Button2);
+
+    const std::string expected = fixture::fixturePath("window_export_expected.obj");
+    ExportObjToFile(kSample, form.meshTable, true, expected);
+    EXPECT_EQ(fixture::readFileBytes(out), fixture::readFileBytes(expected));
+    if (showData) {
+      TStringList lines;
+      lines.LoadFromFile(expected);
+      EXPECT_EQ(Items(form.Memo1->Lines), lines.Items());
+    } else {
+      // hull: TMAP and NORM at the first probe; the largest group so far after each mesh.
+      const std::vector<std::string> first = {Gbk("顶点 OK"), Gbk("面 OK"), Gbk("贴图坐标 OK"), "TMAP OK",
+                                              Gbk("法向量1 OK"), "1"};
+      const auto memo = Items(form.Memo1->Lines);
+      ASSERT_GE(memo.size(), first.size());
+      EXPECT_EQ(std::vector<std::string>(memo.begin(), memo.begin() + 6), first);
+      EXPECT_EQ(memo.back(), "255");
+    }
+    EXPECT_EQ(form.Caption, "meshpull 0.06");
+    EXPECT_TRUE(form.Enabled);
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(script.Messages()[0].text, "OK");
+  }
+}
+
+TEST(MeshpullWindow, FailedExportKeepsTheOldFileAndGivesTheWindowBack) {
+  GuiScript script("meshpull ver0.06");
+  TForm1 form;
+  // A mesh whose vertex count runs past its chunk.
+  fixture::Bytes body = fixture::geometryBody(fixture::unweldedMesh(
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{0, 1, 2}}, {0}, {{0, 0}, {1, 0}, {0, 1}}));
+  archive::storeU32le(&body[9], 1000);
+  const std::string broken =
+      ArchiveBytes().geometry(body).placement(90, {}).name("bad").writeTo(fixture::fixturePath("window_broken.dat"));
+  const std::string out = fixture::fixturePath("window_keep.obj");
+  fixture::writeFileBytes(out, {'o', 'l', 'd'});
+  script.Choose(broken).Choose(out);
+  user::Click(*form.Button1);
+  user::Click(*form.Button2);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+  EXPECT_NE(script.Messages()[0].text.find("'bad'"), std::string::npos) << script.Messages()[0].text;
+  EXPECT_EQ(fixture::readFileBytes(out), (fixture::Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(form.Caption, "meshpull 0.06");
+  EXPECT_TRUE(form.Enabled);
+}
+
+TEST(MeshpullWindow, ExportWithNoMeshesTouchesNothingAndSaysOk) {
+  GuiScript script("meshpull ver0.06");
+  TForm1 form;
+  const std::string out = fixture::fixturePath("window_nothing.obj");
+  fixture::writeFileBytes(out, {'o', 'l', 'd'});
+  const std::vector<std::string> memo = Items(form.Memo1->Lines);
+  script.Choose(out);
+  user::Click(*form.Button2);
+  EXPECT_EQ(fixture::readFileBytes(out), (fixture::Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Items(form.Memo1->Lines), memo);
+  EXPECT_EQ(form.Caption, "meshpull 0.06");
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].text, "OK");
 }

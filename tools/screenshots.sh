@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot of meshpull's window under a virtual display:
-# the sample archive opened with the chunk listing on. Writes docs/meshpull.png.
+# Takes the README's screenshots of the windows under a virtual display:
+# meshpull with the sample archive opened and the chunk listing on
+# (docs/meshpull.png), and after an export with the data shown
+# (docs/meshpull-export.png).
 # There is no window manager on the virtual display, so the picture shows the
 # window's client area without a title bar.
 set -euo pipefail
@@ -16,6 +18,8 @@ folder=/tmp/zeph-screenshot/ZEPH/模型
 mkdir -p "$folder"
 cp samples/sample.dat "$folder/sample.dat"
 mkdir -p docs
-xvfb-run -a -s "-screen 0 1280x1024x24" build/screenshot meshpull "$folder/sample.dat" docs/meshpull.png
+shoot() { xvfb-run -a -s "-screen 0 1280x1024x24" build/screenshot "$@"; }
+shoot meshpull "$folder/sample.dat" docs/meshpull.png
+shoot meshpull-export "$folder/sample.dat" "$folder/sample.dat.obj" docs/meshpull-export.png
 rm -rf /tmp/zeph-screenshot
-echo "wrote docs/meshpull.png"
+echo "wrote docs/meshpull.png docs/meshpull-export.png"
