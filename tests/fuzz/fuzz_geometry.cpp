@@ -1,0 +1,23 @@
+// locateGeometry, readGeometry and the inspector's lines for every geometry
+// chunk of any bytes.
+#include <cstdint>
+
+#include "archive/geometry_chunk.h"
+#include "meshpull/inspect.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  File file = MemoryFile(data, size);
+  archive::GeometryTables tables;
+  archive::walkChunks(file, [&](const archive::ChunkVisit& visit) {
+    if (!archive::isGeometry(visit.header)) return;
+    const archive::GeometryLayout layout = archive::locateGeometry(file, visit.bodyOffset);
+    if (layout.readable && archive::readGeometry(file, layout, tables)) {
+      // What was read lies inside the chunk, so it cannot be larger than it.
+      const std::uint64_t bytes = 12ull * tables.vertices.size() + 13ull * tables.faces.size() + 8ull * tables.uvs.size();
+      if (bytes > visit.header.length) __builtin_trap();
+    }
+    InspectGeometry(file, visit.bodyOffset);
+  });
+  return 0;
+}
