@@ -4,6 +4,7 @@
 PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
+  libtinyobjloader-dev
 )
 
 ensure_packages() {
