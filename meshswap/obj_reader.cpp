@@ -20,8 +20,6 @@ namespace {
 // OBJ files are read with '.' whatever the user's locale: the exporter and
 // every modelling program write it.
 constexpr char OBJ_DECIMAL_SEPARATOR = '.';
-// The read buffer; a longer line makes it grow.
-constexpr std::size_t OBJ_READ_BLOCK = 1 << 20;
 // A corner whose normal is found once the whole file is read.
 constexpr std::int32_t NORMAL_PENDING = -1;
 

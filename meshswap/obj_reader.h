@@ -54,6 +54,9 @@
 inline constexpr std::int32_t OBJ_FACE_LIMIT = 21845;
 // Texture-coordinate numbers are 16-bit in the archive: 0 to 65535.
 inline constexpr std::int32_t OBJ_UV_LIMIT = 65536;
+// ReadObjFile reads the file in blocks of this size; a longer line makes the
+// buffer grow.
+inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 20;
 
 // A float triple in the archive's stored order: (OBJ x, OBJ z, OBJ y).
 using StoredTriple = std::array<float, 3>;
