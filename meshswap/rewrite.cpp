@@ -66,18 +66,20 @@ void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, con
 
 void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit, std::vector<unsigned char>& zeros) {
   const std::int64_t length = visit.header.length;
-  // A count that lies partly past the chunk is read all the same, for the message.
-  unsigned char countBytes[4];
-  run.source.ReadAt(visit.bodyOffset + VERTEX_COUNT_OFFSET, countBytes, sizeof countBytes);
-  const std::uint32_t vertexCount = archive::loadU32le(countBytes);
-  const std::int64_t vertexBytes = archive::VERTEX_SIZE * std::int64_t{vertexCount};
-  if (length < VERTICES_OFFSET || vertexBytes > length - VERTICES_OFFSET) {
-    std::string text = FormatMessage(msg::kVerticesPastChunk, visit.chunkNumber);
+  auto refuse = [&](const char* format, const std::int64_t* vertexCount) {
+    std::string text = FormatMessage(format, visit.chunkNumber);
     text = FormatMessage(text, visit.headerOffset);
     text = FormatMessage(text, length);
-    text = FormatMessage(text, std::int64_t{vertexCount});
+    if (vertexCount != nullptr) text = FormatMessage(text, *vertexCount);
     throw EDataError(FormatMessage(text, NativeToGbk(run.sourcePath)));
-  }
+  };
+  if (length < VERTICES_OFFSET) refuse(msg::kGeometryTooShort, nullptr);
+  unsigned char countBytes[4];
+  if (!run.source.ReadExact(visit.bodyOffset + VERTEX_COUNT_OFFSET, countBytes, sizeof countBytes))
+    throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(run.sourcePath)));
+  const std::int64_t vertexCount = archive::loadU32le(countBytes);
+  const std::int64_t vertexBytes = archive::VERTEX_SIZE * vertexCount;
+  if (vertexBytes > length - VERTICES_OFFSET) refuse(msg::kVerticesPastChunk, &vertexCount);
   CopyToOffset(run, visit.bodyOffset + VERTICES_OFFSET);
   if (zeros.empty()) zeros.resize(ZERO_BLOCK_SIZE);
   for (std::int64_t left = vertexBytes; left > 0;) {

@@ -43,6 +43,8 @@ inline constexpr const char* kObjCornerWithoutUv =
 inline constexpr const char* kObjLine = "Line %d of the OBJ file: %s";
 inline constexpr const char* kOutputIsSource = "The output is the source archive itself: %s";
 inline constexpr const char* kChunkPastEnd = "Chunk %d at offset %d runs past the end of the archive %s";
+inline constexpr const char* kGeometryTooShort =
+    "Chunk %d at offset %d: a geometry chunk of length %d is too short for its vertex count (archive %s)";
 inline constexpr const char* kVerticesPastChunk =
     "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
 }  // namespace msg
