@@ -197,8 +197,23 @@ void BM_CopyFileRange(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond);
 
-// The whole replace run (OBJ read, rewrite, flush to the disk and rename)
+// With the flush to the disk and the rename: the rewrite as a run commits it,
 // against copy_file_range with the same flush and rename.
+void BM_RewriteArchiveCommitted(benchmark::State& state) {
+  const std::string& source = BigArchive();
+  const ObjTables& tables = TablesAtLimits();
+  const std::string output = fixture::fixturePath("big_committed.dat");
+  for (auto _ : state) {
+    File in = File::Open(source, File::Mode::Read);
+    AtomicFileWriter out(output);
+    if (RewriteArchive(in, source, out, tables) != 320) state.SkipWithError("wrong geometry count");
+    out.Commit();
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(source));
+}
+BENCHMARK(BM_RewriteArchiveCommitted)->Unit(benchmark::kMillisecond);
+
+// The whole replace run: the OBJ file read as well.
 void BM_RunReplace(benchmark::State& state) {
   const std::string& source = BigArchive();
   const std::string& obj = ObjAtLimits();
