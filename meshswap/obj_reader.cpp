@@ -181,14 +181,17 @@ class LineTokens {
 
  private:
   // Where the next token starts, or nullptr when the line holds no more (a
-  // zero byte ends the text).
+  // zero byte ends the text). Between tokens the rules skip white space and
+  // every separator, whatever their order.
   const char* Head() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == 'Z')) ++p_;
+    const TokenRules& rules = LineRules();
+    while (p_ != end_ && (rules.Skips(*p_) || (rules.Separates(*p_) && *p_ != '\0'))) ++p_;
     if (p_ == end_ || *p_ == '\0') return nullptr;
     return p_;
   }
 
-  bool EndsToken(const char* tail) const { return tail == end_ || *tail == ' ' || *tail == '\t'; }
+  // Whether a token that runs up to tail ends there.
+  bool EndsToken(const char* tail) const { return tail == end_ || LineRules().Separates(*tail); }
 
   // The token that starts at head, by the general rules; the read goes on
   // after it.
@@ -301,11 +304,10 @@ void CheckPastEnd(std::int32_t index, std::int32_t count, const EntryKind& kind,
 // With the whole file read: every number a face names must be in the file,
 // and every corner without a normal number gets its normal.
 void FinishObjRead(ObjTables& t) {
-  t.lineNumber = 0;
   const std::int32_t vertexCount = t.objVertexCount(), uvCount = t.objUvCount();
   for (std::size_t i = 0; i < t.FaceTable.size(); ++i) {
     ObjFace& face = t.FaceTable[i];
-    const std::int32_t line = t.FaceLine[i];
+    const std::int32_t line = t.lineNumber = t.FaceLine[i];
     for (int k = 0; k < 3; ++k) {
       CheckPastEnd(face.vertexIndex[k], vertexCount, VERTEX, line);
       CheckPastEnd(face.uvIndex[k], uvCount, TEXTURE_COORDINATE, line);
@@ -327,6 +329,7 @@ void FinishObjRead(ObjTables& t) {
       face.normalIndex[k] = geometric;
     }
   }
+  t.lineNumber = 0;
 }
 
 // The first CR or LF in [p, end), or end. Sixteen bytes at a time where the

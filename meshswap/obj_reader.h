@@ -84,7 +84,8 @@ struct ObjTables {
   std::vector<std::int32_t> FaceLine;    // line of the "f" that gave the face with the same index
   std::int32_t objNormalCount = 0;       // "vn" lines read
   std::int32_t currentGroup = 0;         // the group the next face gets; 0 at the start of every read
-  // The line being read (1-based); after a failure, the line that failed.
+  // The line being read (1-based); after a failure, the line that failed
+  // (0 when the failure belongs to no line); 0 after a complete read.
   std::int32_t lineNumber = 0;
 
   std::int32_t objVertexCount() const { return static_cast<std::int32_t>(VertexTable.size()); }

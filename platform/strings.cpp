@@ -70,12 +70,12 @@ void TStringList::SaveToFile(const std::string& nativePath) const {
 TokenRules::TokenRules(const CharSet& separators, const CharSet& whiteSpace) {
   for (int i = 1; i < 256; ++i) {
     const char c = static_cast<char>(i);
-    if (separators.Contains(c)) class_[i] |= STOP;
+    if (separators.Contains(c)) class_[i] |= STOP | SEPARATE;
     if (whiteSpace.Contains(c)) class_[i] |= SKIP;
   }
-  for (char c : {'\r', '\n'}) class_[static_cast<unsigned char>(c)] |= STOP | SKIP;
-  for (char c : {'\'', '"'}) class_[static_cast<unsigned char>(c)] |= STOP;
-  class_[0] = STOP;
+  for (char c : {'\r', '\n'}) class_[static_cast<unsigned char>(c)] |= STOP | SEPARATE | SKIP;
+  for (char c : {'\'', '"'}) class_[static_cast<unsigned char>(c)] = STOP | (class_[static_cast<unsigned char>(c)] & SKIP);
+  class_[0] = STOP | SEPARATE;
 }
 
 int ExtractStrings(const CharSet& separators, const CharSet& whiteSpace, std::string_view text,

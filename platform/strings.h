@@ -72,11 +72,14 @@ class TokenRules {
   TokenRules(const CharSet& separators, const CharSet& whiteSpace);
   // Ends an unquoted stretch: a separator, CR, LF, a zero byte or a quote.
   bool Stops(char c) const { return (class_[static_cast<unsigned char>(c)] & STOP) != 0; }
+  // Ends a token outright: a separator, CR, LF or a zero byte (which also
+  // ends the text).
+  bool Separates(char c) const { return (class_[static_cast<unsigned char>(c)] & SEPARATE) != 0; }
   // Skipped before a token: the white-space set, CR and LF (never a zero byte).
   bool Skips(char c) const { return (class_[static_cast<unsigned char>(c)] & SKIP) != 0; }
 
  private:
-  static constexpr unsigned char STOP = 1, SKIP = 2;
+  static constexpr unsigned char STOP = 1, SKIP = 2, SEPARATE = 4;
   unsigned char class_[256] = {};
 };
 

@@ -50,6 +50,9 @@ TEST(ObjReader, ReadsTheLinesItKnowsIntoStoredOrder) {
       {"vZ 1 2 3", {}, {}, {}},
       {"v +1 1e1 -.5E-1", {{1, -0.05f, 10}}, {}, {}},
       {"v 0.100000001490116 1.12589990684262E15 9.99999974737875E-6", {{0.1f, 1e-5f, 0x1p50f}}, {}, {}},
+      {"v 1\t\tZ2 Z\tZ3", {{1, 3, 2}}, {}, {}},
+      {"v 1.5e3 2E+1 -0", {{1500, -0.0f, 20}}, {}, {}},
+      {"vt .5 5.", {}, {{0.5f, -5}}, {}},
       {"v 3.4028235e38 -3.40282356e38 0", {{3.4028235e38f, 0, -3.4028235e38f}}, {}, {}},
       {"vt 0.25 0.75", {}, {{0.25f, -0.75f}}, {}},
       {"vt 0.25 -0.5 7", {}, {{0.25f, 0.5f}}, {}},
@@ -89,6 +92,8 @@ TEST(ObjReader, RefusesLinesWithTheRunTimeLibrarysMessages) {
       {"v 1e 0 0", "'1e' is not a valid floating point value"},
       {"vt 0 'a b'", "''a b'' is not a valid floating point value"},
       {"v 1e999 0 0", "'1e999' is not a valid floating point value"},
+      {"v 1'2 3' 4 5", "'1'2 3'' is not a valid floating point value"},  // a quoted stretch does not split
+      {"v 1 2 3'", "'3'' is not a valid floating point value"},
       {"s OFF", "'OFF' is not a valid integer value"},
       {"s 1.0", "'1.0' is not a valid integer value"},
   };
@@ -159,11 +164,15 @@ TEST(ObjReader, RefusesFacesItCannotBuild) {
     EXPECT_THROW_MSG(ReadObjText(NineOfEach() + c.line, t), EListError, c.message);
     EXPECT_EQ(t.lineNumber, 28);
   }
+  EXPECT_THROW_MSG(ReadObjText(NineOfEach() + std::string("f 1/1/1\0 2/2 3/3", 16), t), EListError,
+                   "List index out of bounds (2)");  // a zero byte ends the line's text
   const Case conversions[] = {
       {"f 1/1 2/2 3/x", "'x' is not a valid integer value"},
       {"f 1/1/a 2/2 3/3", "'a' is not a valid integer value"},
       {"f 1/1 2/2 3/3 #", "'#' is not a valid integer value"},
       {"f 1.0/1 2/2 3/3", "'1.0' is not a valid integer value"},
+      {"f 1/1 2/2 3/3'", "'3'' is not a valid integer value"},
+      {"f 1/1 2/2 '3/3'", "''3/3'' is not a valid integer value"},
   };
   for (const auto& c : conversions) {
     SCOPED_TRACE(c.line);
