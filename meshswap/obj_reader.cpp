@@ -33,11 +33,10 @@ const TokenRules& CornerRules() {
   return rules;
 }
 
-// The kinds of numbered entries a face names, for messages.
-struct EntryKind {
-  const char* singular;
-};
-constexpr EntryKind VERTEX{"vertex"}, TEXTURE_COORDINATE{"texture coordinate"}, NORMAL{"normal"};
+// The kinds of numbered entries a face names, as messages call them.
+constexpr const char* VERTEX = "vertex";
+constexpr const char* TEXTURE_COORDINATE = "texture coordinate";
+constexpr const char* NORMAL = "normal";
 
 std::string LineMessage(const char* format, std::int32_t line, std::string_view kind, std::int64_t number,
                         std::int64_t count) {
@@ -75,14 +74,14 @@ std::int32_t ReadInt(std::string_view token) {
 // ones back from the last entry read so far. A positive number past the
 // entries read so far may still name a later line; the check against the
 // whole file comes when it has been read.
-std::int32_t ResolveNumber(std::int32_t number, std::int32_t readSoFar, const EntryKind& kind, std::int32_t line) {
+std::int32_t ResolveNumber(std::int32_t number, std::int32_t readSoFar, const char* kind, std::int32_t line) {
   if (number > 0) return number - 1;
   if (number == 0) {
     std::string text = FormatMessage(msg::kObjNumberZero, line);
-    throw EDataError(FormatMessage(text, kind.singular));
+    throw EDataError(FormatMessage(text, kind));
   }
   const std::int64_t index = std::int64_t{readSoFar} + number;
-  if (index < 0) throw EDataError(LineMessage(msg::kObjNumberBeforeStart, line, kind.singular, number, readSoFar));
+  if (index < 0) throw EDataError(LineMessage(msg::kObjNumberBeforeStart, line, kind, number, readSoFar));
   return static_cast<std::int32_t>(index);
 }
 
@@ -297,8 +296,8 @@ StoredTriple GeometricNormal(const StoredTriple& a, const StoredTriple& b, const
                       static_cast<float>(ny / length)};
 }
 
-void CheckPastEnd(std::int32_t index, std::int32_t count, const EntryKind& kind, std::int32_t line) {
-  if (index >= count) throw EDataError(LineMessage(msg::kObjNumberPastEnd, line, kind.singular, index + 1, count));
+void CheckPastEnd(std::int32_t index, std::int32_t count, const char* kind, std::int32_t line) {
+  if (index >= count) throw EDataError(LineMessage(msg::kObjNumberPastEnd, line, kind, index + 1, count));
 }
 
 // With the whole file read: every number a face names must be in the file,

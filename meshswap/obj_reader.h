@@ -27,12 +27,13 @@
 // degenerate triangle), which is added to NormalTable after the file's own
 // normals. FaceTable keeps, per corner, the NormalTable index of its normal.
 //
-// Failures (exceptions; the tables are then unspecified until the next read):
+// Failures (exceptions; the tables then hold a partial read):
 //   the file cannot be opened            EFOpenError  "Cannot open file %s"
 //   a number StrToFloat refuses          EConvertError "'%s' is not a valid floating point value"
 //   an integer StrToInt refuses          EConvertError "'%s' is not a valid integer value"
 //   a token or corner part that is not
-//   there (e.g. "f 1 2 3": no part 1)    EListError   "List index out of bounds (%d)"
+//   there (e.g. "f 1 2 3": no texture    EListError   "List index out of bounds (%d)"
+//   number after a vertex number)
 //   a number beyond the f32 range        EOverflow    "Floating point overflow"
 //   more than OBJ_FACE_LIMIT triangles or
 //   more than OBJ_UV_LIMIT texture
