@@ -58,16 +58,8 @@ float RoundToSingle(double value) {
 }
 
 float ReadFloat(std::string_view token, bool negate) {
-  double value = 0;
-  if (!TryStrToFloat(token, OBJ_DECIMAL_SEPARATOR, value))
-    throw EConvertError(FormatMessage(msg::kInvalidFloat, token));
+  const double value = StrToFloat(token, OBJ_DECIMAL_SEPARATOR);
   return RoundToSingle(negate ? -value : value);
-}
-
-std::int32_t ReadInt(std::string_view token) {
-  std::int32_t value = 0;
-  if (!TryStrToInt(token, value)) throw EConvertError(FormatMessage(msg::kInvalidInteger, token));
-  return value;
 }
 
 // A 0-based index for an OBJ number: positive numbers count from 1, negative
@@ -112,16 +104,16 @@ Corner ReadCorner(std::string_view token, const ObjTables& t) {
   TokenCursor parts(CornerRules(), token);
   std::string_view part;
   if (!parts.Next(part)) throw EListError(0);
-  const std::int32_t vertexNumber = ReadInt(part);
+  const std::int32_t vertexNumber = StrToInt(part);
   // Without the check the normal number would be taken for the texture number.
   if (TextureFieldEmpty(token, parts.TokenEnd())) {
     std::string text = FormatMessage(msg::kObjCornerWithoutUv, t.lineNumber);
     throw EDataError(FormatMessage(text, token));
   }
   if (!parts.Next(part)) throw EListError(1);
-  const std::int32_t uvNumber = ReadInt(part);
+  const std::int32_t uvNumber = StrToInt(part);
   if (!parts.Next(part)) return ResolveCorner(vertexNumber, uvNumber, nullptr, t);
-  const std::int32_t normalNumber = ReadInt(part);
+  const std::int32_t normalNumber = StrToInt(part);
   return ResolveCorner(vertexNumber, uvNumber, &normalNumber, t);
 }
 
@@ -227,7 +219,7 @@ void ReadUvLine(LineTokens& tokens, ObjTables& t) {
 
 void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
   const std::string_view group = tokens.Need(1);
-  t.currentGroup = group == "off" ? 0 : ReadInt(group);
+  t.currentGroup = group == "off" ? 0 : StrToInt(group);
 }
 
 void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
