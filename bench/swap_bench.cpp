@@ -102,6 +102,7 @@ void BM_ReadObjFile(benchmark::State& state) {
     benchmark::DoNotOptimize(tables.FaceTable.data());
   }
   state.SetBytesProcessed(state.iterations() * FileSize(path));
+  state.counters["file_MB"] = static_cast<double>(FileSize(path)) / 1e6;
 }
 BENCHMARK(BM_ReadObjFile)->Unit(benchmark::kMillisecond);
 
@@ -178,6 +179,7 @@ void BM_RewriteArchive(benchmark::State& state) {
     if (RewriteArchive(in, source, out, tables) != 320) state.SkipWithError("wrong geometry count");
   }
   state.SetBytesProcessed(state.iterations() * FileSize(source));
+  state.counters["file_MB"] = static_cast<double>(FileSize(source)) / 1e6;
 }
 BENCHMARK(BM_RewriteArchive)->Unit(benchmark::kMillisecond);
 
