@@ -19,6 +19,7 @@
 #include "meshpull/inspect.h"
 #include "meshpull/listing.h"
 #include "meshpull/scan.h"
+#include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/number_text.h"
@@ -46,6 +47,9 @@ const char kUsage[] =
     "  place ARCHIVE INDEX T0 ... T14\n"
     "                        set mesh INDEX's fifteen numbers and write the archive\n"
     "                        back in place (nothing is written on any error)\n"
+    "  swap SOURCE MODEL.obj OUTPUT\n"
+    "                        write OUTPUT: SOURCE with its first mesh rebuilt from\n"
+    "                        MODEL.obj and the vertices of later meshes set to zero\n"
     "\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
@@ -191,6 +195,29 @@ int Meshes(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
+int Swap(const std::vector<std::string>& args) {
+  if (args.size() != 3) throw UsageError{"swap takes SOURCE, MODEL.obj and OUTPUT"};
+  ObjTables tables;
+  std::int32_t geometryChunks = 0;
+  try {
+    geometryChunks = RunReplace(args[0], args[1], args[2], tables);
+  } catch (const EDataError&) {
+    throw;  // its message says where
+  } catch (const Exception& e) {
+    // A number or token refused inside the OBJ file: say which line.
+    if (tables.lineNumber == 0) throw;
+    throw Exception(FormatMessage(FormatMessage(msg::kObjLine, tables.lineNumber), e.Message()));
+  }
+  if (geometryChunks == 0) {
+    PrintLine("no geometry chunk: " + args[2] + " is a copy of " + args[0]);
+  } else {
+    PrintLine("first mesh: " + std::to_string(tables.objFaceCount()) + " triangles, " +
+              std::to_string(tables.objUvCount()) + " texture coordinates; " + std::to_string(geometryChunks - 1) +
+              " later mesh(es) set to zero");
+  }
+  return EXIT_DONE;
+}
+
 struct Command {
   const char* name;
   std::function<int(const std::vector<std::string>&)> run;
@@ -199,6 +226,7 @@ struct Command {
 const Command kCommands[] = {
     {"chunks", Chunks},         {"meshes", Meshes},         {"inspect", Inspect},
     {"export", Export},         {"placements", Placements}, {"place", Place},
+    {"swap", Swap},
 };
 
 }  // namespace

@@ -26,6 +26,30 @@ inline constexpr const char* kCannotWrite = "Cannot write file %s";
 // The placement editor's write-back found the archive changed since its open.
 inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
 inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
+inline constexpr const char* kCannotRead = "Cannot read file %s";
+// The model replacer's refusals. Arguments in order; a path or a text from
+// the file always comes last.
+inline constexpr const char* kObjTooManyFaces =
+    "Line %d of the OBJ file: more than %d triangles; one mesh holds at most that many (3 vertices each, "
+    "numbered in 16 bits)";
+inline constexpr const char* kObjTooManyUvs =
+    "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many";
+inline constexpr const char* kObjNumberPastEnd = "Line %d of the OBJ file: a face names %s %d, but the file has %d";
+inline constexpr const char* kObjNumberBeforeStart =
+    "Line %d of the OBJ file: a face names %s %d, but only %d come before that line";
+inline constexpr const char* kObjNumberZero = "Line %d of the OBJ file: a face names %s 0; the numbers start at 1";
+inline constexpr const char* kObjCornerWithoutUv =
+    "Line %d of the OBJ file: the face corner '%s' has no texture coordinate (vertex//normal); every corner "
+    "needs one";
+// A refusal of the run-time library's own (a number, a missing token) with
+// the OBJ line it came from, where the window has no room for it.
+inline constexpr const char* kObjLine = "Line %d of the OBJ file: %s";
+inline constexpr const char* kOutputIsSource = "The output is the source archive itself: %s";
+inline constexpr const char* kChunkPastEnd = "Chunk %d at offset %d runs past the end of the archive %s";
+inline constexpr const char* kGeometryTooShort =
+    "Chunk %d at offset %d: a geometry chunk of length %d is too short for its vertex count (archive %s)";
+inline constexpr const char* kVerticesPastChunk =
+    "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
 }  // namespace msg
 
 // Replaces the first "%s" or "%d" in fmt with arg.

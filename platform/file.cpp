@@ -230,6 +230,11 @@ void AtomicFileWriter::Write(const void* src, std::size_t n) {
   if (!file_.Write(src, n)) throw EFileError(WriteFailure(target_, errno));
 }
 
+void AtomicFileWriter::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
+  errno = 0;
+  if (!file_.CopyFrom(source, srcPos, n)) throw EFileError(WriteFailure(target_, errno != 0 ? errno : EIO));
+}
+
 void AtomicFileWriter::Commit() {
   if (!file_.Sync()) throw EFileError(WriteFailure(target_, errno));
   if (!file_.Close()) throw EFileError(WriteFailure(target_, errno));

@@ -94,6 +94,9 @@ class AtomicFileWriter {
   File& Out() { return file_; }
   // Throws EFileError naming the target when a write failed.
   void Write(const void* src, std::size_t n);
+  // Copies n bytes of source at srcPos to the write position (File::CopyFrom).
+  // Throws EFileError naming the target when they cannot all be copied.
+  void CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
   // Flushes, closes and renames over the target. Throws EFileError naming the
   // target when any step fails; the target is then untouched.
   void Commit();

@@ -24,10 +24,22 @@ std::string IntToHex(std::int64_t value, int digits);
 double StrToFloat(std::string_view text, char decimalSeparator);
 bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value);
 
+// The longest number at the start of [p, end) by the same grammar, without
+// the blanks: returns where it ends and sets value, or returns nullptr when no
+// number starts at p or it lies beyond the double range. TryStrToFloat
+// accepts a text exactly when ScanFloat reads all of it after its blanks, so
+// a reader can convert a number inside a longer text without copying it.
+const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value);
+
 // Decimal integer text: an optional sign and digits, within the signed 32-bit
 // range. Throws EConvertError "'%s' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
 bool TryStrToInt(std::string_view text, std::int32_t& value);
+
+// The longest integer at the start of [p, end): returns where it ends and
+// sets value, or nullptr when none starts there or it lies beyond the 32-bit
+// range. TryStrToInt accepts a text exactly when ScanInt reads all of it.
+const char* ScanInt(const char* p, const char* end, std::int32_t& value);
 
 // The decimal separator of the user's numeric locale (LC_NUMERIC), '.' when
 // none is set or it is not a single byte. The global locale is not changed.

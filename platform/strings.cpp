@@ -67,6 +67,17 @@ void TStringList::SaveToFile(const std::string& nativePath) const {
     throw EFileError(FormatMessage(msg::kCannotWrite, NativeToGbk(nativePath)));
 }
 
+TokenRules::TokenRules(const CharSet& separators, const CharSet& whiteSpace) {
+  for (int i = 1; i < 256; ++i) {
+    const char c = static_cast<char>(i);
+    if (separators.Contains(c)) class_[i] |= STOP | SEPARATE;
+    if (whiteSpace.Contains(c)) class_[i] |= SKIP;
+  }
+  for (char c : {'\r', '\n'}) class_[static_cast<unsigned char>(c)] |= STOP | SEPARATE | SKIP;
+  for (char c : {'\'', '"'}) class_[static_cast<unsigned char>(c)] = STOP | (class_[static_cast<unsigned char>(c)] & SKIP);
+  class_[0] = STOP | SEPARATE;
+}
+
 int ExtractStrings(const CharSet& separators, const CharSet& whiteSpace, std::string_view text,
                    TStringList& list) {
   return ForEachToken(separators, whiteSpace, text, [&](std::string_view token) { list.Add(std::string(token)); });

@@ -57,8 +57,8 @@ class TStringList {
   std::vector<std::string> items_;
 };
 
-// Calls emit(std::string_view token) for each token of text, the way
-// ExtractStrings splits it:
+// The splitting rules of ExtractStrings for one separator set and one
+// white-space set, as a byte table:
 // - a token runs up to the next separator; the separators are the given set
 //   plus CR, LF and the end of the text (a zero byte ends the text);
 // - before each token, characters of the white-space set (plus CR and LF) are
@@ -67,36 +67,91 @@ class TStringList {
 // - an apostrophe or a double quote opens a quoted stretch, closed by the same
 //   character, inside which separators do not split; the quotes stay in the
 //   token.
+class TokenRules {
+ public:
+  TokenRules(const CharSet& separators, const CharSet& whiteSpace);
+  // Ends an unquoted stretch: a separator, CR, LF, a zero byte or a quote.
+  bool Stops(char c) const { return (class_[static_cast<unsigned char>(c)] & STOP) != 0; }
+  // Ends a token outright: a separator, CR, LF or a zero byte (which also
+  // ends the text).
+  bool Separates(char c) const { return (class_[static_cast<unsigned char>(c)] & SEPARATE) != 0; }
+  // Skipped before a token: the white-space set, CR and LF (never a zero byte).
+  bool Skips(char c) const { return (class_[static_cast<unsigned char>(c)] & SKIP) != 0; }
+
+ private:
+  static constexpr unsigned char STOP = 1, SKIP = 2, SEPARATE = 4;
+  unsigned char class_[256] = {};
+};
+
+// Steps through the tokens of a text by TokenRules, one at a time and
+// without allocating, so a reader can stop after the tokens it needs.
+class TokenCursor {
+ public:
+  TokenCursor(const TokenRules& rules, std::string_view text)
+      : rules_(rules), p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {}
+
+  // The next token; false when the text holds no more.
+  bool Next(std::string_view& token) {
+    // Locals, so the scan keeps them in registers: stores to the members
+    // could alias the text.
+    const char* p = p_;
+    const char* const end = end_;
+    while (!done_) {
+      while (p != end && rules_.Skips(*p)) ++p;
+      const char* head = p;
+      char quote = '\0';
+      for (;;) {
+        if (quote != '\0') {
+          while (p != end && *p != '\0' && *p != quote) ++p;
+        } else {
+          while (p != end && !rules_.Stops(*p)) ++p;
+        }
+        if (p == end) break;
+        const char c = *p;
+        if (c != '\'' && c != '"') break;
+        quote = quote == '\0' ? c : '\0';  // a quoted stretch only stops at its own quote
+        ++p;
+      }
+      const bool textEnds = p == end || *p == '\0';
+      const char* tail = p;
+      if (textEnds) done_ = true;
+      else ++p;
+      if (tail != head) {
+        token = std::string_view(head, static_cast<std::size_t>(tail - head));
+        tokenEnd_ = static_cast<std::size_t>(tail - begin_);
+        p_ = p;
+        return true;
+      }
+    }
+    p_ = p;
+    return false;
+  }
+
+  // Offset in the text just after the last token that Next gave.
+  std::size_t TokenEnd() const { return tokenEnd_; }
+
+ private:
+  const TokenRules& rules_;
+  const char* p_;
+  const char* begin_;
+  const char* end_;
+  std::size_t tokenEnd_ = 0;
+  bool done_ = false;
+};
+
+// Calls emit(std::string_view token) for each token of text by TokenRules.
 // Returns the number of tokens.
 template <class Emit>
 int ForEachToken(const CharSet& separators, const CharSet& whiteSpace, std::string_view text, Emit&& emit) {
-  const std::size_t size = text.size();
-  auto at = [&](std::size_t i) -> char { return i < size ? text[i] : '\0'; };
-  auto isSeparator = [&](char c) {
-    return c == '\0' || c == '\r' || c == '\n' || c == '\'' || c == '"' || separators.Contains(c);
-  };
-  auto isWhite = [&](char c) { return c != '\0' && (c == '\r' || c == '\n' || whiteSpace.Contains(c)); };
+  const TokenRules rules(separators, whiteSpace);
+  TokenCursor cursor(rules, text);
   int count = 0;
-  char quote = '\0';
-  std::size_t p = 0;
-  for (;;) {
-    while (isWhite(at(p))) ++p;
-    const std::size_t head = p;
-    for (;;) {
-      while (quote != '\0' ? (at(p) != '\0' && at(p) != quote) : !isSeparator(at(p))) ++p;
-      const char c = at(p);
-      if (c != '\'' && c != '"') break;
-      if (quote == c) quote = '\0';
-      else if (quote == '\0') quote = c;
-      ++p;
-    }
-    if (p != head && at(head) != '\0') {
-      emit(text.substr(head, p - head));
-      ++count;
-    }
-    if (at(p) == '\0') return count;
-    ++p;
+  std::string_view token;
+  while (cursor.Next(token)) {
+    emit(token);
+    ++count;
   }
+  return count;
 }
 
 // Appends the tokens of text to list (the list is not cleared first).

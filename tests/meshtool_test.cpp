@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/archive_bytes.h"
@@ -67,4 +68,45 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
 TEST(Sample, BundledArchiveIsWhatTheFixtureCodeWrites) {
   EXPECT_EQ(fixture::readFileBytes(SAMPLES_DIR "/sample.dat"), fixture::sampleArchive().bytes())
       << "regenerate with: make_sample samples/sample.dat";
+}
+
+TEST(Meshtool, SwapWritesTheNewArchiveOrNothing) {
+  const std::string sample = SAMPLES_DIR "/sample.dat";
+  const std::string wing = TESTDATA_DIR "/obj/dialect/wing.obj";
+  const std::string output = fixture::fixturePath("tool_swap.dat");
+  std::remove(output.c_str());
+  auto done = RunProgram({MESHTOOL_PATH, "swap", sample, wing, output});
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, "first mesh: 1 triangles, 3 texture coordinates; 3 later mesh(es) set to zero\n");
+  EXPECT_EQ(done.err, "");
+  // The sample's first mesh (4 faces, 4 texture coordinates) becomes the wing (1 face, 3).
+  EXPECT_EQ(fixture::readFileBytes(output).size(),
+            fixture::readFileBytes(sample).size() - archive::geometryBodyLength(4, 4) + archive::geometryBodyLength(1, 3));
+
+  const std::string plain = TESTDATA_DIR "/obj/blender/cube_new_plain.obj";
+  const std::string refused = fixture::fixturePath("tool_swap_refused.dat");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{sample, wing}, 2, "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\n"},
+      // The run-time library's own messages get the line they come from.
+      {{sample, plain, refused}, 1, "meshtool: Line 13 of the OBJ file: List index out of bounds (1)\n"},
+      {{sample, wing, sample}, 1, "meshtool: The output is the source archive itself: " + sample + "\n"},
+      {{fixture::fixturePath("absent.dat"), wing, refused}, 1,
+       "meshtool: Cannot open file " + fixture::fixturePath("absent.dat") + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH, "swap"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(refused));
+  }
+  EXPECT_EQ(fixture::readFileBytes(sample), fixture::sampleArchive().bytes());
 }

@@ -6,6 +6,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   assimp-utils locales
   libwxgtk3.2-dev xvfb xauth fonts-wqy-microhei
+  libtinyobjloader-dev
 )
 
 ensure_packages() {

@@ -1,0 +1,248 @@
+// The model replacer's two heavy steps against baselines in the same run:
+// - reading an OBJ file in the exporter's dialect at the limits (21,845
+//   triangles, 65,535 unshared vertices, texture coordinates and normals)
+//   with ReadObjFile and with tinyobjloader;
+// - reading a file ten times beyond the limits, which stops at the refusal;
+// - rewriting an archive of about 85 MB around the model at the limits,
+//   against copying the same archive with copy_file_range.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <tiny_obj_loader.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "archive/chunk_stream.h"
+#include "meshswap/obj_reader.h"
+#include "meshswap/rewrite.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/float_text.h"
+#include "tests/support/archive_bytes.h"
+
+namespace {
+
+// "# 共 " and the three comment tails of the exporter, in GBK.
+const char kCommentHead[] = "# \xB9\xB2 ";
+const char kVertexTail[] = " \xB8\xF6\xB6\xA5\xB5\xE3";
+const char kUvTail[] = " \xB8\xF6\xCC\xF9\xCD\xBC\xD7\xF8\xB1\xEA";
+const char kNormalTail[] = " \xB8\xF6\xB7\xA8\xCF\xF2\xC1\xBF";
+
+void AppendFloats(std::string& out, const char* kind, std::initializer_list<float> values) {
+  out += kind;
+  char text[FLOAT_TEXT_MAX];
+  for (float v : values) {
+    out += ' ';
+    out.append(text, FloatToText(text, v, '.'));
+  }
+  out += "\r\n";
+}
+
+// An OBJ text as the exporter writes it: `meshes` meshes of `faces` triangles
+// each, every triangle with its own three vertices, texture coordinates and
+// normals.
+std::string DialectObj(int meshes, int faces) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> position(-150.0f, 150.0f), unit(0.0f, 1.0f), normal(-1.0f, 1.0f);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(meshes) * static_cast<std::size_t>(faces) * 560);
+  const int corners = 3 * faces;
+  int base = 1;
+  for (int m = 0; m < meshes; ++m) {
+    const std::string count = std::to_string(corners);
+    for (int i = 0; i < corners; ++i) AppendFloats(out, "v", {position(random), position(random), position(random)});
+    out += kCommentHead + count + kVertexTail + "\r\n";
+    for (int i = 0; i < corners; ++i) AppendFloats(out, "vt", {unit(random), -unit(random)});
+    out += kCommentHead + count + kUvTail + "\r\n";
+    for (int i = 0; i < corners; ++i) AppendFloats(out, "vn", {normal(random), normal(random), normal(random)});
+    out += kCommentHead + count + kNormalTail + "\r\n";
+    out += "g mesh" + std::to_string(m) + "\r\ns 1\r\n";
+    for (int f = 0; f < faces; ++f) {
+      out += "f";
+      for (int k = 0; k < 3; ++k) {
+        const std::string n = std::to_string(base + 3 * f + k);
+        out += ' ' + n + '/' + n + '/' + n;
+      }
+      out += "\r\n";
+    }
+    out += "g\r\n";
+    base += corners;
+  }
+  return out;
+}
+
+std::string WriteText(const std::string& name, const std::string& text) {
+  const std::string path = fixture::fixturePath(name);
+  fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
+  return path;
+}
+
+const std::string& ObjAtLimits() {
+  static const std::string path = WriteText("at_limits.obj", DialectObj(1, OBJ_FACE_LIMIT));
+  return path;
+}
+
+// Forty meshes of a quarter of the limit each: the read stops in the fifth,
+// where the texture coordinates pass the limit.
+const std::string& ObjBeyondLimits() {
+  static const std::string path = WriteText("beyond_limits.obj", DialectObj(40, OBJ_FACE_LIMIT / 4));
+  return path;
+}
+
+std::int64_t FileSize(const std::string& path) { return File::Open(path, File::Mode::Read).Size(); }
+
+void BM_ReadObjFile(benchmark::State& state) {
+  const std::string& path = ObjAtLimits();
+  ObjTables tables;
+  for (auto _ : state) {
+    ReadObjFile(path, tables);
+    if (tables.objFaceCount() != OBJ_FACE_LIMIT) state.SkipWithError("wrong face count");
+    benchmark::DoNotOptimize(tables.FaceTable.data());
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(path));
+  state.counters["file_MB"] = static_cast<double>(FileSize(path)) / 1e6;
+}
+BENCHMARK(BM_ReadObjFile)->Unit(benchmark::kMillisecond);
+
+void BM_TinyObjLoader(benchmark::State& state) {
+  const std::string& path = ObjAtLimits();
+  for (auto _ : state) {
+    tinyobj::ObjReader reader;
+    if (!reader.ParseFromFile(path)) state.SkipWithError("tinyobjloader failed");
+    if (reader.GetShapes().empty() || reader.GetShapes()[0].mesh.num_face_vertices.size() != OBJ_FACE_LIMIT)
+      state.SkipWithError("wrong face count");
+    benchmark::DoNotOptimize(reader.GetAttrib().vertices.data());
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+BENCHMARK(BM_TinyObjLoader)->Unit(benchmark::kMillisecond);
+
+void BM_ReadObjFileBeyondLimits(benchmark::State& state) {
+  const std::string& path = ObjBeyondLimits();
+  ObjTables tables;
+  for (auto _ : state) {
+    bool refused = false;
+    try {
+      ReadObjFile(path, tables);
+    } catch (const EDataError&) {
+      refused = true;
+    }
+    if (!refused) state.SkipWithError("not refused");
+  }
+  state.counters["file_MB"] = static_cast<double>(FileSize(path)) / 1e6;
+  state.counters["line_of_refusal"] = tables.lineNumber;
+}
+BENCHMARK(BM_ReadObjFileBeyondLimits)->Unit(benchmark::kMillisecond);
+
+// About 85 MB: the model at the limits goes into the first of 320 meshes;
+// the other 319 have 7,000 vertices, 2,333 faces and 7,000 texture
+// coordinates each, with their own chunks around them.
+const std::string& BigArchive() {
+  static const std::string path = [] {
+    fixture::MeshSpec mesh;
+    mesh.vertices.assign(7000, {1.5f, -2.0f, 3.25f});
+    mesh.faces.assign(2333, archive::FaceRecord{0, 1, 2, 0, 1, 2, 0});
+    mesh.uvs.assign(7000, {0.5f, 0.25f});
+    mesh.tmap = true;
+    mesh.tmapPayload = fixture::patternBytes(2 * 7000, 5);
+    mesh.normals.assign(7000, {0, 1, 0});
+    const fixture::Bytes body = fixture::geometryBody(mesh);
+    fixture::ArchiveBytes a;
+    for (int i = 0; i < 320; ++i) {
+      a.placement(66, {1, 2, 3, 4, 5, 6}).geometry(body).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1});
+      a.placement(90, {0, 0, 0, 0, 0, 0}).name("mesh" + std::to_string(i)).other(0x30, 0, 700);
+    }
+    return a.writeTo(fixture::fixturePath("big.dat"));
+  }();
+  return path;
+}
+
+const ObjTables& TablesAtLimits() {
+  static const ObjTables tables = [] {
+    ObjTables t;
+    ReadObjFile(ObjAtLimits(), t);
+    return t;
+  }();
+  return tables;
+}
+
+// The rewrite alone, into a temporary file that is dropped without commit.
+void BM_RewriteArchive(benchmark::State& state) {
+  const std::string& source = BigArchive();
+  const ObjTables& tables = TablesAtLimits();
+  const std::string output = fixture::fixturePath("big_out.dat");
+  for (auto _ : state) {
+    File in = File::Open(source, File::Mode::Read);
+    AtomicFileWriter out(output);
+    if (RewriteArchive(in, source, out, tables) != 320) state.SkipWithError("wrong geometry count");
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(source));
+  state.counters["file_MB"] = static_cast<double>(FileSize(source)) / 1e6;
+}
+BENCHMARK(BM_RewriteArchive)->Unit(benchmark::kMillisecond);
+
+// The same amount of copying by copy_file_range, into a file that is then
+// removed.
+void BM_CopyFileRange(benchmark::State& state) {
+  const std::string& source = BigArchive();
+  const std::string output = fixture::fixturePath("big_copy.dat");
+  for (auto _ : state) {
+    File in = File::Open(source, File::Mode::Read);
+    File out = File::Create(output);
+    if (!out.CopyFrom(in, 0, in.Size())) state.SkipWithError("copy failed");
+    out.Close();
+    ::unlink(output.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(source));
+}
+BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond);
+
+// With the flush to the disk and the rename: the rewrite as a run commits it,
+// against copy_file_range with the same flush and rename.
+void BM_RewriteArchiveCommitted(benchmark::State& state) {
+  const std::string& source = BigArchive();
+  const ObjTables& tables = TablesAtLimits();
+  const std::string output = fixture::fixturePath("big_committed.dat");
+  for (auto _ : state) {
+    File in = File::Open(source, File::Mode::Read);
+    AtomicFileWriter out(output);
+    if (RewriteArchive(in, source, out, tables) != 320) state.SkipWithError("wrong geometry count");
+    out.Commit();
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(source));
+}
+BENCHMARK(BM_RewriteArchiveCommitted)->Unit(benchmark::kMillisecond);
+
+// The whole replace run: the OBJ file read as well.
+void BM_RunReplace(benchmark::State& state) {
+  const std::string& source = BigArchive();
+  const std::string& obj = ObjAtLimits();
+  const std::string output = fixture::fixturePath("big_replaced.dat");
+  ObjTables tables;
+  for (auto _ : state) {
+    if (RunReplace(source, obj, output, tables) != 320) state.SkipWithError("wrong geometry count");
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(source));
+}
+BENCHMARK(BM_RunReplace)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFileRangeSyncRename(benchmark::State& state) {
+  const std::string& source = BigArchive();
+  const std::string temporary = fixture::fixturePath(".big_synced.tmp");
+  const std::string output = fixture::fixturePath("big_synced.dat");
+  for (auto _ : state) {
+    File in = File::Open(source, File::Mode::Read);
+    File out = File::Create(temporary);
+    if (!out.CopyFrom(in, 0, in.Size()) || !out.Sync() || !out.Close() ||
+        std::rename(temporary.c_str(), output.c_str()) != 0)
+      state.SkipWithError("copy failed");
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(source));
+}
+BENCHMARK(BM_CopyFileRangeSyncRename)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,406 @@
+#include "meshswap/obj_reader.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/number_text.h"
+#include "platform/strings.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+// OBJ files are read with '.' whatever the user's locale: the exporter and
+// every modelling program write it.
+constexpr char OBJ_DECIMAL_SEPARATOR = '.';
+// A corner whose normal is found once the whole file is read.
+constexpr std::int32_t NORMAL_PENDING = -1;
+
+const TokenRules& LineRules() {
+  static const TokenRules rules(CharSet{' ', '\t'}, CharSet{'Z'});
+  return rules;
+}
+
+const TokenRules& CornerRules() {
+  static const TokenRules rules(CharSet{'/'}, CharSet{'z'});
+  return rules;
+}
+
+// The kinds of numbered entries a face names, as messages call them.
+constexpr const char* VERTEX = "vertex";
+constexpr const char* TEXTURE_COORDINATE = "texture coordinate";
+constexpr const char* NORMAL = "normal";
+
+std::string LineMessage(const char* format, std::int32_t line, std::string_view kind, std::int64_t number,
+                        std::int64_t count) {
+  std::string text = FormatMessage(format, line);
+  text = FormatMessage(text, kind);
+  text = FormatMessage(text, number);
+  return FormatMessage(text, count);
+}
+
+// The rounding to f32 of a number read with StrToFloat. A value beyond the
+// f32 range raises the overflow that the floating-point unit raises on that
+// store.
+float RoundToSingle(double value) {
+  // From FLT_MAX plus half its last step on, the rounding gives infinity.
+  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
+  if (std::fabs(value) >= ROUNDS_TO_INFINITY) throw EOverflow();
+  if (std::fabs(value) > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
+  return static_cast<float>(value);
+}
+
+float ReadFloat(std::string_view token, bool negate) {
+  const double value = StrToFloat(token, OBJ_DECIMAL_SEPARATOR);
+  return RoundToSingle(negate ? -value : value);
+}
+
+// A 0-based index for an OBJ number: positive numbers count from 1, negative
+// ones back from the last entry read so far. A positive number past the
+// entries read so far may still name a later line; the check against the
+// whole file comes when it has been read.
+std::int32_t ResolveNumber(std::int32_t number, std::int32_t readSoFar, const char* kind, std::int32_t line) {
+  if (number > 0) return number - 1;
+  if (number == 0) {
+    std::string text = FormatMessage(msg::kObjNumberZero, line);
+    throw EDataError(FormatMessage(text, kind));
+  }
+  const std::int64_t index = std::int64_t{readSoFar} + number;
+  if (index < 0) throw EDataError(LineMessage(msg::kObjNumberBeforeStart, line, kind, number, readSoFar));
+  return static_cast<std::int32_t>(index);
+}
+
+struct Corner {
+  std::int32_t vertex = 0, uv = 0, normal = NORMAL_PENDING;
+};
+
+Corner ResolveCorner(std::int32_t vertexNumber, std::int32_t uvNumber, const std::int32_t* normalNumber,
+                     const ObjTables& t) {
+  Corner c;
+  c.vertex = ResolveNumber(vertexNumber, t.objVertexCount(), VERTEX, t.lineNumber);
+  c.uv = ResolveNumber(uvNumber, t.objUvCount(), TEXTURE_COORDINATE, t.lineNumber);
+  if (normalNumber != nullptr) c.normal = ResolveNumber(*normalNumber, t.objNormalCount, NORMAL, t.lineNumber);
+  return c;
+}
+
+// Whether the field after the corner's first part is empty: "a//n" or "a//".
+bool TextureFieldEmpty(std::string_view corner, std::size_t afterFirstPart) {
+  std::size_t i = afterFirstPart;
+  if (i >= corner.size() || corner[i] != '/') return false;
+  ++i;
+  while (i < corner.size() && corner[i] == 'z') ++i;
+  return i < corner.size() && corner[i] == '/';
+}
+
+// A corner token split by CornerRules: vertex/texture[/normal].
+Corner ReadCorner(std::string_view token, const ObjTables& t) {
+  TokenCursor parts(CornerRules(), token);
+  std::string_view part;
+  if (!parts.Next(part)) throw EListError(0);
+  const std::int32_t vertexNumber = StrToInt(part);
+  // Without the check the normal number would be taken for the texture number.
+  if (TextureFieldEmpty(token, parts.TokenEnd())) {
+    std::string text = FormatMessage(msg::kObjCornerWithoutUv, t.lineNumber);
+    throw EDataError(FormatMessage(text, token));
+  }
+  if (!parts.Next(part)) throw EListError(1);
+  const std::int32_t uvNumber = StrToInt(part);
+  if (!parts.Next(part)) return ResolveCorner(vertexNumber, uvNumber, nullptr, t);
+  const std::int32_t normalNumber = StrToInt(part);
+  return ResolveCorner(vertexNumber, uvNumber, &normalNumber, t);
+}
+
+// The tokens of one line by LineRules, read in order. A number or a corner
+// that stands alone between separators (the usual case) is converted where it
+// lies; anything else goes through TokenCursor, whose tokens are the same:
+// before a token, separators and white space are skipped, and a token that
+// is nothing but a number ends at the next separator.
+class LineTokens {
+ public:
+  explicit LineTokens(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
+
+  // The token at `index`, which the caller has not read yet; its absence is
+  // the string list's index error.
+  std::string_view Need(int index) {
+    const char* head = Head();
+    if (head == nullptr) throw EListError(index);
+    return TokenAt(head);
+  }
+
+  float NeedFloat(int index, bool negate = false) {
+    const char* head = Head();
+    if (head == nullptr) throw EListError(index);
+    double value = 0;
+    const char* tail = ScanFloat(head, end_, OBJ_DECIMAL_SEPARATOR, value);
+    if (tail != nullptr && EndsToken(tail)) {
+      p_ = tail;
+      return RoundToSingle(negate ? -value : value);
+    }
+    return ReadFloat(TokenAt(head), negate);
+  }
+
+  // The next face corner; false when the line holds no more tokens.
+  bool NextCorner(Corner& corner, const ObjTables& t) {
+    const char* head = Head();
+    if (head == nullptr) return false;
+    std::int32_t numbers[3];
+    const char* tail = ScanInt(head, end_, numbers[0]);
+    for (int part = 1; part < 3 && tail != nullptr && tail != end_ && *tail == '/'; ++part) {
+      tail = ScanInt(tail + 1, end_, numbers[part]);
+      if (tail != nullptr && EndsToken(tail)) {
+        p_ = tail;
+        corner = ResolveCorner(numbers[0], numbers[1], part == 2 ? &numbers[2] : nullptr, t);
+        return true;
+      }
+    }
+    corner = ReadCorner(TokenAt(head), t);
+    return true;
+  }
+
+  Corner NeedCorner(int index, const ObjTables& t) {
+    Corner corner;
+    if (!NextCorner(corner, t)) throw EListError(index);
+    return corner;
+  }
+
+ private:
+  // Where the next token starts, or nullptr when the line holds no more (a
+  // zero byte ends the text). Between tokens the rules skip white space and
+  // every separator, whatever their order.
+  const char* Head() {
+    const TokenRules& rules = LineRules();
+    while (p_ != end_ && (rules.Skips(*p_) || (rules.Separates(*p_) && *p_ != '\0'))) ++p_;
+    if (p_ == end_ || *p_ == '\0') return nullptr;
+    return p_;
+  }
+
+  // Whether a token that runs up to tail ends there.
+  bool EndsToken(const char* tail) const { return tail == end_ || LineRules().Separates(*tail); }
+
+  // The token that starts at head, by the general rules; the read goes on
+  // after it.
+  std::string_view TokenAt(const char* head) {
+    TokenCursor cursor(LineRules(), std::string_view(head, static_cast<std::size_t>(end_ - head)));
+    std::string_view token;
+    cursor.Next(token);  // head is neither white space nor the end, so a token starts there
+    p_ = head + cursor.TokenEnd();
+    if (p_ != end_ && *p_ == '\0') p_ = end_;
+    return token;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+// Reads three numbers (x, y, z) and keeps them as (x, z, y).
+void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table) {
+  const float x = tokens.NeedFloat(1);
+  const float y = tokens.NeedFloat(2);
+  const float z = tokens.NeedFloat(3);
+  table.push_back(StoredTriple{x, z, y});
+}
+
+void ReadUvLine(LineTokens& tokens, ObjTables& t) {
+  const float u = tokens.NeedFloat(1);
+  const float w = tokens.NeedFloat(2, true);
+  if (t.objUvCount() == OBJ_UV_LIMIT) {
+    std::string text = FormatMessage(msg::kObjTooManyUvs, t.lineNumber);
+    throw EDataError(FormatMessage(text, OBJ_UV_LIMIT));
+  }
+  t.UvTable.push_back(StoredUv{u, w});
+}
+
+void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
+  const std::string_view group = tokens.Need(1);
+  t.currentGroup = group == "off" ? 0 : StrToInt(group);
+}
+
+void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
+  if (t.objFaceCount() == OBJ_FACE_LIMIT) {
+    std::string text = FormatMessage(msg::kObjTooManyFaces, t.lineNumber);
+    throw EDataError(FormatMessage(text, OBJ_FACE_LIMIT));
+  }
+  t.FaceTable.push_back(ObjFace{{a.vertex, b.vertex, c.vertex}, {a.uv, b.uv, c.uv}, {a.normal, b.normal, c.normal}});
+  t.GroupTable.push_back(t.currentGroup);
+  t.FaceLine.push_back(t.lineNumber);
+}
+
+// A polygon becomes the fan (1, 2, 3), (1, 3, 4), … so that no corner is lost.
+void ReadFaceLine(LineTokens& tokens, ObjTables& t) {
+  const Corner first = tokens.NeedCorner(1, t);
+  Corner previous = tokens.NeedCorner(2, t);
+  Corner next = tokens.NeedCorner(3, t);
+  AddTriangle(first, previous, next, t);
+  Corner further;
+  while (tokens.NextCorner(further, t)) {
+    previous = next;
+    next = further;
+    AddTriangle(first, previous, next, t);
+  }
+}
+
+void InterpretObjLine(std::string_view line, ObjTables& t) {
+  LineTokens tokens(line);
+  const std::string_view kind = tokens.Need(0);
+  if (kind == "v") {
+    ReadTripleLine(tokens, t.VertexTable);
+  } else if (kind == "vt") {
+    ReadUvLine(tokens, t);
+  } else if (kind == "vn") {
+    ReadTripleLine(tokens, t.NormalTable);
+    ++t.objNormalCount;
+  } else if (kind == "s") {
+    ReadGroupLine(tokens, t);
+  } else if (kind == "f") {
+    ReadFaceLine(tokens, t);
+  }
+}
+
+void BeginObjRead(ObjTables& t) {
+  t.VertexTable.clear();
+  t.UvTable.clear();
+  t.NormalTable.clear();
+  t.FaceTable.clear();
+  t.GroupTable.clear();
+  t.FaceLine.clear();
+  t.objNormalCount = 0;
+  t.currentGroup = 0;
+  t.lineNumber = 0;
+}
+
+// The unit normal of triangle (a, b, c), taken in the file's own coordinates
+// (the stored order swaps two axes, which would turn the normal round) and
+// returned in stored order.
+StoredTriple GeometricNormal(const StoredTriple& a, const StoredTriple& b, const StoredTriple& c) {
+  const double ux = double{b[0]} - a[0], uy = double{b[2]} - a[2], uz = double{b[1]} - a[1];
+  const double vx = double{c[0]} - a[0], vy = double{c[2]} - a[2], vz = double{c[1]} - a[1];
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (length == 0) return StoredTriple{0, 0, 0};
+  return StoredTriple{static_cast<float>(nx / length), static_cast<float>(nz / length),
+                      static_cast<float>(ny / length)};
+}
+
+void CheckPastEnd(std::int32_t index, std::int32_t count, const char* kind, std::int32_t line) {
+  if (index >= count) throw EDataError(LineMessage(msg::kObjNumberPastEnd, line, kind, index + 1, count));
+}
+
+// With the whole file read: every number a face names must be in the file,
+// and every corner without a normal number gets its normal.
+void FinishObjRead(ObjTables& t) {
+  const std::int32_t vertexCount = t.objVertexCount(), uvCount = t.objUvCount();
+  for (std::size_t i = 0; i < t.FaceTable.size(); ++i) {
+    ObjFace& face = t.FaceTable[i];
+    const std::int32_t line = t.lineNumber = t.FaceLine[i];
+    for (int k = 0; k < 3; ++k) {
+      CheckPastEnd(face.vertexIndex[k], vertexCount, VERTEX, line);
+      CheckPastEnd(face.uvIndex[k], uvCount, TEXTURE_COORDINATE, line);
+      if (face.normalIndex[k] != NORMAL_PENDING) CheckPastEnd(face.normalIndex[k], t.objNormalCount, NORMAL, line);
+    }
+    std::int32_t geometric = NORMAL_PENDING;
+    for (int k = 0; k < 3; ++k) {
+      if (face.normalIndex[k] != NORMAL_PENDING) continue;
+      if (face.vertexIndex[k] < t.objNormalCount) {
+        face.normalIndex[k] = face.vertexIndex[k];
+        continue;
+      }
+      if (geometric == NORMAL_PENDING) {
+        geometric = static_cast<std::int32_t>(t.NormalTable.size());
+        t.NormalTable.push_back(GeometricNormal(t.VertexTable[face.vertexIndex[0]],
+                                                t.VertexTable[face.vertexIndex[1]],
+                                                t.VertexTable[face.vertexIndex[2]]));
+      }
+      face.normalIndex[k] = geometric;
+    }
+  }
+  t.lineNumber = 0;
+}
+
+// The first CR or LF in [p, end), or end. Sixteen bytes at a time where the
+// processor has SSE2: lines are short, but there are many of them.
+const char* FindLineEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
+  }
+#endif
+  while (p != end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// Interprets the whole lines in [p, end): a line ends at CR, LF or CR LF.
+// Returns where the first incomplete line starts; with `last`, the text ends
+// at `end` and its last line needs no line end. pendingCr carries a CR that
+// ended the previous block, whose LF may start this one.
+const char* InterpretLines(const char* p, const char* end, bool last, bool& pendingCr, ObjTables& t) {
+  if (pendingCr && p != end) {
+    if (*p == '\n') ++p;
+    pendingCr = false;
+  }
+  while (p != end) {
+    const char* e = FindLineEnd(p, end);
+    if (e == end && !last) break;
+    ++t.lineNumber;
+    if (e != p) InterpretObjLine(std::string_view(p, static_cast<std::size_t>(e - p)), t);
+    if (e == end) return end;
+    if (*e == '\r') {
+      if (e + 1 == end) pendingCr = true;
+      else if (e[1] == '\n') ++e;
+    }
+    p = e + 1;
+  }
+  return p;
+}
+
+}  // namespace
+
+ObjTables::ObjTables() {
+  VertexTable.reserve(OBJ_UV_LIMIT);
+  UvTable.reserve(OBJ_UV_LIMIT);
+  NormalTable.reserve(OBJ_UV_LIMIT + OBJ_FACE_LIMIT);
+  FaceTable.reserve(OBJ_FACE_LIMIT);
+  GroupTable.reserve(OBJ_FACE_LIMIT);
+  FaceLine.reserve(OBJ_FACE_LIMIT);
+}
+
+void ReadObjText(std::string_view text, ObjTables& tables) {
+  BeginObjRead(tables);
+  bool pendingCr = false;
+  InterpretLines(text.data(), text.data() + text.size(), true, pendingCr, tables);
+  FinishObjRead(tables);
+}
+
+void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
+  File file = File::Open(nativePath, File::Mode::Read);
+  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  BeginObjRead(tables);
+  std::vector<char> buffer(OBJ_READ_BLOCK);
+  std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer
+  std::int64_t position = 0;
+  bool pendingCr = false;
+  for (;;) {
+    if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
+    const std::size_t got = file.ReadAt(position, buffer.data() + kept, buffer.size() - kept);
+    position += static_cast<std::int64_t>(got);
+    const bool last = got == 0;
+    const char* begin = buffer.data();
+    const char* end = begin + kept + got;
+    const char* rest = InterpretLines(begin, end, last, pendingCr, tables);
+    if (last) break;
+    kept = static_cast<std::size_t>(end - rest);
+    std::memmove(buffer.data(), rest, kept);
+  }
+  tables.lineNumber = 0;
+  if (position != file.Size()) throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(nativePath)));
+  FinishObjRead(tables);
+}

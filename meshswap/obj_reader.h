@@ -1,0 +1,103 @@
+// The model replacer's OBJ reader: reads a Wavefront OBJ file into tables of
+// vertex positions, texture coordinates, normals and triangles, from which
+// the archive rewrite builds the new first mesh.
+//
+// Lines end at CR, LF or CR LF; empty lines are skipped. A line is split into
+// tokens by ExtractStrings' rules (TokenRules) with space and tab as the
+// separators and capital Z as white space; token 0, compared case-sensitively
+// and whole, selects what the line does:
+//
+//   v x y z      VertexTable gets (x, z, y): the archive's stored order
+//   vt u v       UvTable gets (u, -v), negated before the rounding to f32
+//   vn x y z     NormalTable gets (x, z, y)
+//   s N | s off  the smoothing group of the faces that follow ("off" is 0)
+//   f c1 c2 c3…  triangles (c1, c2, c3), (c1, c3, c4), … with the current group
+//   anything else is passed over (comments, g, o, usemtl, mtllib, …)
+//
+// Numbers are read with StrToFloat ('.' as the separator, whatever the
+// locale) and StrToInt. A face corner is split at '/' with small z as white
+// space: vertex/texture or vertex/texture/normal. OBJ numbers count from 1; a
+// negative number counts back from the last entry read so far (-1 is the
+// last one).
+//
+// A corner's normal: its own normal number when it has one; else the normal
+// at its vertex's number when the file has that many normals (files from our
+// exporter write one normal per vertex); else the triangle's geometric normal
+// ((b - a) x (c - a) in the file's own coordinates, unit length, zero for a
+// degenerate triangle), which is added to NormalTable after the file's own
+// normals. FaceTable keeps, per corner, the NormalTable index of its normal.
+//
+// Failures (exceptions; the tables then hold a partial read):
+//   the file cannot be opened            EFOpenError  "Cannot open file %s"
+//   a number StrToFloat refuses          EConvertError "'%s' is not a valid floating point value"
+//   an integer StrToInt refuses          EConvertError "'%s' is not a valid integer value"
+//   a token or corner part that is not
+//   there (e.g. "f 1 2 3": no texture    EListError   "List index out of bounds (%d)"
+//   number after a vertex number)
+//   a number beyond the f32 range        EOverflow    "Floating point overflow"
+//   more than OBJ_FACE_LIMIT triangles or
+//   more than OBJ_UV_LIMIT texture
+//   coordinates (read stops right there) EDataError naming the line
+//   a face naming a vertex, texture
+//   coordinate or normal that the file
+//   does not have, or a vertex//normal
+//   corner                               EDataError naming the line
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Triangles of one mesh: three unshared vertices each, and vertex numbers are
+// 16-bit in the archive, so 3 x 21845 = 65535 vertices is the most.
+inline constexpr std::int32_t OBJ_FACE_LIMIT = 21845;
+// Texture-coordinate numbers are 16-bit in the archive: 0 to 65535.
+inline constexpr std::int32_t OBJ_UV_LIMIT = 65536;
+// ReadObjFile reads the file in blocks of this size; a longer line makes the
+// buffer grow.
+inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 20;
+
+// A float triple in the archive's stored order: (OBJ x, OBJ z, OBJ y).
+using StoredTriple = std::array<float, 3>;
+// A texture coordinate as stored: (u, w) with w = -(OBJ v).
+using StoredUv = std::array<float, 2>;
+
+struct ObjFace {
+  std::array<std::int32_t, 3> vertexIndex{};  // VertexTable index of corners 1, 2, 3
+  std::array<std::int32_t, 3> uvIndex{};      // UvTable index of corners 1, 2, 3
+  std::array<std::int32_t, 3> normalIndex{};  // NormalTable index of corners 1, 2, 3
+};
+
+// The tables of one read. A table object is meant to live as long as the
+// program and be refilled by every read: it reserves room for a mesh at the
+// limits once, and a read clears it (keeping that room) before it fills it.
+struct ObjTables {
+  ObjTables();
+
+  std::vector<StoredTriple> VertexTable;
+  std::vector<StoredUv> UvTable;
+  // The file's normals (objNormalCount of them), then the geometric normals.
+  std::vector<StoredTriple> NormalTable;
+  std::vector<ObjFace> FaceTable;
+  std::vector<std::int32_t> GroupTable;  // smoothing group of the face with the same index
+  std::vector<std::int32_t> FaceLine;    // line of the "f" that gave the face with the same index
+  std::int32_t objNormalCount = 0;       // "vn" lines read
+  std::int32_t currentGroup = 0;         // the group the next face gets; 0 at the start of every read
+  // The line being read (1-based); after a failure, the line that failed
+  // (0 when the failure belongs to no line); 0 after a complete read.
+  std::int32_t lineNumber = 0;
+
+  std::int32_t objVertexCount() const { return static_cast<std::int32_t>(VertexTable.size()); }
+  std::int32_t objUvCount() const { return static_cast<std::int32_t>(UvTable.size()); }
+  std::int32_t objFaceCount() const { return static_cast<std::int32_t>(FaceTable.size()); }
+};
+
+// Reads the OBJ file at nativePath into tables, streaming it through a
+// buffer. Throws as listed above; a failure to read the file after it opened
+// throws EFileError "Cannot read file %s".
+void ReadObjFile(const std::string& nativePath, ObjTables& tables);
+
+// The same reading for a text in memory.
+void ReadObjText(std::string_view text, ObjTables& tables);

@@ -1,0 +1,174 @@
+#include "meshswap/rewrite.h"
+
+#include <algorithm>
+
+#include "archive/byte_order.h"
+#include "archive/chunk_stream.h"
+#include "archive/geometry_chunk.h"
+#include "platform/exceptions.h"
+#include "platform/text_codec.h"
+
+using archive::storeF32le;
+using archive::storeU16le;
+using archive::storeU32le;
+
+namespace {
+
+// Zero bytes for the vertex floats of later geometry chunks, written in
+// blocks of this size.
+constexpr std::size_t ZERO_BLOCK_SIZE = 1 << 20;
+// geometry body: 9 bytes head, then u32 vertexCount, then the vertices
+constexpr std::int64_t VERTEX_COUNT_OFFSET = archive::GEOMETRY_HEAD_SIZE;
+constexpr std::int64_t VERTICES_OFFSET = VERTEX_COUNT_OFFSET + 4;
+// chunk header: type, subtype, then the u32 length
+constexpr std::int64_t LENGTH_FIELD_OFFSET = 8;
+
+unsigned char* PutTriple(unsigned char* p, const StoredTriple& t) {
+  storeF32le(p, t[0]);
+  storeF32le(p + 4, t[1]);
+  storeF32le(p + 8, t[2]);
+  return p + 12;
+}
+
+// The copy of one run: everything of the source from `copied` on is still to
+// be written, and is written in one piece when the next changed byte comes.
+struct RewriteRun {
+  File& source;
+  const std::string& sourcePath;
+  AtomicFileWriter& output;
+  std::int64_t copied = 0;
+};
+
+// Copies the source from where the copy stands up to `end`.
+void CopyToOffset(RewriteRun& run, std::int64_t end) {
+  if (end > run.copied) run.output.CopyFrom(run.source, run.copied, end - run.copied);
+  run.copied = end;
+}
+
+[[noreturn]] void ChunkPastEnd(const RewriteRun& run, std::int32_t chunkNumber, std::int64_t headerOffset) {
+  std::string text = FormatMessage(msg::kChunkPastEnd, chunkNumber);
+  text = FormatMessage(text, headerOffset);
+  throw EDataError(FormatMessage(text, NativeToGbk(run.sourcePath)));
+}
+
+void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, const ObjTables& tables) {
+  CopyToOffset(run, visit.headerOffset + LENGTH_FIELD_OFFSET);
+  const auto length = static_cast<std::uint32_t>(archive::geometryBodyLength(
+      static_cast<std::uint64_t>(tables.objFaceCount()), static_cast<std::uint64_t>(tables.objUvCount())));
+  std::vector<unsigned char> bytes(4 + archive::GEOMETRY_HEAD_SIZE);
+  storeU32le(bytes.data(), length);
+  // A head cut short by the end of the file reads as zeros.
+  run.source.ReadAt(visit.bodyOffset, bytes.data() + 4, archive::GEOMETRY_HEAD_SIZE);
+  WriteGeometryBody(tables, bytes);
+  run.output.Write(bytes.data(), bytes.size());
+  run.copied = visit.bodyEnd();
+}
+
+void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit, std::vector<unsigned char>& zeros) {
+  const std::int64_t length = visit.header.length;
+  auto refuse = [&](const char* format, const std::int64_t* vertexCount) {
+    std::string text = FormatMessage(format, visit.chunkNumber);
+    text = FormatMessage(text, visit.headerOffset);
+    text = FormatMessage(text, length);
+    if (vertexCount != nullptr) text = FormatMessage(text, *vertexCount);
+    throw EDataError(FormatMessage(text, NativeToGbk(run.sourcePath)));
+  };
+  if (length < VERTICES_OFFSET) refuse(msg::kGeometryTooShort, nullptr);
+  unsigned char countBytes[4];
+  if (!run.source.ReadExact(visit.bodyOffset + VERTEX_COUNT_OFFSET, countBytes, sizeof countBytes))
+    throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(run.sourcePath)));
+  const std::int64_t vertexCount = archive::loadU32le(countBytes);
+  const std::int64_t vertexBytes = archive::VERTEX_SIZE * vertexCount;
+  if (vertexBytes > length - VERTICES_OFFSET) refuse(msg::kVerticesPastChunk, &vertexCount);
+  CopyToOffset(run, visit.bodyOffset + VERTICES_OFFSET);
+  if (zeros.empty()) zeros.resize(ZERO_BLOCK_SIZE);
+  for (std::int64_t left = vertexBytes; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, ZERO_BLOCK_SIZE));
+    run.output.Write(zeros.data(), n);
+    left -= static_cast<std::int64_t>(n);
+  }
+  run.copied = visit.bodyOffset + VERTICES_OFFSET + vertexBytes;
+}
+
+}  // namespace
+
+void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body) {
+  const std::size_t faceCount = tables.FaceTable.size(), uvCount = tables.UvTable.size();
+  const std::size_t start = body.size();
+  body.resize(start + archive::geometryBodyLength(faceCount, uvCount) - archive::GEOMETRY_HEAD_SIZE);
+  unsigned char* p = body.data() + start;
+
+  storeU32le(p, static_cast<std::uint32_t>(3 * faceCount));
+  p += 4;
+  for (const ObjFace& face : tables.FaceTable)
+    for (std::int32_t v : face.vertexIndex) p = PutTriple(p, tables.VertexTable[static_cast<std::size_t>(v)]);
+
+  storeU32le(p, static_cast<std::uint32_t>(faceCount));
+  p += 4;
+  std::uint32_t vertexNumber = 0;
+  for (std::size_t i = 0; i < faceCount; ++i) {
+    const ObjFace& face = tables.FaceTable[i];
+    for (int k = 0; k < 3; ++k, p += 2) storeU16le(p, static_cast<std::uint16_t>(vertexNumber++));
+    for (std::int32_t uv : face.uvIndex) {
+      storeU16le(p, static_cast<std::uint16_t>(uv));
+      p += 2;
+    }
+    *p++ = static_cast<unsigned char>(tables.GroupTable[i]);
+  }
+
+  storeU32le(p, static_cast<std::uint32_t>(uvCount));
+  p += 4;
+  for (const StoredUv& uv : tables.UvTable) {
+    storeF32le(p, uv[0]);
+    storeF32le(p + 4, uv[1]);
+    p += 8;
+  }
+
+  storeU32le(p, archive::TMAP_TAG);
+  storeU16le(p + 4, archive::TMAP_CODE_WRITTEN);
+  p += 6;
+  for (const ObjFace& face : tables.FaceTable)
+    for (std::int32_t uv : face.uvIndex) {
+      storeU16le(p, static_cast<std::uint16_t>(uv));
+      p += 2;
+    }
+
+  storeU32le(p, archive::NORM_TAG);
+  p += 4;
+  for (const ObjFace& face : tables.FaceTable)
+    for (std::int32_t n : face.normalIndex) p = PutTriple(p, tables.NormalTable[static_cast<std::size_t>(n)]);
+}
+
+std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
+                            const ObjTables& tables) {
+  RewriteRun run{source, sourcePath, output};
+  std::vector<unsigned char> zeros;
+  std::int32_t geometryChunks = 0;
+  std::int64_t walkEnd = 0;
+  const std::int32_t chunks = archive::walkChunks(source, [&](const archive::ChunkVisit& visit) {
+    if (visit.runsPastEnd()) ChunkPastEnd(run, visit.chunkNumber, visit.headerOffset);
+    walkEnd = visit.bodyEnd();
+    if (!archive::isGeometry(visit.header)) return;
+    if (++geometryChunks == 1) ReplaceFirstGeometry(run, visit, tables);
+    else ZeroLaterGeometry(run, visit, zeros);
+  });
+  const std::int64_t size = source.Size();
+  // The walk passes over a trailing piece too short for a chunk header.
+  if (walkEnd < size) ChunkPastEnd(run, chunks + 1, walkEnd);
+  CopyToOffset(run, size);
+  return geometryChunks;
+}
+
+std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
+                        ObjTables& tables) {
+  // Writing over the source would destroy what is being copied.
+  if (SameFile(sourcePath, outputPath))
+    throw EDataError(FormatMessage(msg::kOutputIsSource, NativeToGbk(outputPath)));
+  ReadObjFile(objPath, tables);
+  File source = File::Open(sourcePath, File::Mode::Read);
+  if (!source.IsOpen()) throw EFOpenError(sourcePath);
+  AtomicFileWriter output(outputPath);
+  const std::int32_t geometryChunks = RewriteArchive(source, sourcePath, output, tables);
+  output.Commit();
+  return geometryChunks;
+}

@@ -1,0 +1,66 @@
+// The model replacer's archive rewrite: a chunk-for-chunk copy of a source
+// archive in which the first geometry chunk gets a body built from the OBJ
+// tables and every later geometry chunk keeps its length and faces but has
+// all vertex positions set to zero.
+//
+// The window's replace button and `meshtool swap` run the same operation,
+// RunReplace. The window keeps one ObjTables for the program's run; its
+// handlers stay thin:
+//
+//   Button3Click: OpenDialog2 (source archive) -> Edit1; then OpenDialog1
+//                 (OBJ file) -> Edit2, which keeps its text when cancelled.
+//   Button2Click: Edit2 empty -> nothing; SaveDialog1 cancelled -> nothing;
+//                 RunReplace(Edit1, Edit2, SaveDialog1's file name, objTables);
+//                 then the message "ok". An exception goes to the message box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "meshswap/obj_reader.h"
+#include "platform/file.h"
+
+// Appends the new geometry body after its 9-byte head to `body`, all numbers
+// little-endian (F faces, U texture coordinates):
+//   u32 3F; per face and corner the VertexTable entry of its vertex (stored
+//   order); u32 F; per face a FaceRecord with vertex numbers 3i, 3i+1, 3i+2
+//   (a running counter's low 16 bits), the three uvIndex values (low 16 bits)
+//   and the GroupTable entry's low 8 bits; u32 U; UvTable; "TMAP"; u16 769;
+//   per face its three uvIndex values again; "NORM"; per face and corner the
+//   NormalTable entry of its normal.
+// That is geometryBodyLength(F, U) - 9 bytes. The tables must come from a
+// successful read.
+void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body);
+
+// Writes the rewritten copy of `source` to `output`, from its write position
+// on; sourcePath names the source in messages.
+// - The first geometry chunk: its type and subtype, the new length
+//   geometryBodyLength(F, U), its own 9-byte head, then WriteGeometryBody.
+// - Every later geometry chunk: header, head and vertexCount V as they are,
+//   12V zero bytes for the vertex floats, the rest of the body as it is.
+// - Every other chunk byte for byte. A source without a geometry chunk is
+//   copied unchanged.
+// Throws EDataError when a chunk (or a trailing piece shorter than a chunk
+// header) runs past the end of the source, or when a later geometry chunk's
+// length cannot hold its head, vertexCount and V vertices; EFileError when
+// reading or writing fails. The output is then incomplete and must not be
+// committed.
+// Returns the number of geometry chunks in the source.
+std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
+                            const ObjTables& tables);
+
+// The replace run, after the dialogs: the new archive at outputPath from the
+// source archive at sourcePath and the OBJ file at objPath.
+// 1. An output that is the source file itself (by any path or link) is
+//    refused (EDataError) before anything else happens.
+// 2. ReadObjFile(objPath, tables): any failure there ends the run before an
+//    archive is opened.
+// 3. The source is opened (EFOpenError "Cannot open file %s" when it cannot).
+// 4. The output is written to a temporary file beside outputPath and renamed
+//    over it only when complete (EFCreateError "Cannot create file %s" when
+//    the temporary file cannot be made).
+// On any failure an existing file at outputPath is left as it was. Returns
+// RewriteArchive's count of geometry chunks.
+std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
+                        ObjTables& tables);
