@@ -50,9 +50,9 @@ class TForm1 : public TForm {
 
   // ---- handlers ------------------------------------------------------------
   // Opens the archive chosen in OpenDialog1 for reading and writing, lists its
-  // meshes and shows the first. Cancelling changes nothing. An archive that
-  // cannot be opened shows "Cannot open file %s" with the list emptied and
-  // the boxes keeping their texts; so does one without meshes, silently.
+  // meshes and shows the first. Cancelling changes nothing. An archive without
+  // meshes leaves the list empty and the boxes with their texts; one that
+  // cannot be opened does the same and shows "Cannot open file %s".
   void Button2Click();
   // Shows the selected mesh's numbers (nothing while the list is empty).
   void ListBox1Click();

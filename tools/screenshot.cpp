@@ -3,11 +3,13 @@
 // product; run through tools/screenshots.sh.
 //
 //   screenshot meshpull ARCHIVE OUT.png
+//   screenshot meshpose ARCHIVE OUT.png
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "meshpose/Unit1.h"
 #include "meshpull/Unit1.h"
 #include "platform/gui/wx_host.h"
 
@@ -29,6 +31,15 @@ class OneFileHost : public TGuiHost {
   std::string path_;
 };
 
+// Lets the toolkit finish drawing (a check box animates its mark), then saves.
+bool SettleAndSave(const TForm& form, const std::string& png) {
+  for (int i = 0; i < 50; ++i) {
+    gui_wx::ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return gui_wx::SaveScreenshot(form, png);
+}
+
 // meshpull with the archive opened and the chunk listing on.
 bool MeshpullShot(const std::string& archive, const std::string& png) {
   TForm1 form;
@@ -39,12 +50,20 @@ bool MeshpullShot(const std::string& archive, const std::string& png) {
   gui_wx::NativeClick(*form.Button1);
   gui_wx::NativeSelect(*form.ListBox1, 2);
   SetGuiHost(nullptr);
-  // Let the toolkit finish drawing (the check box animates its mark).
-  for (int i = 0; i < 50; ++i) {
-    gui_wx::ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const bool saved = gui_wx::SaveScreenshot(form, png);
+  const bool saved = SettleAndSave(form, png);
+  gui_wx::CloseForm(form);
+  return saved;
+}
+
+// meshpose with the archive opened: its first mesh's numbers in the boxes.
+bool MeshposeShot(const std::string& archive, const std::string& png) {
+  meshpose::TForm1 form('.');
+  gui_wx::ShowForm(form);
+  OneFileHost host(archive);
+  SetGuiHost(&host);
+  gui_wx::NativeClick(*form.Button2);
+  SetGuiHost(nullptr);
+  const bool saved = SettleAndSave(form, png);
   gui_wx::CloseForm(form);
   return saved;
 }
@@ -52,15 +71,16 @@ bool MeshpullShot(const std::string& archive, const std::string& png) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[1]) != "meshpull") {
-    std::fputs("usage: screenshot meshpull ARCHIVE OUT.png\n", stderr);
+  const std::string program = argc == 4 ? argv[1] : "";
+  if (program != "meshpull" && program != "meshpose") {
+    std::fputs("usage: screenshot meshpull|meshpose ARCHIVE OUT.png\n", stderr);
     return 2;
   }
   if (!gui_wx::StartToolkit()) {
     std::fputs("screenshot: cannot open the display\n", stderr);
     return 1;
   }
-  const bool saved = MeshpullShot(argv[2], argv[3]);
+  const bool saved = program == "meshpull" ? MeshpullShot(argv[2], argv[3]) : MeshposeShot(argv[2], argv[3]);
   gui_wx::StopToolkit();
   if (!saved) {
     std::fprintf(stderr, "screenshot: cannot save %s\n", argv[3]);

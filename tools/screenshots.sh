@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot of meshpull's window under a virtual display:
-# the sample archive opened with the chunk listing on. Writes docs/meshpull.png.
-# There is no window manager on the virtual display, so the picture shows the
-# window's client area without a title bar.
+# Takes the README's screenshots of the windows under a virtual display:
+#   docs/meshpull.png  the sample archive opened with the chunk listing on
+#   docs/meshpose.png  the sample archive opened, its first mesh's numbers shown
+# There is no window manager on the virtual display, so the pictures show the
+# windows' client areas without a title bar.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -16,6 +17,8 @@ folder=/tmp/zeph-screenshot/ZEPH/模型
 mkdir -p "$folder"
 cp samples/sample.dat "$folder/sample.dat"
 mkdir -p docs
-xvfb-run -a -s "-screen 0 1280x1024x24" build/screenshot meshpull "$folder/sample.dat" docs/meshpull.png
+for program in meshpull meshpose; do
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/screenshot "$program" "$folder/sample.dat" "docs/$program.png"
+  echo "wrote docs/$program.png"
+done
 rm -rf /tmp/zeph-screenshot
-echo "wrote docs/meshpull.png"
