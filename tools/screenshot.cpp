@@ -2,8 +2,9 @@
 // the window as a user sees it after a scripted session. Not part of the
 // product; run through tools/screenshots.sh.
 //
-//   screenshot meshpull ARCHIVE OUT.png
-//   screenshot meshpull-export ARCHIVE OUT.obj OUT.png
+//   screenshot SHOT ARCHIVE OUT.png
+//
+// SHOT is meshpull, meshpull-export (writes ARCHIVE.obj) or meshpose.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "meshpose/Unit1.h"
 #include "meshpull/Unit1.h"
 #include "platform/gui/wx_host.h"
 
@@ -34,12 +36,13 @@ class ScriptedHost : public TGuiHost {
   std::size_t next_ = 0;
 };
 
-// Lets the toolkit finish drawing (the check box animates its mark).
-void Settle() {
+// Lets the toolkit finish drawing (a check box animates its mark), then saves.
+bool SettleAndSave(const TForm& form, const std::string& png) {
   for (int i = 0; i < 50; ++i) {
     gui_wx::ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return gui_wx::SaveScreenshot(form, png);
 }
 
 // meshpull with the archive opened and the chunk listing on.
@@ -52,49 +55,68 @@ bool MeshpullShot(const std::string& archive, const std::string& png) {
   gui_wx::NativeClick(*form.Button1);
   gui_wx::NativeSelect(*form.ListBox1, 2);
   SetGuiHost(nullptr);
-  Settle();
-  const bool saved = gui_wx::SaveScreenshot(form, png);
+  const bool saved = SettleAndSave(form, png);
   gui_wx::CloseForm(form);
   return saved;
 }
 
 // meshpull after an export with "显示导出数据" checked: the memo shows the OBJ text.
-bool MeshpullExportShot(const std::string& archive, const std::string& obj, const std::string& png) {
+bool MeshpullExportShot(const std::string& archive, const std::string& png) {
   TForm1 form;
   gui_wx::ShowForm(form);
-  ScriptedHost host({archive, obj});
+  ScriptedHost host({archive, archive + ".obj"});
   SetGuiHost(&host);
   gui_wx::NativeClick(*form.Button1);
   gui_wx::NativeToggle(*form.CheckBox1);
   gui_wx::NativeClick(*form.Button2);
   SetGuiHost(nullptr);
-  Settle();
-  const bool saved = gui_wx::SaveScreenshot(form, png);
+  const bool saved = SettleAndSave(form, png);
   gui_wx::CloseForm(form);
   return saved;
 }
 
+// meshpose with the archive opened: its first mesh's numbers in the boxes.
+bool MeshposeShot(const std::string& archive, const std::string& png) {
+  meshpose::TForm1 form('.');
+  gui_wx::ShowForm(form);
+  ScriptedHost host({archive});
+  SetGuiHost(&host);
+  gui_wx::NativeClick(*form.Button2);
+  SetGuiHost(nullptr);
+  const bool saved = SettleAndSave(form, png);
+  gui_wx::CloseForm(form);
+  return saved;
+}
+
+struct Shot {
+  const char* name;
+  bool (*take)(const std::string& archive, const std::string& png);
+};
+
+const Shot kShots[] = {
+    {"meshpull", MeshpullShot},
+    {"meshpull-export", MeshpullExportShot},
+    {"meshpose", MeshposeShot},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string what = argc > 1 ? argv[1] : "";
-  const bool pull = what == "meshpull" && argc == 4;
-  const bool pullExport = what == "meshpull-export" && argc == 5;
-  if (!pull && !pullExport) {
-    std::fputs("usage: screenshot meshpull ARCHIVE OUT.png\n"
-               "       screenshot meshpull-export ARCHIVE OUT.obj OUT.png\n",
-               stderr);
+  const Shot* shot = nullptr;
+  for (const Shot& s : kShots)
+    if (argc == 4 && std::string(argv[1]) == s.name) shot = &s;
+  if (shot == nullptr) {
+    std::fputs("usage: screenshot meshpull|meshpull-export|meshpose ARCHIVE OUT.png\n", stderr);
     return 2;
   }
   if (!gui_wx::StartToolkit()) {
     std::fputs("screenshot: cannot open the display\n", stderr);
     return 1;
   }
-  const std::string png = argv[argc - 1];
-  const bool saved = pull ? MeshpullShot(argv[2], png) : MeshpullExportShot(argv[2], argv[3], png);
+  const bool saved = shot->take(argv[2], argv[3]);
   gui_wx::StopToolkit();
   if (!saved) {
-    std::fprintf(stderr, "screenshot: cannot save %s\n", png.c_str());
+    std::fprintf(stderr, "screenshot: cannot save %s\n", argv[3]);
     return 1;
   }
   return 0;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the windows under a virtual display:
-# meshpull with the sample archive opened and the chunk listing on
-# (docs/meshpull.png), and after an export with the data shown
-# (docs/meshpull-export.png).
-# There is no window manager on the virtual display, so the picture shows the
-# window's client area without a title bar.
+#   docs/meshpull.png  the sample archive opened with the chunk listing on
+#   docs/meshpull-export.png  after an export with the data shown
+#   docs/meshpose.png  the sample archive opened, its first mesh's numbers shown
+# There is no window manager on the virtual display, so the pictures show the
+# windows' client areas without a title bar.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -18,8 +18,8 @@ folder=/tmp/zeph-screenshot/ZEPH/模型
 mkdir -p "$folder"
 cp samples/sample.dat "$folder/sample.dat"
 mkdir -p docs
-shoot() { xvfb-run -a -s "-screen 0 1280x1024x24" build/screenshot "$@"; }
-shoot meshpull "$folder/sample.dat" docs/meshpull.png
-shoot meshpull-export "$folder/sample.dat" "$folder/sample.dat.obj" docs/meshpull-export.png
+for program in meshpull meshpull-export meshpose; do
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/screenshot "$program" "$folder/sample.dat" "docs/$program.png"
+  echo "wrote docs/$program.png"
+done
 rm -rf /tmp/zeph-screenshot
-echo "wrote docs/meshpull.png docs/meshpull-export.png"

@@ -1,11 +1,16 @@
 // A form shown by the wx backend for the length of a test.
 #pragma once
 
+#include <utility>
+
 #include "platform/gui/wx_host.h"
 
 template <class Form>
 struct Shown {
-  Shown() { gui_wx::ShowForm(form); }
+  template <class... Args>
+  explicit Shown(Args&&... args) : form(std::forward<Args>(args)...) {
+    gui_wx::ShowForm(form);
+  }
   ~Shown() { gui_wx::CloseForm(form); }
   Form form;
 };

@@ -1,0 +1,144 @@
+#include "meshpose/Unit1.h"
+
+#include "meshpose/texts.h"
+
+namespace meshpose {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+void Place(TControl* c, int left, int top, int width, int height) {
+  c->Left = left;
+  c->Top = top;
+  c->Width = width;
+  c->Height = height;
+}
+
+constexpr int BOX_LEFTS[3] = {176, 344, 512};
+constexpr int ROW_TOPS[5] = {48, 80, 136, 168, 200};
+constexpr int BOX_WIDTH = 157, BOX_HEIGHT = 23;
+constexpr int HEAD_LEFTS[3] = {248, 416, 584};  // X, Y, Z over the three box columns
+
+}  // namespace
+
+// ---- controls -----------------------------------------------------------------
+
+TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
+  using namespace meshpose_text;
+  Caption = FORM_CAPTION;
+  Left = 220;
+  Top = 372;
+  ClientWidth = 685;
+  ClientHeight = 283;
+  BorderStyle = bsSingle;
+  BorderIcons = {biSystemMenu, biMinimize};
+  Color = clBtnFace;
+  Font = {"MS Reference Sans Serif", -11, DEFAULT_CHARSET};
+
+  ListBox1 = Add<TListBox>("ListBox1");
+  Place(ListBox1, 16, 16, 137, 257);
+  ListBox1->OnClick = [this] { ListBox1Click(); };
+
+  TEdit** const boxes[PLACEMENT_VALUE_COUNT] = {&Edit1, &Edit2,  &Edit3,  &Edit4,  &Edit5,  &Edit6,  &Edit7, &Edit8,
+                                                &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit14, &Edit15};
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) {
+    TEdit* box = *boxes[j] = Add<TEdit>("Edit" + std::to_string(j + 1));
+    Place(box, BOX_LEFTS[j % 3], ROW_TOPS[j / 3], BOX_WIDTH, BOX_HEIGHT);
+    box->AutoSize = false;
+    box->OnExit = [this] { Edit9Exit(); };
+  }
+
+  Button1 = Add<TButton>("Button1");
+  Place(Button1, 440, 240, 97, 25);
+  Button1->Caption = BUTTON_MODIFY;
+  Button1->OnClick = [this] { Button1Click(); };
+
+  Button2 = Add<TButton>("Button2");
+  Place(Button2, 568, 240, 97, 25);
+  Button2->Caption = BUTTON_OPEN;
+  Button2->OnClick = [this] { Button2Click(); };
+
+  TLabel** const heads[3] = {&Label1, &Label2, &Label3};
+  const char* const headTexts[3] = {"X", "Y", "Z"};
+  for (int i = 0; i < 3; ++i) {
+    TLabel* head = *heads[i] = Add<TLabel>("Label" + std::to_string(i + 1));
+    Place(head, HEAD_LEFTS[i], 16, 13, 25);
+    head->Caption = headTexts[i];
+    head->Font.Height = -21;
+  }
+
+  Label4 = Add<TLabel>("Label4");
+  Place(Label4, 168, 120, 26, 16);
+  Label4->Caption = LABEL_MATRIX;
+  Label4->Font.Height = -13;
+
+  Label5 = Add<TLabel>("Label5");
+  Place(Label5, 160, 237, 265, 25);
+  Label5->Caption = LABEL_BACKUP;
+  Label5->Font.Height = -23;
+  Label5->AutoSize = false;
+  Label5->Alignment = taCenter;
+  Label5->Layout = tlCenter;
+
+  OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
+  OpenDialog1->Options = {ofHideReadOnly, ofFileMustExist, ofEnableSizing};
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+void TForm1::Button2Click() {
+  if (!OpenDialog1->Execute()) return;
+  ListBox1->Items.Clear();
+  // Throws EFOpenError with the table emptied; the list stays empty.
+  OpenPlacementArchive(OpenDialog1->FileName, table);
+  for (const PlacementRecord& record : table.records) ListBox1->Items.Add(record.name);
+  if (ListBox1->Items.Count() > 0) {
+    ListBox1->ItemIndex = 0;
+    ShowRecord();
+  }
+}
+
+void TForm1::ListBox1Click() {
+  if (RecordOnShow() != nullptr) ShowRecord();
+}
+
+void TForm1::Edit9Exit() {
+  PlacementRecord* record = RecordOnShow();
+  if (record == nullptr) return;
+  PlacementTexts texts;
+  const auto boxes = Boxes();
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) texts[j] = boxes[j]->Text;
+  CommitEdits(texts, decimalSeparator, *record);
+}
+
+void TForm1::Button1Click() {
+  if (RecordOnShow() == nullptr) return;
+  WriteBackPlacements(table);
+  ShowMessage(meshpose_text::MESSAGE_OK);
+}
+
+void TForm1::ShowRecord() {
+  const PlacementRecord* record = RecordOnShow();
+  if (record == nullptr) return;
+  const PlacementTexts texts = RecordTexts(*record, decimalSeparator);
+  const auto boxes = Boxes();
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) boxes[j]->Text = texts[j];
+}
+
+// ---- helpers ----------------------------------------------------------------------
+
+std::array<TEdit*, PLACEMENT_VALUE_COUNT> TForm1::Boxes() const {
+  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
+}
+
+PlacementRecord* TForm1::RecordOnShow() {
+  const int index = ListBox1->ItemIndex;
+  // The list holds one item per record, so its count is the number of valid
+  // records; a selection outside them (none yet) shows nothing.
+  if (ListBox1->Items.Count() == 0 || index < 0 || static_cast<std::size_t>(index) >= table.records.size())
+    return nullptr;
+  return &table.records[static_cast<std::size_t>(index)];
+}
+
+}  // namespace meshpose

@@ -1,0 +1,84 @@
+// The placement editor's window: open an archive, list its meshes, show the
+// fifteen placement and matrix numbers of the selected mesh in a grid of edit
+// boxes, take edited numbers back when the focus leaves a box, and write
+// every listed mesh's numbers back into the archive in place.
+#pragma once
+
+#include <array>
+
+#include "meshpose/placement.h"
+#include "platform/gui/forms.h"
+#include "platform/number_text.h"
+
+// In the program's own namespace: the other programs' windows are TForm1 too,
+// and the tests and tools link several of them into one executable.
+namespace meshpose {
+
+class TForm1 : public TForm {
+ public:
+  // decimalSeparator: the one the boxes show and take numbers with; the
+  // user's setting, read once when the window is created.
+  explicit TForm1(char decimalSeparator = DecimalSeparatorFromLocale());
+
+  // ---- controls, in tab order ----------------------------------------------
+  TListBox* ListBox1;  // the mesh names, in archive order
+  // The grid: rows 1-2 the placement's two triples, rows 3-5 the matrix
+  // rows, each row X, Y, Z. EditN shows values[N - 1].
+  TEdit* Edit1;
+  TEdit* Edit2;
+  TEdit* Edit3;
+  TEdit* Edit4;
+  TEdit* Edit5;
+  TEdit* Edit6;
+  TEdit* Edit7;
+  TEdit* Edit8;
+  TEdit* Edit9;
+  TEdit* Edit10;
+  TEdit* Edit11;
+  TEdit* Edit12;
+  TEdit* Edit13;
+  TEdit* Edit14;
+  TEdit* Edit15;
+  TButton* Button1;  // 修改 (modify): the write-back
+  TButton* Button2;  // 打开 (open)
+  TLabel* Label1;    // X
+  TLabel* Label2;    // Y
+  TLabel* Label3;    // Z
+  TLabel* Label4;    // 矩阵 (matrix)
+  TLabel* Label5;    // 修改前请做好备份！！ (make a backup before modifying!!)
+  TOpenDialog* OpenDialog1;
+
+  // ---- handlers ------------------------------------------------------------
+  // Opens the archive chosen in OpenDialog1 for reading and writing, lists its
+  // meshes and shows the first. Cancelling changes nothing. An archive without
+  // meshes leaves the list empty and the boxes with their texts; one that
+  // cannot be opened does the same and shows "Cannot open file %s".
+  void Button2Click();
+  // Shows the selected mesh's numbers (nothing while the list is empty).
+  void ListBox1Click();
+  // The OnExit of every box: converts all fifteen boxes into the record on
+  // show, stopping at the first that does not convert (EConvertError, shown
+  // in the error box). Nothing while the list is empty.
+  void Edit9Exit();
+  // Writes every listed record back into the archive in place, then "OK".
+  // Nothing while the list is empty; a failure or a changed archive is
+  // reported as an error instead of "OK".
+  void Button1Click();
+
+  // Fills Edit1 … Edit15 with the Float texts of the selected record.
+  void ShowRecord();
+
+  // ---- what the handlers share ---------------------------------------------
+  // Record k is ListBox1's item k; refilled from empty at every open.
+  PlacementTable table;
+  const char decimalSeparator;
+
+ private:
+  std::array<TEdit*, PLACEMENT_VALUE_COUNT> Boxes() const;
+  // The record at the list's selected index; nullptr while nothing is listed.
+  PlacementRecord* RecordOnShow();
+};
+
+extern TForm1* Form1;
+
+}  // namespace meshpose
