@@ -171,24 +171,30 @@ TEST(GuiFocus, TheBoxThatLosesTheFocusExitsBeforeTheInputActs) {
   }
 }
 
-TEST(GuiFocus, AnExitThatThrowsShowsItsErrorAndTheClickStillActs) {
+TEST(GuiFocus, AnExitThatThrowsKeepsTheFocusAndTheClickDoesNotAct) {
   GuiScript script("app");
   LogForm form;
   form.exitThrows = "'1,5' is not a valid floating point value";
   user::Type(*form.Edit1, "1,5");
-  user::Click(*form.Button1);
-  EXPECT_EQ(form.log, (Log{"change Edit1 to 1,5", "exit Edit1, list at 0", "click Button1"}));
-  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_FALSE(user::Click(*form.Button1));
+  EXPECT_FALSE(user::ClickItem(*form.ListBox1, 1));
+  EXPECT_FALSE(user::Click(*form.CheckBox1));
+  EXPECT_FALSE(user::Leave(*form.Edit1));
+  EXPECT_EQ(form.log, (Log{"change Edit1 to 1,5", "exit Edit1, list at 0", "exit Edit1, list at 0",
+                           "exit Edit1, list at 0", "exit Edit1, list at 0"}));
+  ASSERT_EQ(script.Messages().size(), 4u);
   EXPECT_EQ(script.Messages()[0].text, "'1,5' is not a valid floating point value.");
   EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
-  EXPECT_EQ(form.ActiveControl, form.Button1);
+  EXPECT_EQ(form.ActiveControl, form.Edit1);
+  EXPECT_EQ(form.ListBox1->ItemIndex, 0);
+  EXPECT_FALSE(form.CheckBox1->Checked);
+  EXPECT_EQ(form.FocusRefusals, 4u);
 
-  // The same with a list click: the error, then the selection changes.
+  // Once the box is mended, the click goes through.
+  form.exitThrows.clear();
   form.log.clear();
-  user::Focus(*form.Edit1);
-  user::ClickItem(*form.ListBox1, 1);
-  EXPECT_EQ(form.log, (Log{"exit Edit1, list at 0", "click ListBox1 at 1"}));
-  EXPECT_EQ(script.Messages().size(), 2u);
+  EXPECT_TRUE(user::Click(*form.Button1));
+  EXPECT_EQ(form.log, (Log{"exit Edit1, list at 0", "click Button1"}));
 }
 
 TEST(GuiDialogs, ExecuteTakesTheScriptedAnswer) {

@@ -190,6 +190,27 @@ TEST(MeshposeWindow, ABoxThatDoesNotConvertStopsTheCommitThere) {
   }
 }
 
+// A bad number keeps the focus in its box: a click on "修改" or on another
+// mesh shows the error and does nothing else, so no half-committed mesh is
+// written and the record on show does not change.
+TEST(MeshposeWindow, ABadNumberStopsTheClickThatWouldLeaveIt) {
+  OpenedSample s("pose_window_keep.dat");
+  user::Type(*s.form.Edit1, "7");
+  user::Type(*s.form.Edit3, "1,5");
+  user::Click(*s.form.Button1);
+  user::ClickItem(*s.form.ListBox1, 1);
+  EXPECT_EQ(Texts(s.script.Messages()), (std::vector<std::string>{"'1,5' is not a valid floating point value.",
+                                                                  "'1,5' is not a valid floating point value."}));
+  EXPECT_EQ(fixture::readFileBytes(s.path), s.original);
+  EXPECT_EQ(s.form.ListBox1->ItemIndex, 0);
+  EXPECT_EQ(s.form.ActiveControl, s.form.Edit3);
+  // Mended, the same click writes the mesh and says OK.
+  user::Type(*s.form.Edit3, "1.5");
+  user::Click(*s.form.Button1);
+  EXPECT_EQ(s.script.Messages().back().text, "OK");
+  EXPECT_EQ(fixture::readFileBytes(s.path), Patched(Patched(s.original, s.PlacementBody(0) + 26, 7), s.PlacementBody(0) + 30, 1.5f));
+}
+
 // While nothing is listed, leaving a box and "修改" do nothing: at start, and
 // after opening an archive without meshes (the boxes keep the texts of the
 // archive shown before).

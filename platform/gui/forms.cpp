@@ -109,11 +109,16 @@ TFont TForm::EffectiveFont(const TControl& control) const {
   return font;
 }
 
-void TForm::FocusControl(TWinControl* control) {
-  if (control == ActiveControl) return;
+bool TForm::FocusControl(TWinControl* control) {
+  if (control == ActiveControl) return true;
   TWinControl* leaving = ActiveControl;
   ActiveControl = control;
-  if (leaving != nullptr) Application->Dispatch(leaving->OnExit);
+  if (leaving != nullptr && !Application->Dispatch(leaving->OnExit)) {
+    ActiveControl = leaving;
+    ++FocusRefusals;
+    return false;
+  }
+  return true;
 }
 
 TWinControl* TForm::NextTabStop(const TWinControl* from) const {
@@ -170,12 +175,14 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) { forms_.push_back(std::
 
 void TApplication::DestroyForms() { forms_.clear(); }
 
-void TApplication::Dispatch(const TNotifyEvent& handler) {
-  if (!handler) return;
+bool TApplication::Dispatch(const TNotifyEvent& handler) {
+  if (!handler) return true;
   try {
     handler();
+    return true;
   } catch (...) {
     ShowCurrentException();
+    return false;
   }
 }
 
@@ -202,8 +209,7 @@ namespace user {
 
 bool Focus(TWinControl& control) {
   if (!control.CanFocus() || control.Owner() == nullptr) return false;
-  control.Owner()->FocusControl(&control);
-  return true;
+  return control.Owner()->FocusControl(&control);
 }
 
 bool Click(TButton& button) {
@@ -237,8 +243,7 @@ bool Type(TEdit& edit, std::string text) {
 
 bool Leave(TWinControl& control) {
   if (!control.Focused()) return false;
-  control.Owner()->FocusControl(control.Owner()->NextTabStop(&control));
-  return true;
+  return control.Owner()->FocusControl(control.Owner()->NextTabStop(&control));
 }
 
 }  // namespace user

@@ -291,9 +291,14 @@ class TForm : public TComponent {
   TFont EffectiveFont(const TControl& control) const;
 
   // Moves the focus to control (nullptr: to no control). The control that
-  // loses it fires OnExit through Application->Dispatch. Nothing happens when
-  // control already holds the focus.
-  void FocusControl(TWinControl* control);
+  // loses it fires OnExit through Application->Dispatch; when that exit
+  // throws, its error box shows and the focus stays where it was (the edit
+  // box with a bad number keeps it), FocusRefusals goes up and the result is
+  // false. Nothing happens when control already holds the focus.
+  bool FocusControl(TWinControl* control);
+  // How many times an exit kept the focus; the backend then puts the widgets'
+  // focus, check marks and selections back to the form's.
+  unsigned FocusRefusals = 0;
   // The next control in tab order that can take the focus, after `from`
   // (wrapping round); nullptr when there is none other.
   TWinControl* NextTabStop(const TWinControl* from) const;
@@ -352,7 +357,8 @@ class TApplication {
 
   // The event trampoline: runs handler (nothing when empty); an exception
   // that escapes it is shown by ShowException, and the program carries on.
-  void Dispatch(const TNotifyEvent& handler);
+  // False when the handler threw.
+  bool Dispatch(const TNotifyEvent& handler);
   // The error box: error icon, one OK button, Title as caption, the message
   // with MessageWithFullStop.
   void ShowException(std::string_view message);
@@ -375,7 +381,10 @@ extern TApplication* const Application;
 // What a user's mouse and keyboard do to a form, in the order the programs
 // rely on. The backend calls these for native input; tests call them directly.
 // Each returns false, doing nothing, when the control cannot take the input
-// (disabled, hidden, read-only).
+// (disabled, hidden, read-only) or the control holding the focus keeps it
+// (its exit threw): then the click does not act and the selection does not
+// change, as with the component library, so a box's bad number is never
+// left behind by a click that goes on without it.
 namespace user {
 
 // Moves the focus to control.

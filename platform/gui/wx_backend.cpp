@@ -217,6 +217,13 @@ class FormWindow : public wxFrame {
     const wxString caption = FromGbk(form_.Caption);
     if (GetTitle() != caption) SetTitle(caption);
     if (IsEnabled() != form_.Enabled) Enable(form_.Enabled);
+    if (form_.FocusRefusals != seenRefusals_) {
+      // An exit kept the focus: the widgets show the form again (the pressed
+      // check box's mark, the clicked row) and the focus goes back.
+      seenRefusals_ = form_.FocusRefusals;
+      for (Peer& p : peers_) p.fresh = true;
+      lastActive_ = nullptr;
+    }
     for (Peer& p : peers_) SyncPeer(p);
     // Focus moved by the program (or chosen before the window showed).
     if (form_.ActiveControl != lastActive_) {
@@ -301,8 +308,13 @@ class FormWindow : public wxFrame {
         if (syncing_) return;
         const int index = e.GetInt();
         // After the focus change the same press queued, so the box that loses
-        // the focus exits before the selection changes.
-        CallAfter([list, index] { UserAction([&] { user::ClickItem(*list, index); }); });
+        // the focus exits before the selection changes. When that exit keeps
+        // the focus, the press is over: no second exit, no selection.
+        const unsigned refusals = list->Owner()->FocusRefusals;
+        CallAfter([list, index, refusals] {
+          if (list->Owner()->FocusRefusals != refusals) return;
+          UserAction([&] { user::ClickItem(*list, index); });
+        });
       });
       widget = w;
     } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
@@ -317,11 +329,13 @@ class FormWindow : public wxFrame {
       widget->Bind(wxEVT_SET_FOCUS, [this, focusable](wxFocusEvent& e) {
         e.Skip();
         if (syncing_) return;
-        // A press on a button or check box moves the focus before the click
-        // arrives; the click moves it in our model itself, with the exit
-        // first and the click after, whatever the exit shows.
+        // A press on a button, check box or list moves the focus before the
+        // click or selection arrives; that event moves it in our model
+        // itself, the exit first, so an exit that keeps the focus is asked
+        // once per press.
         const bool pressing = wxGetMouseState().LeftIsDown() && (dynamic_cast<TButton*>(focusable) != nullptr ||
-                                                                   dynamic_cast<TCheckBox*>(focusable) != nullptr);
+                                                                   dynamic_cast<TCheckBox*>(focusable) != nullptr ||
+                                                                   dynamic_cast<TListBox*>(focusable) != nullptr);
         if (pressing) return;
         CallAfter([focusable] {
           if (focusable->Focused()) return;
@@ -442,6 +456,7 @@ class FormWindow : public wxFrame {
   wxPanel* panel_ = nullptr;
   std::vector<Peer> peers_;
   TWinControl* lastActive_ = nullptr;
+  unsigned seenRefusals_ = 0;
   bool syncing_ = false;
   bool detached_ = false;
 };

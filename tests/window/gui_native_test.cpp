@@ -30,7 +30,7 @@ class ExitForm : public TForm {
     ListBox1->ItemIndex = 0;
     Edit1->OnExit = [this] {
       log.push_back("exit, list at " + std::to_string(ListBox1->ItemIndex));
-      throw Exception("bad");
+      if (exitThrows) throw Exception("bad");
     };
     Button1->OnClick = [this] { log.push_back("click"); };
     ListBox1->OnClick = [this] { log.push_back("select " + std::to_string(ListBox1->ItemIndex)); };
@@ -39,6 +39,7 @@ class ExitForm : public TForm {
   TButton* Button1;
   TListBox* ListBox1;
   std::vector<std::string> log;
+  bool exitThrows = false;
 };
 
 }  // namespace
@@ -56,9 +57,7 @@ TEST(WxFocus, NativeClicksExitTheFocusedBoxFirst) {
   gui_wx::NativeSelect(*form.ListBox1, 1);
   gui_wx::ProcessEvents();
   EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
-  ASSERT_EQ(script.Messages().size(), 2u);
-  EXPECT_EQ(script.Messages()[1].text, "bad.");
-  EXPECT_EQ(script.Messages()[1].kind, TMessageKind::Error);
+  EXPECT_TRUE(script.Messages().empty());
 }
 
 TEST(WxFocus, PointerClicksExitTheFocusedBoxFirst) {
@@ -68,15 +67,36 @@ TEST(WxFocus, PointerClicksExitTheFocusedBoxFirst) {
   gui_wx::PointerClick(*form.Edit1);
   EXPECT_EQ(form.ActiveControl, form.Edit1);
   EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
-  // The exit waits for the release and runs with the click, so an error box
-  // that the exit shows cannot swallow the click.
+  // The exit waits for the release and runs with the click.
   gui_wx::PointerPress(*form.Button1);
   EXPECT_TRUE(form.log.empty());
   gui_wx::PointerRelease();
   gui_wx::PointerClick(*form.Edit1);
   gui_wx::PointerClick(*form.ListBox1);
   EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
-  EXPECT_EQ(script.Messages().size(), 2u);
+  EXPECT_TRUE(script.Messages().empty());
+}
+
+TEST(WxFocus, AnExitThatThrowsKeepsTheFocusInItsBox) {
+  GuiScript script("app");
+  Shown<ExitForm> shown;
+  ExitForm& form = shown.form;
+  form.exitThrows = true;
+  gui_wx::PointerClick(*form.Edit1);
+  gui_wx::PointerClick(*form.Button1);
+  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
+  gui_wx::PointerClick(*form.ListBox1);
+  gui_wx::NativeClick(*form.Button1);
+  gui_wx::ProcessEvents();
+  // One exit and one error box per click; no click acts, the selection stays.
+  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "exit, list at 0", "exit, list at 0"}));
+  ASSERT_EQ(script.Messages().size(), 3u);
+  EXPECT_EQ(script.Messages()[0].text, "bad.");
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+  EXPECT_EQ(form.ActiveControl, form.Edit1);
+  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
+  EXPECT_EQ(form.ListBox1->ItemIndex, 0);
+  EXPECT_EQ(gui_wx::Inspect(*form.ListBox1).selection, 0);
 }
 
 TEST(WxFilters, BecomeCaseInsensitiveWildcards) {
