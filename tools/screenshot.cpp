@@ -2,9 +2,10 @@
 // the window as a user sees it after a scripted session. Not part of the
 // product; run through tools/screenshots.sh.
 //
-//   screenshot SHOT ARCHIVE OUT.png
+//   screenshot SHOT ARCHIVE OUT.png [MODEL.obj]
 //
-// SHOT is meshpull, meshpull-export (writes ARCHIVE.obj) or meshpose.
+// SHOT is meshpull, meshpull-export (writes ARCHIVE.obj), meshpose or
+// meshswap (needs MODEL.obj).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "meshpose/Unit1.h"
 #include "meshpull/Unit1.h"
+#include "meshswap/Unit1.h"
 #include "platform/gui/wx_host.h"
 
 namespace {
@@ -46,7 +48,7 @@ bool SettleAndSave(const TForm& form, const std::string& png) {
 }
 
 // meshpull with the archive opened and the chunk listing on.
-bool MeshpullShot(const std::string& archive, const std::string& png) {
+bool MeshpullShot(const std::string& archive, const std::string&, const std::string& png) {
   TForm1 form;
   gui_wx::ShowForm(form);
   ScriptedHost host({archive});
@@ -61,7 +63,7 @@ bool MeshpullShot(const std::string& archive, const std::string& png) {
 }
 
 // meshpull after an export with "显示导出数据" checked: the memo shows the OBJ text.
-bool MeshpullExportShot(const std::string& archive, const std::string& png) {
+bool MeshpullExportShot(const std::string& archive, const std::string&, const std::string& png) {
   TForm1 form;
   gui_wx::ShowForm(form);
   ScriptedHost host({archive, archive + ".obj"});
@@ -76,7 +78,7 @@ bool MeshpullExportShot(const std::string& archive, const std::string& png) {
 }
 
 // meshpose with the archive opened: its first mesh's numbers in the boxes.
-bool MeshposeShot(const std::string& archive, const std::string& png) {
+bool MeshposeShot(const std::string& archive, const std::string&, const std::string& png) {
   meshpose::TForm1 form('.');
   gui_wx::ShowForm(form);
   ScriptedHost host({archive});
@@ -88,15 +90,30 @@ bool MeshposeShot(const std::string& archive, const std::string& png) {
   return saved;
 }
 
+// meshswap with the archive and the OBJ file chosen: both paths in the boxes.
+bool MeshswapShot(const std::string& archive, const std::string& model, const std::string& png) {
+  meshswap::TForm1 form;
+  gui_wx::ShowForm(form);
+  ScriptedHost host({archive, model});
+  SetGuiHost(&host);
+  gui_wx::NativeClick(*form.Button3);
+  SetGuiHost(nullptr);
+  const bool saved = SettleAndSave(form, png);
+  gui_wx::CloseForm(form);
+  return saved;
+}
+
 struct Shot {
   const char* name;
-  bool (*take)(const std::string& archive, const std::string& png);
+  bool needsModel;
+  bool (*take)(const std::string& archive, const std::string& model, const std::string& png);
 };
 
 const Shot kShots[] = {
-    {"meshpull", MeshpullShot},
-    {"meshpull-export", MeshpullExportShot},
-    {"meshpose", MeshposeShot},
+    {"meshpull", false, MeshpullShot},
+    {"meshpull-export", false, MeshpullExportShot},
+    {"meshpose", false, MeshposeShot},
+    {"meshswap", true, MeshswapShot},
 };
 
 }  // namespace
@@ -104,16 +121,18 @@ const Shot kShots[] = {
 int main(int argc, char** argv) {
   const Shot* shot = nullptr;
   for (const Shot& s : kShots)
-    if (argc == 4 && std::string(argv[1]) == s.name) shot = &s;
+    if (argc == (s.needsModel ? 5 : 4) && std::string(argv[1]) == s.name) shot = &s;
   if (shot == nullptr) {
-    std::fputs("usage: screenshot meshpull|meshpull-export|meshpose ARCHIVE OUT.png\n", stderr);
+    std::fputs("usage: screenshot meshpull|meshpull-export|meshpose ARCHIVE OUT.png\n"
+               "       screenshot meshswap ARCHIVE OUT.png MODEL.obj\n",
+               stderr);
     return 2;
   }
   if (!gui_wx::StartToolkit()) {
     std::fputs("screenshot: cannot open the display\n", stderr);
     return 1;
   }
-  const bool saved = shot->take(argv[2], argv[3]);
+  const bool saved = shot->take(argv[2], shot->needsModel ? argv[4] : "", argv[3]);
   gui_wx::StopToolkit();
   if (!saved) {
     std::fprintf(stderr, "screenshot: cannot save %s\n", argv[3]);

@@ -97,6 +97,8 @@ class LabelWidget : public wxWindow {
     Refresh();
   }
   const wxString& Text() const { return text_; }
+  // Where the last paint drew the text (empty before the first paint).
+  const wxRect& DrawnText() const { return drawn_; }
 
  private:
   void OnPaint(wxPaintEvent&) {
@@ -106,10 +108,11 @@ class LabelWidget : public wxWindow {
     dc.SetFont(GetFont());
     dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
                                      : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-    dc.DrawLabel(text_, GetClientRect(), alignment_);
+    dc.DrawLabel(text_, wxNullBitmap, GetClientRect(), alignment_, -1, &drawn_);
   }
   wxString text_;
   int alignment_ = wxALIGN_LEFT | wxALIGN_TOP;
+  wxRect drawn_;
 };
 
 int LabelAlignment(const TLabel& label) {
@@ -651,6 +654,13 @@ WidgetView Inspect(const TControl& control) {
     view.checked = box->GetValue();
   } else if (auto* label = dynamic_cast<LabelWidget*>(w)) {
     view.text = label->Text().utf8_string();
+    // Paint what is pending, so the box is that of the text on show.
+    label->Update();
+    const wxRect drawn = label->DrawnText();
+    view.textLeft = drawn.x;
+    view.textTop = drawn.y;
+    view.textWidth = drawn.width;
+    view.textHeight = drawn.height;
   } else {
     view.text = w->GetLabel().utf8_string();
   }

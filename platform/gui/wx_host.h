@@ -49,6 +49,9 @@ struct WidgetView {
   bool enabled = false, shown = false, editable = false, checked = false, bordered = false;
   std::string fontFace;
   bool focused = false;
+  // A label's text as last drawn, in the widget's own coordinates (all 0
+  // before it was drawn).
+  int textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
 };
 
 FormView InspectForm(const TForm& form);

@@ -1,0 +1,118 @@
+#include "meshswap/Unit1.h"
+
+#include "meshswap/rewrite.h"
+#include "meshswap/texts.h"
+
+namespace meshswap {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+void Place(TControl* c, int left, int top, int width, int height) {
+  c->Left = left;
+  c->Top = top;
+  c->Width = width;
+  c->Height = height;
+}
+
+// A label that names the box beside it: its text centred in a fixed area.
+void Centred(TLabel* label) {
+  label->AutoSize = false;
+  label->Alignment = taCenter;
+  label->Layout = tlCenter;
+}
+
+// A box that only shows a chosen file's path.
+void PathBox(TEdit* edit) {
+  edit->Enabled = false;
+  edit->ReadOnly = true;
+  edit->AutoSize = false;
+  edit->TextIsPath = true;
+}
+
+}  // namespace
+
+// ---- controls -----------------------------------------------------------------
+
+TForm1::TForm1() {
+  using namespace meshswap_text;
+  Caption = APP_TITLE;
+  Left = 191;
+  Top = 197;
+  ClientWidth = 508;
+  ClientHeight = 139;
+  BorderStyle = bsSingle;
+  BorderIcons = {biSystemMenu, biMinimize};
+  Color = clBtnFace;
+  Font = {"MS Sans Serif", -11, DEFAULT_CHARSET};
+  const TFont controlFont{"MS Reference Sans Serif", -11, DEFAULT_CHARSET};
+
+  Label2 = Add<TLabel>("Label2");
+  Place(Label2, 8, 8, 57, 23);
+  Label2->Caption = LABEL_SOURCE;
+  Label2->Font = controlFont;
+  Centred(Label2);
+
+  Edit1 = Add<TEdit>("Edit1");
+  Place(Edit1, 72, 8, 409, 23);
+  Edit1->Font = controlFont;
+  PathBox(Edit1);
+
+  Label3 = Add<TLabel>("Label3");
+  Place(Label3, 8, 40, 57, 23);
+  Label3->Caption = LABEL_REPLACEMENT;
+  Label3->Font = controlFont;
+  Centred(Label3);
+
+  Edit2 = Add<TEdit>("Edit2");
+  Place(Edit2, 72, 40, 409, 23);
+  Edit2->Font = controlFont;
+  PathBox(Edit2);
+
+  Label1 = Add<TLabel>("Label1");
+  Place(Label1, 24, 80, 54, 13);
+  Label1->Caption = LABEL_AUTHOR;
+
+  Button2 = Add<TButton>("Button2");
+  Place(Button2, 264, 72, 89, 25);
+  Button2->Caption = BUTTON_REPLACE;
+  Button2->Font = controlFont;
+  Button2->OnClick = [this] { Button2Click(); };
+
+  Button3 = Add<TButton>("Button3");
+  Place(Button3, 400, 72, 81, 25);
+  Button3->Caption = BUTTON_OPEN;
+  Button3->Font = controlFont;
+  Button3->OnClick = [this] { Button3Click(); };
+
+  OpenDialog2 = Add<TOpenDialog>("OpenDialog2");
+  OpenDialog2->Filter = "DAT|*.dat";
+  OpenDialog2->DefaultExt = "*.dat";
+
+  OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
+  OpenDialog1->Filter = "OBJ|*.obj";
+  OpenDialog1->DefaultExt = "*.obj";
+
+  SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
+  SaveDialog1->Filter = "DAT|*.dat";
+  SaveDialog1->DefaultExt = "*.dat";
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+void TForm1::Button3Click() {
+  if (!OpenDialog2->Execute()) return;
+  Edit1->Text = OpenDialog2->FileName;
+  if (OpenDialog1->Execute()) Edit2->Text = OpenDialog1->FileName;
+}
+
+void TForm1::Button2Click() {
+  // Edit1 is not looked at: Button3Click fills Edit2 only after Edit1.
+  if (Edit2->Text.empty()) return;
+  if (!SaveDialog1->Execute()) return;
+  RunReplace(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables);
+  ShowMessage(meshswap_text::MESSAGE_OK);
+}
+
+}  // namespace meshswap

@@ -1,0 +1,47 @@
+// The model replacer's window: choose a source archive and an OBJ file, then
+// write a new archive whose first mesh is the OBJ model and whose later
+// meshes keep their faces with every vertex at the origin.
+#pragma once
+
+#include "meshswap/obj_reader.h"
+#include "platform/gui/forms.h"
+
+// In the program's own namespace: the other programs' windows are TForm1 too,
+// and the tests and tools link several of them into one executable.
+namespace meshswap {
+
+class TForm1 : public TForm {
+ public:
+  TForm1();
+
+  // ---- controls, in tab order ----------------------------------------------
+  TLabel* Label2;  // 原始模型 (source model)
+  TEdit* Edit1;    // the source archive's path; disabled, read-only
+  TLabel* Label3;  // 替换模型 (replacement model)
+  TEdit* Edit2;    // the OBJ file's path; disabled, read-only
+  TLabel* Label1;  // By Tamberlo
+  TButton* Button2;  // 替换 (replace)
+  TButton* Button3;  // 打开 (open)
+  TOpenDialog* OpenDialog2;  // the source archive
+  TOpenDialog* OpenDialog1;  // the OBJ file
+  TSaveDialog* SaveDialog1;  // the new archive
+
+  // ---- handlers ------------------------------------------------------------
+  // Chooses the source archive in OpenDialog2 (into Edit1), then the OBJ file
+  // in OpenDialog1 (into Edit2). Cancelling the first changes nothing;
+  // cancelling the second leaves Edit2 as it was.
+  void Button3Click();
+  // The replace run: nothing while Edit2 is empty or when SaveDialog1 is
+  // cancelled; otherwise RunReplace from Edit1's archive and Edit2's OBJ file
+  // into SaveDialog1's file, then "ok". A failure goes to the error box with
+  // an existing file of the output's name left as it was.
+  void Button2Click();
+
+  // ---- what the handlers share ---------------------------------------------
+  // The OBJ tables, kept for the program's run and refilled by every replace.
+  ObjTables objTables;
+};
+
+extern TForm1* Form1;
+
+}  // namespace meshswap

@@ -1,0 +1,192 @@
+// meshswap's window driven headless: choosing the files, the replace run,
+// and what the window shows when a run fails.
+#include "meshswap/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "meshswap/rewrite.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/form_driver.h"
+
+using fixture::Bytes;
+using meshswap::TForm1;
+
+namespace {
+
+const char kTitle[] = "meshswap";
+const std::string kSample = SAMPLES_DIR "/sample.dat";
+const std::string kWing = TESTDATA_DIR "/obj/dialect/wing.obj";
+const std::string kThreeMeshes = TESTDATA_DIR "/obj/dialect/three_meshes.obj";
+
+std::string WriteText(const std::string& name, const std::string& text) {
+  const std::string path = fixture::fixturePath(name);
+  fixture::writeFileBytes(path, Bytes(text.begin(), text.end()));
+  return path;
+}
+
+// What RunReplace itself writes for these files, for comparison with what the
+// window writes.
+Bytes Replaced(const std::string& source, const std::string& obj) {
+  const std::string path = fixture::fixturePath("window_expected.dat");
+  ObjTables tables;
+  RunReplace(source, obj, path, tables);
+  return fixture::readFileBytes(path);
+}
+
+const std::vector<std::string> kOk = {"ok"};
+
+std::vector<std::string> Texts(const GuiScript& script) {
+  std::vector<std::string> texts;
+  for (const auto& shown : script.Messages()) texts.push_back(shown.text);
+  return texts;
+}
+
+std::vector<std::string> DialogNames(const GuiScript& script) {
+  std::vector<std::string> names;
+  for (const TOpenDialog* dialog : script.Dialogs()) names.push_back(dialog->Name);
+  return names;
+}
+
+}  // namespace
+
+// Each row starts from a window whose boxes already show an earlier choice.
+TEST(MeshswapWindow, OpenChoosesTheArchiveThenTheObjFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;  // empty: cancelled
+    std::vector<std::string> dialogs;
+    std::string edit1, edit2;
+  };
+  const Case cases[] = {
+      {"both chosen", {"/models/ship.dat", "/models/ship.obj"}, {"OpenDialog2", "OpenDialog1"}, "/models/ship.dat",
+       "/models/ship.obj"},
+      // The dialogs add their own default extensions.
+      {"names without extension", {"/models/ship", "/models/new"}, {"OpenDialog2", "OpenDialog1"},
+       "/models/ship.dat", "/models/new.obj"},
+      {"archive dialog cancelled", {""}, {"OpenDialog2"}, "/old/a.dat", "/old/a.obj"},
+      {"OBJ dialog cancelled", {"/models/ship.dat", ""}, {"OpenDialog2", "OpenDialog1"}, "/models/ship.dat",
+       "/old/a.obj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuiScript script(kTitle);
+    TForm1 form;
+    script.Choose("/old/a.dat").Choose("/old/a.obj");
+    user::Click(*form.Button3);
+    script.Forget();
+    for (const std::string& answer : c.answers) {
+      if (answer.empty()) script.Cancel();
+      else script.Choose(answer);
+    }
+    user::Click(*form.Button3);
+    EXPECT_EQ(DialogNames(script), c.dialogs);
+    EXPECT_EQ(form.Edit1->Text, c.edit1);
+    EXPECT_EQ(form.Edit2->Text, c.edit2);
+    EXPECT_TRUE(script.Messages().empty());
+  }
+}
+
+TEST(MeshswapWindow, ReplaceDoesNothingWithoutAnObjFileOrAnOutput) {
+  {
+    // Edit2 empty: the archive was chosen, the OBJ dialog cancelled.
+    GuiScript script(kTitle);
+    TForm1 form;
+    script.Choose(kSample).Cancel();
+    user::Click(*form.Button3);
+    script.Forget();
+    user::Click(*form.Button2);
+    EXPECT_TRUE(script.Dialogs().empty());
+    EXPECT_TRUE(script.Messages().empty());
+  }
+  // The save dialog cancelled after a complete run: its earlier choice is not
+  // written again.
+  const std::string output = fixture::fixturePath("window_not_again.dat");
+  GuiScript script(kTitle);
+  TForm1 form;
+  script.Choose(kSample).Choose(kWing).Choose(output);
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  ASSERT_EQ(Texts(script), kOk);
+  std::filesystem::remove(output);
+  script.Forget();
+  script.Cancel();
+  user::Click(*form.Button2);
+  EXPECT_EQ(DialogNames(script), std::vector<std::string>{"SaveDialog1"});
+  EXPECT_TRUE(script.Messages().empty());
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// Two runs in one window: the tables it keeps are refilled, so the second
+// (a smaller model, over the first run's output) writes what a fresh run
+// writes.
+TEST(MeshswapWindow, ReplaceWritesTheNewArchiveThenSaysOk) {
+  const std::string output = fixture::fixturePath("window_out.dat");
+  std::filesystem::remove(output);
+  const Bytes sample = fixture::readFileBytes(kSample);
+  GuiScript script(kTitle);
+  TForm1 form;
+  for (const std::string& obj : {kThreeMeshes, kWing}) {
+    SCOPED_TRACE(obj);
+    script.Forget();
+    script.Choose(kSample).Choose(obj).Choose(output);
+    user::Click(*form.Button3);
+    user::Click(*form.Button2);
+    EXPECT_EQ(DialogNames(script), (std::vector<std::string>{"OpenDialog2", "OpenDialog1", "SaveDialog1"}));
+    EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, obj));
+    EXPECT_EQ(Texts(script), kOk);
+    EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Information);
+    EXPECT_EQ(script.Messages().at(0).caption, kTitle);
+  }
+  EXPECT_EQ(fixture::readFileBytes(kSample), sample);
+}
+
+// A failed run shows its message in the error box, not "ok", and leaves an
+// existing file of the output's name as it was; the window stays usable.
+TEST(MeshswapWindow, AFailedReplaceShowsTheErrorAndKeepsTheOldOutput) {
+  const std::string source = fixture::fixturePath("window_source.dat");
+  const std::string output = fixture::fixturePath("window_kept.dat");
+  const std::string missing = fixture::fixturePath("window_missing.dat");
+  const std::string noTexture = WriteText("window_no_texture.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::string badNumber = WriteText("window_bad_number.obj", "v 0 0 0\nv 1,5 0 0\n");
+  const Bytes old{'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    std::string source, obj, output;
+    std::string message;
+  };
+  const Case cases[] = {
+      // A message ending in ")" gets no full stop; any other gets one.
+      {"a face corner without a texture number", source, noTexture, output, "List index out of bounds (1)"},
+      {"a number with a comma", source, badNumber, output, "'1,5' is not a valid floating point value."},
+      {"an OBJ file that is not there", source, missing, output, "Cannot open file " + missing + "."},
+      {"an archive that is not there", missing, kWing, output, "Cannot open file " + missing + "."},
+      {"the output is the source", source, kWing, source, "The output is the source archive itself: " + source + "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::writeFileBytes(source, fixture::readFileBytes(kSample));
+    fixture::writeFileBytes(output, old);
+    GuiScript script(kTitle);
+    TForm1 form;
+    script.Choose(c.source).Choose(c.obj).Choose(c.output);
+    user::Click(*form.Button3);
+    user::Click(*form.Button2);
+    EXPECT_EQ(Texts(script), std::vector<std::string>{c.message});
+    EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Error);
+    EXPECT_EQ(script.Messages().at(0).caption, kTitle);
+    EXPECT_EQ(fixture::readFileBytes(output), old);
+    EXPECT_EQ(fixture::readFileBytes(source), fixture::readFileBytes(kSample));
+
+    // The next run from the same window goes through.
+    script.Forget();
+    script.Choose(kSample).Choose(kWing).Choose(output);
+    user::Click(*form.Button3);
+    user::Click(*form.Button2);
+    EXPECT_EQ(Texts(script), kOk);
+    EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, kWing));
+  }
+}
