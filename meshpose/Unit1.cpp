@@ -8,13 +8,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-void Place(TControl* c, int left, int top, int width, int height) {
-  c->Left = left;
-  c->Top = top;
-  c->Width = width;
-  c->Height = height;
-}
-
 constexpr int BOX_LEFTS[3] = {176, 344, 512};
 constexpr int ROW_TOPS[5] = {48, 80, 136, 168, 200};
 constexpr int BOX_WIDTH = 157, BOX_HEIGHT = 23;
@@ -37,25 +30,25 @@ TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
   Font = {"MS Reference Sans Serif", -11, DEFAULT_CHARSET};
 
   ListBox1 = Add<TListBox>("ListBox1");
-  Place(ListBox1, 16, 16, 137, 257);
+  ListBox1->SetBounds(16, 16, 137, 257);
   ListBox1->OnClick = [this] { ListBox1Click(); };
 
   TEdit** const boxes[PLACEMENT_VALUE_COUNT] = {&Edit1, &Edit2,  &Edit3,  &Edit4,  &Edit5,  &Edit6,  &Edit7, &Edit8,
                                                 &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit14, &Edit15};
   for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) {
     TEdit* box = *boxes[j] = Add<TEdit>("Edit" + std::to_string(j + 1));
-    Place(box, BOX_LEFTS[j % 3], ROW_TOPS[j / 3], BOX_WIDTH, BOX_HEIGHT);
+    box->SetBounds(BOX_LEFTS[j % 3], ROW_TOPS[j / 3], BOX_WIDTH, BOX_HEIGHT);
     box->AutoSize = false;
     box->OnExit = [this] { Edit9Exit(); };
   }
 
   Button1 = Add<TButton>("Button1");
-  Place(Button1, 440, 240, 97, 25);
+  Button1->SetBounds(440, 240, 97, 25);
   Button1->Caption = BUTTON_MODIFY;
   Button1->OnClick = [this] { Button1Click(); };
 
   Button2 = Add<TButton>("Button2");
-  Place(Button2, 568, 240, 97, 25);
+  Button2->SetBounds(568, 240, 97, 25);
   Button2->Caption = BUTTON_OPEN;
   Button2->OnClick = [this] { Button2Click(); };
 
@@ -63,18 +56,18 @@ TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
   const char* const headTexts[3] = {"X", "Y", "Z"};
   for (int i = 0; i < 3; ++i) {
     TLabel* head = *heads[i] = Add<TLabel>("Label" + std::to_string(i + 1));
-    Place(head, HEAD_LEFTS[i], 16, 13, 25);
+    head->SetBounds(HEAD_LEFTS[i], 16, 13, 25);
     head->Caption = headTexts[i];
     head->Font.Height = -21;
   }
 
   Label4 = Add<TLabel>("Label4");
-  Place(Label4, 168, 120, 26, 16);
+  Label4->SetBounds(168, 120, 26, 16);
   Label4->Caption = LABEL_MATRIX;
   Label4->Font.Height = -13;
 
   Label5 = Add<TLabel>("Label5");
-  Place(Label5, 160, 237, 265, 25);
+  Label5->SetBounds(160, 237, 265, 25);
   Label5->Caption = LABEL_BACKUP;
   Label5->Font.Height = -23;
   Label5->AutoSize = false;

@@ -9,17 +9,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-void Place(TControl* c, int left, int top, int width, int height) {
-  c->Left = left;
-  c->Top = top;
-  c->Width = width;
-  c->Height = height;
-}
-
-}  // namespace
-
 // ---- controls -----------------------------------------------------------------
 
 TForm1::TForm1() {
@@ -36,60 +25,60 @@ TForm1::TForm1() {
   const TFont buttonFont{BUTTON_FONT, -12, GB2312_CHARSET};
 
   Memo1 = Add<TMemo>("Memo1");
-  Place(Memo1, 176, 24, 497, 369);
+  Memo1->SetBounds(176, 24, 497, 369);
   Memo1->ScrollBars = ssVertical;
   for (const char* line : {MEMO_TITLE, "", MEMO_SMOOTHING, MEMO_CORRECTION}) Memo1->Lines.Add(line);
   for (int i = 0; i < 13; ++i) Memo1->Lines.Add("");
   for (const char* line : {MEMO_PS, MEMO_CONTEST, MEMO_NO_TIME, MEMO_NEXT}) Memo1->Lines.Add(line);
 
   Button1 = Add<TButton>("Button1");
-  Place(Button1, 696, 8, 81, 25);
+  Button1->SetBounds(696, 8, 81, 25);
   Button1->Caption = BUTTON_OPEN;
   Button1->Font = buttonFont;
   Button1->OnClick = [this] { Button1Click(); };
 
   ListBox1 = Add<TListBox>("ListBox1");
-  Place(ListBox1, 8, 24, 161, 369);
+  ListBox1->SetBounds(8, 24, 161, 369);
   ListBox1->ItemHeight = 15;
   ListBox1->OnClick = [this] { ListBox1Click(); };
 
   Button2 = Add<TButton>("Button2");
-  Place(Button2, 696, 48, 81, 25);
+  Button2->SetBounds(696, 48, 81, 25);
   Button2->Caption = BUTTON_SAVE;
   Button2->Font = buttonFont;
   Button2->OnClick = [this] { Button2Click(); };
 
   Edit1 = Add<TEdit>("Edit1");
-  Place(Edit1, 8, 0, 401, 21);
+  Edit1->SetBounds(8, 0, 401, 21);
   Edit1->BorderStyle = bsNone;
   Edit1->Color = clBtnFace;
   Edit1->Enabled = false;
   Edit1->TextIsPath = true;
 
   Edit2 = Add<TEdit>("Edit2");
-  Place(Edit2, 712, 256, 49, 21);
+  Edit2->SetBounds(712, 256, 49, 21);
   Edit2->BorderStyle = bsNone;
   Edit2->Color = clBtnFace;
   Edit2->OnChange = [this] { Edit2Change(); };
 
   CheckBox1 = Add<TCheckBox>("CheckBox1");
-  Place(CheckBox1, 688, 80, 97, 17);
+  CheckBox1->SetBounds(688, 80, 97, 17);
   CheckBox1->Caption = CHECK_SHOW_DATA;
 
   CheckBox2 = Add<TCheckBox>("CheckBox2");
-  Place(CheckBox2, 689, 128, 97, 17);
+  CheckBox2->SetBounds(689, 128, 97, 17);
   CheckBox2->Caption = CHECK_CORRECT;
 
   Label1 = Add<TLabel>("Label1");
-  Place(Label1, 688, 352, 88, 15);
+  Label1->SetBounds(688, 352, 88, 15);
   Label1->Caption = LABEL_AUTHOR;
 
   Label2 = Add<TLabel>("Label2");
-  Place(Label2, 728, 376, 48, 15);
+  Label2->SetBounds(728, 376, 48, 15);
   Label2->Caption = LABEL_VERSION;
 
   Label3 = Add<TLabel>("Label3");
-  Place(Label3, 712, 96, 60, 15);
+  Label3->SetBounds(712, 96, 60, 15);
   Label3->Caption = LABEL_SLOW;
   Label3->Alignment = taCenter;
 

@@ -9,13 +9,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-void Place(TControl* c, int left, int top, int width, int height) {
-  c->Left = left;
-  c->Top = top;
-  c->Width = width;
-  c->Height = height;
-}
-
 // A label that names the box beside it: its text centred in a fixed area.
 void Centred(TLabel* label) {
   label->AutoSize = false;
@@ -49,39 +42,39 @@ TForm1::TForm1() {
   const TFont controlFont{"MS Reference Sans Serif", -11, DEFAULT_CHARSET};
 
   Label2 = Add<TLabel>("Label2");
-  Place(Label2, 8, 8, 57, 23);
+  Label2->SetBounds(8, 8, 57, 23);
   Label2->Caption = LABEL_SOURCE;
   Label2->Font = controlFont;
   Centred(Label2);
 
   Edit1 = Add<TEdit>("Edit1");
-  Place(Edit1, 72, 8, 409, 23);
+  Edit1->SetBounds(72, 8, 409, 23);
   Edit1->Font = controlFont;
   PathBox(Edit1);
 
   Label3 = Add<TLabel>("Label3");
-  Place(Label3, 8, 40, 57, 23);
+  Label3->SetBounds(8, 40, 57, 23);
   Label3->Caption = LABEL_REPLACEMENT;
   Label3->Font = controlFont;
   Centred(Label3);
 
   Edit2 = Add<TEdit>("Edit2");
-  Place(Edit2, 72, 40, 409, 23);
+  Edit2->SetBounds(72, 40, 409, 23);
   Edit2->Font = controlFont;
   PathBox(Edit2);
 
   Label1 = Add<TLabel>("Label1");
-  Place(Label1, 24, 80, 54, 13);
+  Label1->SetBounds(24, 80, 54, 13);
   Label1->Caption = LABEL_AUTHOR;
 
   Button2 = Add<TButton>("Button2");
-  Place(Button2, 264, 72, 89, 25);
+  Button2->SetBounds(264, 72, 89, 25);
   Button2->Caption = BUTTON_REPLACE;
   Button2->Font = controlFont;
   Button2->OnClick = [this] { Button2Click(); };
 
   Button3 = Add<TButton>("Button3");
-  Place(Button3, 400, 72, 81, 25);
+  Button3->SetBounds(400, 72, 81, 25);
   Button3->Caption = BUTTON_OPEN;
   Button3->Font = controlFont;
   Button3->OnClick = [this] { Button3Click(); };

@@ -143,6 +143,12 @@ class TComponent {
 class TControl : public TComponent {
  public:
   int Left = 0, Top = 0, Width = 0, Height = 0;
+  void SetBounds(int left, int top, int width, int height) {
+    Left = left;
+    Top = top;
+    Width = width;
+    Height = height;
+  }
   bool Enabled = true;
   bool Visible = true;
   TFont Font;
