@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/geometry_chunk.h"
+#include "meshpull/export_obj.h"
 #include "platform/exceptions.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
@@ -403,6 +404,15 @@ TEST(RunReplace, RebuildsTheSampleFromEveryRealObjFile) {
       EXPECT_LT(std::max({face.uv1, face.uv2, face.uv3}), want.uvs);
     }
     EXPECT_TRUE(r.laterVerticesZero);
+    // meshpull opens the new archive and exports it: the sample's other three
+    // meshes hold 11 vertices, 5 faces and 11 texture coordinates.
+    File rebuilt = File::Open(output, File::Mode::Read);
+    const MeshScan scan = ScanArchive(rebuilt);
+    EXPECT_EQ(scan.meshes.size(), 4u);
+    const ExportSummary exported = WriteObj(rebuilt, scan.meshes, false, [](const char*, std::size_t) {});
+    EXPECT_EQ(exported.vertices, 3 * want.faces + 11);
+    EXPECT_EQ(exported.faces, want.faces + 5);
+    EXPECT_EQ(exported.uvs, want.uvs + 11);
     ASSERT_EQ(r.chunks.size(), source.chunks.size());
     for (std::size_t i = 0; i < r.chunks.size(); ++i) {
       EXPECT_EQ(r.chunks[i].type, source.chunks[i].type);
