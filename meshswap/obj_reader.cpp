@@ -396,12 +396,15 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
   BeginObjRead(tables);
   std::vector<char> buffer(OBJ_READ_BLOCK);
   std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer
-  std::int64_t position = 0;
   bool pendingCr = false;
   for (;;) {
     if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
-    const std::size_t got = file.ReadAt(position, buffer.data() + kept, buffer.size() - kept);
-    position += static_cast<std::int64_t>(got);
+    // Read in order, not at positions: the file may be a pipe.
+    const std::int64_t got = file.Read(buffer.data() + kept, buffer.size() - kept);
+    if (got < 0) {
+      tables.lineNumber = 0;
+      throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(nativePath)));
+    }
     const bool last = got == 0;
     const char* begin = buffer.data();
     const char* end = begin + kept + got;
@@ -411,6 +414,5 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
     std::memmove(buffer.data(), rest, kept);
   }
   tables.lineNumber = 0;
-  if (position != file.Size()) throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(nativePath)));
   FinishObjRead(tables);
 }

@@ -104,8 +104,9 @@ struct ObjTables {
 };
 
 // Reads the OBJ file at nativePath into tables, streaming it through a
-// buffer. Throws as listed above; a failure to read the file after it opened
-// throws EFileError "Cannot read file %s".
+// buffer from start to end, so a pipe works as well as a file. Throws as
+// listed above; a failure to read the file after it opened throws
+// EFileError "Cannot read file %s".
 void ReadObjFile(const std::string& nativePath, ObjTables& tables);
 
 // The same reading for a text in memory.

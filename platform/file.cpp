@@ -106,6 +106,18 @@ std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
   return done;
 }
 
+std::int64_t File::Read(void* dst, std::size_t n) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t r = ::read(fd_, dst, n);
+    if (r < 0 && errno == EINTR) continue;
+    return static_cast<std::int64_t>(r);
+  }
+}
+
 bool File::WriteAt(std::int64_t pos, const void* src, std::size_t n) {
   if (fd_ < 0 || pos < 0) return false;
   DropBuffer();

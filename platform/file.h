@@ -44,6 +44,12 @@ class File {
   // Whether all n bytes at pos were read.
   bool ReadExact(std::int64_t pos, void* dst, std::size_t n) { return ReadAt(pos, dst, n) == n; }
 
+  // Reads up to n bytes at the file's own read position (from the start of
+  // the file on, each read going on where the last one ended), so that pipes
+  // can be read too. Returns the count read, 0 at the end of the file, -1 on
+  // a read error (errno set). Does not use the buffer.
+  std::int64_t Read(void* dst, std::size_t n);
+
   // Writes all n bytes at pos; false when the write failed or came up short.
   bool WriteAt(std::int64_t pos, const void* src, std::size_t n);
   // Appends at the write position (starting at 0); false on a failed write.
