@@ -220,7 +220,8 @@ TEST(KilledProcess, ExportAndSwapLeaveTheOldFileOrTheWholeNewOne) {
       }
       EXPECT_EQ(fixture::readFileBytes(run.source), source);
     }
-    std::printf("%s killed 8 times: %d left the old file, %d the complete new one\n", run.label, old, complete);
+    std::printf("%s of %zu bytes killed 8 times: %d left the old file, %d the complete new one\n", run.label,
+                run.expected.size(), old, complete);
   }
 }
 
