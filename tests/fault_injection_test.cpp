@@ -191,6 +191,7 @@ TEST(FailingDisk, ExportAndSwapKeepTheOldFileAndSayWhy) {
 TEST(KilledProcess, ExportAndSwapLeaveTheOldFileOrTheWholeNewOne) {
   const std::vector<WritingRun> runs = LargeRuns("killed", 12, 3000);
   const Bytes source = fixture::readFileBytes(runs[0].source);
+  const Bytes obj = fixture::readFileBytes(kWingObj);
   for (const WritingRun& run : runs) {
     const std::string outputName = std::filesystem::path(run.output).filename();
     int old = 0, complete = 0;
@@ -219,6 +220,7 @@ TEST(KilledProcess, ExportAndSwapLeaveTheOldFileOrTheWholeNewOne) {
         std::filesystem::remove(run.folder + "/" + name);
       }
       EXPECT_EQ(fixture::readFileBytes(run.source), source);
+      EXPECT_EQ(fixture::readFileBytes(kWingObj), obj);
     }
     std::printf("%s of %zu bytes killed 8 times: %d left the old file, %d the complete new one\n", run.label,
                 run.expected.size(), old, complete);
