@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything and runs every test:
 #  1. build/ (g++, Release): unit tests, window tests under Xvfb, corpus replays;
 #  2. build-asan/ (clang, AddressSanitizer + UndefinedBehaviorSanitizer): the
-#     same tests again, then each fuzz target for a short bounded time with a
-#     fixed seed. Any sanitizer report fails the run.
+#     same tests again, window tests included, then each fuzz target for a
+#     short bounded time with a fixed seed. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
@@ -15,7 +15,7 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 CXX=clang++ configure_build build-asan -DMESH_SANITIZE=ON -DMESH_FUZZ=ON -DMESH_FUZZ_SECONDS=15 \
-  -DMESH_WINDOWS=OFF -DMESH_BENCH=OFF
+  -DMESH_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 cd build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

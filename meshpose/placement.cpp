@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
@@ -40,6 +41,31 @@ void SetTriple(PlacementValues& v, std::size_t i, const archive::Triple& t) {
 
 [[noreturn]] void ThrowWriteFailure(const std::string& path, int error) {
   throw EFileError(FormatMessage(msg::kCannotWrite, NativeToGbk(path)) + " (" + std::strerror(error) + ")");
+}
+
+// The bytes of one record that the write-back overwrites, as the archive
+// held them: the two placement triples and the three matrix rows (each row
+// apart, as writeMatrix writes them).
+struct RecordBytes {
+  static constexpr std::size_t PLACEMENT_SIZE = 24, ROW_SIZE = 12;
+  unsigned char placement[PLACEMENT_SIZE];
+  unsigned char rows[3][ROW_SIZE];
+};
+
+bool ReadRecordBytes(File& archive, const PlacementRecord& r, RecordBytes& bytes) {
+  bool complete = archive.ReadExact(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
+  for (std::size_t row = 0; row < 3; ++row)
+    complete = complete && archive.ReadExact(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row),
+                                             bytes.rows[row], RecordBytes::ROW_SIZE);
+  return complete;
+}
+
+// Best effort: a write that just failed may fail again.
+void RestoreRecordBytes(File& archive, const PlacementRecord& r, const RecordBytes& bytes) {
+  archive.WriteAt(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
+  for (std::size_t row = 0; row < 3; ++row)
+    archive.WriteAt(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row), bytes.rows[row],
+                    RecordBytes::ROW_SIZE);
 }
 
 }  // namespace
@@ -118,7 +144,9 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
   const std::string& path = table.archivePath;
   // The recorded positions are only meaningful for the archive as it was
   // scanned: check everything before the first write, so a changed archive
-  // is left as it is.
+  // is left as it is. The bytes about to be overwritten are kept, so that a
+  // write failing part-way can put back the records written before it.
+  std::vector<RecordBytes> before(table.records.size());
   bool unchanged = archive.Size() == table.archiveSize;
   for (std::size_t i = 0; unchanged && i < table.records.size(); ++i) {
     const PlacementRecord& r = table.records[i];
@@ -126,17 +154,22 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
     unchanged = archive::readChunkHeader(archive, PlacementHeaderOffset(r), placement) &&
                 SameHeader(placement, r.placementHeader) &&
                 archive::readChunkHeader(archive, MatrixHeaderOffset(r), matrix) &&
-                SameHeader(matrix, r.matrixHeader);
+                SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archive, r, before[i]);
   }
   if (!unchanged) throw EDataError(FormatMessage(msg::kArchiveChanged, NativeToGbk(path)));
 
-  for (const PlacementRecord& r : table.records) {
+  for (std::size_t i = 0; i < table.records.size(); ++i) {
+    const PlacementRecord& r = table.records[i];
     const PlacementValues& v = r.values;
-    if (!archive::writePlacement(archive, r.placementPos, TripleAt(v, FIRST_TRIPLE), TripleAt(v, SECOND_TRIPLE)))
-      ThrowWriteFailure(path, errno);
     const std::array<archive::Triple, 3> rows{TripleAt(v, MATRIX_ROW0), TripleAt(v, MATRIX_ROW0 + 3),
                                               TripleAt(v, MATRIX_ROW0 + 6)};
-    if (!archive::writeMatrix(archive, r.matrixPos, rows)) ThrowWriteFailure(path, errno);
+    if (!archive::writePlacement(archive, r.placementPos, TripleAt(v, FIRST_TRIPLE), TripleAt(v, SECOND_TRIPLE)) ||
+        !archive::writeMatrix(archive, r.matrixPos, rows)) {
+      const int error = errno;
+      for (std::size_t j = i + 1; j-- > 0;) RestoreRecordBytes(archive, table.records[j], before[j]);
+      archive.Sync();
+      ThrowWriteFailure(path, error);
+    }
   }
   if (!archive.Sync()) ThrowWriteFailure(path, errno);
 }

@@ -134,8 +134,10 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 // not, it writes nothing and throws EDataError (msg::kArchiveChanged: open
 // the archive again). Throws EFOpenError when the archive cannot be opened
 // for reading and writing, and EFileError "Cannot write file %s (reason)"
-// when a write or the flush fails (records written before that failure stay
-// written). Returning means every byte is on the disk.
+// when a write or the flush fails. A write that fails part-way puts back
+// the bytes of the records written before it (as far as the disk lets it),
+// so the archive is left as it was. Returning means every byte is on the
+// disk.
 void WriteBackPlacements(const PlacementTable& table);
 // The same into an archive the caller opened; `archive` must be the file at
 // table.archivePath (its path names it in the messages).

@@ -199,11 +199,14 @@ class LineTokens {
   const char* end_;
 };
 
-// Reads three numbers (x, y, z) and keeps them as (x, z, y).
-void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table) {
+// Reads three numbers (x, y, z) and keeps them as (x, z, y); `tooMany` is
+// the refusal of a line past OBJ_VERTEX_LIMIT entries.
+void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, std::int32_t lineNumber,
+                    const char* tooMany) {
   const float x = tokens.NeedFloat(1);
   const float y = tokens.NeedFloat(2);
   const float z = tokens.NeedFloat(3);
+  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(FormatMessage(FormatMessage(tooMany, lineNumber), OBJ_VERTEX_LIMIT));
   table.push_back(StoredTriple{x, z, y});
 }
 
@@ -250,11 +253,11 @@ void InterpretObjLine(std::string_view line, ObjTables& t) {
   LineTokens tokens(line);
   const std::string_view kind = tokens.Need(0);
   if (kind == "v") {
-    ReadTripleLine(tokens, t.VertexTable);
+    ReadTripleLine(tokens, t.VertexTable, t.lineNumber, msg::kObjTooManyVertices);
   } else if (kind == "vt") {
     ReadUvLine(tokens, t);
   } else if (kind == "vn") {
-    ReadTripleLine(tokens, t.NormalTable);
+    ReadTripleLine(tokens, t.NormalTable, t.lineNumber, msg::kObjTooManyNormals);
     ++t.objNormalCount;
   } else if (kind == "s") {
     ReadGroupLine(tokens, t);
@@ -338,6 +341,12 @@ const char* FindLineEnd(const char* p, const char* end) {
   return p;
 }
 
+// The refusal of the line after the last one read.
+[[noreturn]] void LineTooLong(ObjTables& t) {
+  ++t.lineNumber;
+  throw EDataError(FormatMessage(FormatMessage(msg::kObjLineTooLong, t.lineNumber), OBJ_LINE_LIMIT));
+}
+
 // Interprets the whole lines in [p, end): a line ends at CR, LF or CR LF.
 // Returns where the first incomplete line starts; with `last`, the text ends
 // at `end` and its last line needs no line end. pendingCr carries a CR that
@@ -349,6 +358,7 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
   }
   while (p != end) {
     const char* e = FindLineEnd(p, end);
+    if (static_cast<std::size_t>(e - p) > OBJ_LINE_LIMIT) LineTooLong(t);
     if (e == end && !last) break;
     ++t.lineNumber;
     if (e != p) InterpretObjLine(std::string_view(p, static_cast<std::size_t>(e - p)), t);
@@ -386,12 +396,15 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
   BeginObjRead(tables);
   std::vector<char> buffer(OBJ_READ_BLOCK);
   std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer
-  std::int64_t position = 0;
   bool pendingCr = false;
   for (;;) {
     if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
-    const std::size_t got = file.ReadAt(position, buffer.data() + kept, buffer.size() - kept);
-    position += static_cast<std::int64_t>(got);
+    // Read in order, not at positions: the file may be a pipe.
+    const std::int64_t got = file.Read(buffer.data() + kept, buffer.size() - kept);
+    if (got < 0) {
+      tables.lineNumber = 0;
+      throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(nativePath)));
+    }
     const bool last = got == 0;
     const char* begin = buffer.data();
     const char* end = begin + kept + got;
@@ -401,6 +414,5 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
     std::memmove(buffer.data(), rest, kept);
   }
   tables.lineNumber = 0;
-  if (position != file.Size()) throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(nativePath)));
   FinishObjRead(tables);
 }

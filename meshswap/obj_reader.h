@@ -35,9 +35,12 @@
 //   there (e.g. "f 1 2 3": no texture    EListError   "List index out of bounds (%d)"
 //   number after a vertex number)
 //   a number beyond the f32 range        EOverflow    "Floating point overflow"
-//   more than OBJ_FACE_LIMIT triangles or
+//   more than OBJ_FACE_LIMIT triangles,
 //   more than OBJ_UV_LIMIT texture
-//   coordinates (read stops right there) EDataError naming the line
+//   coordinates, more than
+//   OBJ_VERTEX_LIMIT vertices or normals,
+//   or a line longer than OBJ_LINE_LIMIT
+//   bytes (read stops right there)       EDataError naming the line
 //   a face naming a vertex, texture
 //   coordinate or normal that the file
 //   does not have, or a vertex//normal
@@ -55,9 +58,15 @@
 inline constexpr std::int32_t OBJ_FACE_LIMIT = 21845;
 // Texture-coordinate numbers are 16-bit in the archive: 0 to 65535.
 inline constexpr std::int32_t OBJ_UV_LIMIT = 65536;
+// Vertices and normals are not numbered in the archive (every corner gets
+// its own), but a mesh's 65535 corners can use no more than that many; a file
+// with 16 times as many is refused before it fills the memory.
+inline constexpr std::int32_t OBJ_VERTEX_LIMIT = 1 << 20;
 // ReadObjFile reads the file in blocks of this size; a longer line makes the
-// buffer grow.
+// buffer grow, up to OBJ_LINE_LIMIT bytes. A polygon of 21847 corners (the
+// most a mesh can take) needs well under 1 MiB.
 inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 20;
+inline constexpr std::size_t OBJ_LINE_LIMIT = 4 << 20;
 
 // A float triple in the archive's stored order: (OBJ x, OBJ z, OBJ y).
 using StoredTriple = std::array<float, 3>;
@@ -95,8 +104,9 @@ struct ObjTables {
 };
 
 // Reads the OBJ file at nativePath into tables, streaming it through a
-// buffer. Throws as listed above; a failure to read the file after it opened
-// throws EFileError "Cannot read file %s".
+// buffer from start to end, so a pipe works as well as a file. Throws as
+// listed above; a failure to read the file after it opened throws
+// EFileError "Cannot read file %s".
 void ReadObjFile(const std::string& nativePath, ObjTables& tables);
 
 // The same reading for a text in memory.

@@ -34,6 +34,11 @@ inline constexpr const char* kObjTooManyFaces =
     "numbered in 16 bits)";
 inline constexpr const char* kObjTooManyUvs =
     "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many";
+inline constexpr const char* kObjTooManyVertices =
+    "Line %d of the OBJ file: more than %d vertices; that is far beyond what one mesh can use";
+inline constexpr const char* kObjTooManyNormals =
+    "Line %d of the OBJ file: more than %d normals; that is far beyond what one mesh can use";
+inline constexpr const char* kObjLineTooLong = "Line %d of the OBJ file is longer than %d bytes";
 inline constexpr const char* kObjNumberPastEnd = "Line %d of the OBJ file: a face names %s %d, but the file has %d";
 inline constexpr const char* kObjNumberBeforeStart =
     "Line %d of the OBJ file: a face names %s %d, but only %d come before that line";

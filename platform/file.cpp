@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -105,6 +106,18 @@ std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
   return done;
 }
 
+std::int64_t File::Read(void* dst, std::size_t n) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t r = ::read(fd_, dst, n);
+    if (r < 0 && errno == EINTR) continue;
+    return static_cast<std::int64_t>(r);
+  }
+}
+
 bool File::WriteAt(std::int64_t pos, const void* src, std::size_t n) {
   if (fd_ < 0 || pos < 0) return false;
   DropBuffer();
@@ -195,25 +208,43 @@ std::string WriteFailure(const std::string& path, int error) {
   return FormatMessage(msg::kCannotWrite, NativeToGbk(path)) + " (" + std::strerror(error) + ")";
 }
 
+// ".NAME.XXXXXXXXXXXX.tmp" in the target's folder.
+std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random) {
+  const std::string dir = DirectoryOf(targetPath);
+  const auto slash = targetPath.find_last_of('/');
+  const std::string base = targetPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+  return (dir == "/" ? "" : dir) + "/." + base + suffix;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+constexpr int NAME_ATTEMPTS = 16;
+
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& targetPath) : target_(targetPath) {
-  std::string dir = DirectoryOf(targetPath);
-  std::string base = targetPath.substr(targetPath.find_last_of('/') == std::string::npos
-                                           ? 0
-                                           : targetPath.find_last_of('/') + 1);
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 16 && !file_.IsOpen(); ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    tempPath_ = (dir == "/" ? "" : dir) + "/." + base + suffix;
-    int fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) file_ = File::Adopt(fd);
-    else if (errno != EEXIST) break;
+AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
+  if (kind == Temporary::UnnamedWherePossible) {
+    // Naming it later goes through /proc; without /proc use a named file.
+    int fd = ::open(DirectoryOf(targetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0 && ::access(DescriptorPath(fd).c_str(), F_OK) == 0) file_ = File::Adopt(fd);
+    else if (fd >= 0) ::close(fd);
   }
-  if (!file_.IsOpen()) throw EFCreateError(targetPath);
+  if (!file_.IsOpen()) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && !file_.IsOpen(); ++attempt) {
+      tempPath_ = TemporaryName(targetPath, random);
+      int fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) file_ = File::Adopt(fd);
+      else if (errno != EEXIST) break;
+    }
+    if (!file_.IsOpen()) {
+      tempPath_.clear();
+      throw EFCreateError(targetPath);
+    }
+  }
   // An existing target keeps its permissions.
   struct stat st;
   if (::stat(targetPath.c_str(), &st) == 0) ::fchmod(file_.Descriptor(), st.st_mode & 07777);
@@ -222,7 +253,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath) : target_(targ
 AtomicFileWriter::~AtomicFileWriter() {
   if (!committed_) {
     file_.Close();
-    ::unlink(tempPath_.c_str());
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
   }
 }
 
@@ -237,6 +268,20 @@ void AtomicFileWriter::CopyFrom(File& source, std::int64_t srcPos, std::int64_t 
 
 void AtomicFileWriter::Commit() {
   if (!file_.Sync()) throw EFileError(WriteFailure(target_, errno));
+  if (tempPath_.empty()) {
+    // rename cannot take an unnamed file: link it under a temporary name
+    // first; only a process killed between the link and the rename leaves it.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::string self = DescriptorPath(file_.Descriptor());
+    int error = EEXIST;
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
+      const std::string name = TemporaryName(target_, random);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) tempPath_ = name, error = 0;
+      else error = errno;
+    }
+    if (tempPath_.empty()) throw EFileError(WriteFailure(target_, error));
+  }
   if (!file_.Close()) throw EFileError(WriteFailure(target_, errno));
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) throw EFileError(WriteFailure(target_, errno));
   committed_ = true;

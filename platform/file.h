@@ -44,6 +44,12 @@ class File {
   // Whether all n bytes at pos were read.
   bool ReadExact(std::int64_t pos, void* dst, std::size_t n) { return ReadAt(pos, dst, n) == n; }
 
+  // Reads up to n bytes at the file's own read position (from the start of
+  // the file on, each read going on where the last one ended), so that pipes
+  // can be read too. Returns the count read, 0 at the end of the file, -1 on
+  // a read error (errno set). Does not use the buffer.
+  std::int64_t Read(void* dst, std::size_t n);
+
   // Writes all n bytes at pos; false when the write failed or came up short.
   bool WriteAt(std::int64_t pos, const void* src, std::size_t n);
   // Appends at the write position (starting at 0); false on a failed write.
@@ -78,15 +84,24 @@ bool DeleteFile(const std::string& nativePath);
 // False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Writes a file in one piece: everything goes to a temporary file beside the
-// target, which Commit flushes and renames over the target. Until Commit
-// succeeds the target is untouched; a writer destroyed without Commit removes
-// its temporary file.
+// Writes a file in one piece: everything goes to a temporary file in the
+// target's folder, which Commit flushes and renames over the target. Until
+// Commit succeeds the target is untouched; a writer destroyed without Commit
+// removes its temporary file.
+//
+// Where the filesystem allows it the temporary file has no name until Commit
+// links it as ".NAME.XXXXXXXXXXXX.tmp" (NAME the target's file name, twelve
+// random hexadecimal digits) just before the rename, so a process killed
+// while writing leaves nothing behind. Elsewhere the file has that name from
+// the start, and a killed process leaves it: hidden, never the target's name,
+// and safe to delete once no program is writing to that target.
 class AtomicFileWriter {
  public:
+  enum class Temporary { UnnamedWherePossible, Named };
+
   // Throws EFCreateError "Cannot create file %s" (with the target's path) when
   // the temporary file cannot be created.
-  explicit AtomicFileWriter(const std::string& targetPath);
+  explicit AtomicFileWriter(const std::string& targetPath, Temporary kind = Temporary::UnnamedWherePossible);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -97,9 +112,11 @@ class AtomicFileWriter {
   // Copies n bytes of source at srcPos to the write position (File::CopyFrom).
   // Throws EFileError naming the target when they cannot all be copied.
   void CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
-  // Flushes, closes and renames over the target. Throws EFileError naming the
-  // target when any step fails; the target is then untouched.
+  // Flushes, names (when unnamed), closes and renames over the target. Throws
+  // EFileError naming the target when any step fails; the target is then
+  // untouched and the temporary file removed.
   void Commit();
+  // The temporary file's path; empty while it has no name.
   const std::string& TemporaryPath() const { return tempPath_; }
 
  private:

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "tests/support/archive_bytes.h"
@@ -77,32 +80,59 @@ TEST(File, CopiesRangesBetweenFiles) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
 }
 
-TEST(AtomicFileWriter, TargetChangesOnlyOnCommit) {
-  const std::string target = fixture::fixturePath("atomic.txt");
-  fixture::writeFileBytes(target, Bytes{'o', 'l', 'd'});
-  ::chmod(target.c_str(), 0640);
-  std::string temp;
-  {
-    AtomicFileWriter writer(target);
-    temp = writer.TemporaryPath();
-    writer.Write("new", 3);
-    EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
-  }  // abandoned: the target is untouched and the temporary file gone
-  EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
-  EXPECT_FALSE(std::filesystem::exists(temp));
-  {
-    AtomicFileWriter writer(target);
-    writer.Write("new", 3);
-    writer.Commit();
-    EXPECT_FALSE(std::filesystem::exists(writer.TemporaryPath()));
-  }
-  EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
-  struct stat st;
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+// The names in a folder, sorted (a hidden temporary file comes first).
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
-  const std::string missing = fixture::fixturePath("missing_folder/out.obj");
-  EXPECT_THROW_MSG(AtomicFileWriter{missing}, EFCreateError, "Cannot create file " + missing);
+TEST(AtomicFileWriter, TargetChangesOnlyOnCommit) {
+  using Temporary = AtomicFileWriter::Temporary;
+  for (Temporary kind : {Temporary::UnnamedWherePossible, Temporary::Named}) {
+    const std::string folder = fixture::fixturePath(kind == Temporary::Named ? "atomic_named" : "atomic_unnamed");
+    SCOPED_TRACE(folder);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string target = folder + "/atomic.txt";
+    fixture::writeFileBytes(target, Bytes{'o', 'l', 'd'});
+    ::chmod(target.c_str(), 0640);
+    {
+      AtomicFileWriter writer(target, kind);
+      writer.Write("new", 3);
+      EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
+      // Unnamed where the filesystem has such files; else hidden, named after the target.
+      const std::vector<std::string> names = NamesIn(folder);
+      if (kind == Temporary::Named) {
+        EXPECT_FALSE(writer.TemporaryPath().empty());
+      }
+      if (writer.TemporaryPath().empty()) {
+        EXPECT_EQ(names, std::vector<std::string>{"atomic.txt"});
+      } else {
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(folder + "/" + names[0], writer.TemporaryPath());
+        EXPECT_EQ(names[0].rfind(".atomic.txt.", 0), 0u);
+        EXPECT_EQ(names[0].size(), std::string(".atomic.txt.123456789abc.tmp").size());
+        EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tmp");
+      }
+    }  // abandoned: the target is untouched and the temporary file gone
+    EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"atomic.txt"});
+    {
+      AtomicFileWriter writer(target, kind);
+      writer.Write("new", 3);
+      writer.Commit();
+    }
+    EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"atomic.txt"});
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const std::string missing = fixture::fixturePath("missing_folder/out.obj");
+    EXPECT_THROW_MSG(AtomicFileWriter(missing, kind), EFCreateError, "Cannot create file " + missing);
+  }
 }
 
 TEST(File, SameFileSeesThroughLinks) {

@@ -1,8 +1,11 @@
 #include "meshswap/obj_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -264,6 +267,18 @@ TEST(ObjReader, RefusesMoreThanOneMeshHolds) {
   EXPECT_THROW_MSG(ReadObjText(Repeat("vt 0.5 0.5\n", OBJ_UV_LIMIT + 1), t), EDataError,
                    "Line 65537 of the OBJ file: more than 65536 texture coordinates; one mesh holds at most that "
                    "many");
+
+  // Vertices and normals are not numbered in the archive, but so many of
+  // them would only fill the memory.
+  ReadObjText(Repeat("v 1 2 3\n", OBJ_VERTEX_LIMIT) + Repeat("vn 0 0 1\n", OBJ_VERTEX_LIMIT), t);
+  EXPECT_EQ(t.objVertexCount(), OBJ_VERTEX_LIMIT);
+  EXPECT_EQ(t.objNormalCount, OBJ_VERTEX_LIMIT);
+  EXPECT_THROW_MSG(ReadObjText(Repeat("v 1 2 3\n", OBJ_VERTEX_LIMIT + 1), t), EDataError,
+                   "Line 1048577 of the OBJ file: more than 1048576 vertices; that is far beyond what one mesh can "
+                   "use");
+  EXPECT_THROW_MSG(ReadObjText(Repeat("vn 0 0 1\n", OBJ_VERTEX_LIMIT + 1), t), EDataError,
+                   "Line 1048577 of the OBJ file: more than 1048576 normals; that is far beyond what one mesh can "
+                   "use");
 }
 
 TEST(ObjReader, CountsLinesByEveryLineEnd) {
@@ -275,7 +290,7 @@ TEST(ObjReader, CountsLinesByEveryLineEnd) {
   EXPECT_EQ(t.objVertexCount(), 3);
 }
 
-TEST(ObjReader, StreamsFilesOfAnyLineLength) {
+TEST(ObjReader, StreamsLinesUpToTheLineLimit) {
   ObjTables t;
   EXPECT_THROW_MSG(ReadObjFile(fixture::fixturePath("absent.obj"), t), EFOpenError,
                    "Cannot open file " + fixture::fixturePath("absent.obj"));
@@ -291,6 +306,40 @@ TEST(ObjReader, StreamsFilesOfAnyLineLength) {
   EXPECT_THROW_MSG(ReadObjFile(path, t), EDataError,
                    "Line 5 of the OBJ file: a face names texture coordinate 1, but the file has 0");
   EXPECT_EQ(t.VertexTable, (std::vector<Triple>{{1, 3, 2}, {4, 6, 5}}));
+
+  // A line of OBJ_LINE_LIMIT bytes is read; one byte more is refused, in a
+  // file (whose buffer stops growing there) as in memory.
+  for (std::size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    const std::string longest = "v 1 2 3\n# " + std::string(OBJ_LINE_LIMIT - 2 + extra, 'c') + "\nv 4 5 6\n";
+    fixture::writeFileBytes(path, fixture::Bytes(longest.begin(), longest.end()));
+    if (extra == 0) {
+      ReadObjFile(path, t);
+      EXPECT_EQ(t.objVertexCount(), 2);
+      ReadObjText(longest, t);
+      EXPECT_EQ(t.objVertexCount(), 2);
+    } else {
+      const std::string refusal = "Line 2 of the OBJ file is longer than 4194304 bytes";
+      EXPECT_THROW_MSG(ReadObjFile(path, t), EDataError, refusal);
+      EXPECT_THROW_MSG(ReadObjText(longest, t), EDataError, refusal);
+    }
+  }
+}
+
+TEST(ObjReader, ReadsAPipeAsItReadsAFile) {
+  const std::string text = "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\nvt 0 1\r\ns 3\r\nf 1/1 2/1 3/1\r\n";
+  const std::string fifo = fixture::fixturePath("piped.obj");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { fixture::writeFileBytes(fifo, fixture::Bytes(text.begin(), text.end())); });
+  ObjTables piped, inMemory;
+  ReadObjFile(fifo, piped);
+  writer.join();
+  ReadObjText(text, inMemory);
+  EXPECT_EQ(piped.objFaceCount(), 1);
+  EXPECT_EQ(piped.VertexTable, inMemory.VertexTable);
+  EXPECT_EQ(piped.NormalTable, inMemory.NormalTable);
+  EXPECT_EQ(piped.GroupTable, inMemory.GroupTable);
 }
 
 TEST(ObjReader, ReadsTheExportersDialectBackToItsNumbers) {

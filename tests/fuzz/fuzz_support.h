@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/file.h"
@@ -24,3 +26,22 @@ inline File MemoryFile(const std::uint8_t* data, std::size_t size) {
 
 // A path that names an open file (for operations that open by path).
 inline std::string PathOf(const File& file) { return "/proc/self/fd/" + std::to_string(file.Descriptor()); }
+
+// A fresh folder for the files a target writes, removed when the process
+// ends normally. In memory (/dev/shm) where there is one, so that flushing a
+// file costs nothing.
+inline std::string FuzzFolder() {
+  std::string base = "/dev/shm";
+  if (!std::filesystem::is_directory(base)) {
+    const char* tmp = std::getenv("TMPDIR");
+    base = tmp != nullptr ? tmp : "/tmp";
+  }
+  std::string folder = base + "/mesh-fuzz-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) std::abort();
+  static const std::string removeAtExit = folder;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(removeAtExit, ignored);
+  });
+  return folder;
+}

@@ -1,7 +1,10 @@
 // Runs a program with arguments (no shell) and collects its exit status,
-// standard output and standard error.
+// standard output and standard error, optionally under a file-size limit.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,7 +12,27 @@ struct ProgramResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
+  long peakMemoryKb = 0;  // the program's largest resident set (ru_maxrss)
+};
+
+struct ProgramLimits {
+  // The program's RLIMIT_FSIZE, -1 for none: no file may grow past this many
+  // bytes. A write that would fails with EFBIG (SIGXFSZ is ignored), or with
+  // killAtFileSizeLimit the program is killed by SIGXFSZ right there.
+  std::int64_t fileSizeLimit = -1;
+  bool killAtFileSizeLimit = false;
 };
 
 // stdinText, when given, is written to the program's standard input.
-ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& stdinText = "");
+ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& stdinText = "",
+                         const ProgramLimits& limits = {});
+
+// Starts a program with its standard streams on /dev/null and returns its
+// process id, for a test that acts on it while it runs (WaitProgram after).
+pid_t StartProgram(const std::vector<std::string>& args);
+// Waits for a started program: its exit status (or 128 + signal) and memory.
+ProgramResult WaitProgram(pid_t pid);
+
+// Bytes the process has written so far (/proc/PID/io "wchar": every write,
+// copy_file_range included); -1 when it cannot be read (the process is gone).
+std::int64_t BytesWrittenBy(pid_t pid);

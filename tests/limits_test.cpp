@@ -1,0 +1,183 @@
+// Files far beyond what the tools handle: an archive whose chunk or mesh
+// claims gigabytes, an OBJ file of a hundred million faces. meshtool refuses
+// or passes over them at once, with a clear message and the memory of an
+// ordinary run, instead of attempting them. The OBJ files are never made:
+// a thread writes them into a pipe and stops when meshtool stops reading.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/byte_order.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/run_program.h"
+
+using fixture::ArchiveBytes;
+using fixture::Bytes;
+
+namespace {
+
+const std::string kWingObj = TESTDATA_DIR "/obj/dialect/wing.obj";
+// Room above an ordinary run's peak memory for what a refusal may use; far
+// below what attempting any of these files would take.
+constexpr long kMemoryRoomKb = 64 * 1024;
+
+// meshtool's peak memory on the bundled sample.
+long OrdinaryPeakKb() {
+  static const long peak = [] {
+    const std::string out = fixture::fixturePath("limits_ordinary.dat");
+    return RunProgram({MESHTOOL_PATH, "swap", SAMPLES_DIR "/sample.dat", kWingObj, out}).peakMemoryKb;
+  }();
+  return peak;
+}
+
+// A geometry body that claims `vertices` vertices and holds 40 more bytes.
+Bytes ClaimingBody(std::uint32_t vertices) {
+  Bytes body = fixture::patternBytes(9, 3);
+  fixture::appendU32(body, vertices);
+  const Bytes rest = fixture::patternBytes(40, 4);
+  body.insert(body.end(), rest.begin(), rest.end());
+  return body;
+}
+
+// One mesh in the order both scans accept, its geometry chunk given.
+ArchiveBytes OneMesh(const Bytes& geometry, std::uint32_t claimedLength) {
+  ArchiveBytes a;
+  a.placement(66, {1, 2, 3, 4, 5, 6}).chunkClaiming(1, 101, claimedLength, geometry);
+  return a;
+}
+
+// meshtool's arguments from a command line whose words ARCHIVE, OBJ and OUT
+// stand for those paths.
+std::vector<std::string> CommandArgs(const std::string& line, const std::string& archive, const std::string& obj,
+                                     const std::string& out) {
+  std::vector<std::string> args{MESHTOOL_PATH};
+  std::size_t start = 0;
+  for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
+    end = line.find(' ', start);
+    const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    args.push_back(word == "ARCHIVE" ? archive : word == "OBJ" ? obj : word == "OUT" ? out : word);
+  }
+  return args;
+}
+
+}  // namespace
+
+TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
+  const Bytes mesh = ClaimingBody(0xFFFFFFFF);
+  const std::uint32_t length = static_cast<std::uint32_t>(mesh.size());
+  const std::string place = "place ARCHIVE 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+  // A second geometry chunk claiming 2^32 - 1 vertices: the one swap zeroes.
+  const Bytes laterMesh =
+      OneMesh(mesh, length).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1}).placement(90, {}).name("big").geometry(mesh).bytes();
+  struct Case {
+    const char* label;
+    Bytes archive;
+    std::string command;  // ARCHIVE, OBJ and OUT stand for those paths
+    int status;
+    std::string err;  // the start of standard error
+  };
+  const Case cases[] = {
+      // A chunk claiming 4 GiB - 1 bytes is the last one the walk visits.
+      {"4 GiB chunk, chunks", OneMesh(mesh, 0xFFFFFFFF).bytes(), "chunks ARCHIVE", 0, ""},
+      {"4 GiB chunk, meshes", OneMesh(mesh, 0xFFFFFFFF).bytes(), "meshes ARCHIVE", 0, ""},
+      {"4 GiB chunk, export", OneMesh(mesh, 0xFFFFFFFF).bytes(), "export ARCHIVE OUT", 0,
+       "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written"},
+      {"4 GiB chunk, placements", OneMesh(mesh, 0xFFFFFFFF).bytes(), "placements ARCHIVE", 0, ""},
+      {"4 GiB chunk, place", OneMesh(mesh, 0xFFFFFFFF).bytes(), place, 1, "meshtool: List index out of bounds (0)"},
+      {"4 GiB chunk, swap", OneMesh(mesh, 0xFFFFFFFF).bytes(), "swap ARCHIVE OBJ OUT", 1,
+       "meshtool: Chunk 2 at offset 78 runs past the end of the archive "},
+      // A mesh of 2^32 - 1 vertices in a chunk of 53 bytes.
+      {"4G vertices, inspect", laterMesh, "inspect ARCHIVE 0", 0, ""},
+      {"4G vertices, export", laterMesh, "export ARCHIVE OUT", 1,
+       "meshtool: The geometry of mesh 'big' runs past the end of its chunk or the file"},
+      {"4G vertices, swap", laterMesh, "swap ARCHIVE OBJ OUT", 1,
+       "meshtool: Chunk 6 at offset 345: a geometry chunk of length 53 cannot hold 4294967295 vertices"},
+  };
+  const std::string path = fixture::fixturePath("limits_claiming.dat");
+  const std::string out = fixture::fixturePath("limits_claiming_out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fixture::writeFileBytes(path, c.archive);
+    std::filesystem::remove(out);
+    const ProgramResult r = RunProgram(CommandArgs(c.command, path, kWingObj, out));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(fixture::readFileBytes(path), c.archive);
+    EXPECT_LT(r.peakMemoryKb, OrdinaryPeakKb() + kMemoryRoomKb);
+  }
+}
+
+TEST(Limits, HugeObjFilesAreRefusedAfterTheirLimitIsPassed) {
+  constexpr std::int64_t HUNDRED_MILLION = 100000000;
+  struct Case {
+    const char* label;
+    std::string head;     // written once
+    std::string repeated; // then written a hundred million times
+    std::string err;
+  };
+  const Case cases[] = {
+      {"faces", "v 0 0 0\nvt 0 0\n", "f 1/1 1/1 1/1\n",
+       "meshtool: Line 21848 of the OBJ file: more than 21845 triangles; one mesh holds at most that many (3 "
+       "vertices each, numbered in 16 bits)\n"},
+      {"one polygon", "v 0 0 0\nvt 0 0\nf", " 1/1",
+       "meshtool: Line 3 of the OBJ file is longer than 4194304 bytes\n"},
+      {"vertices", "", "v 1 2 3\n",
+       "meshtool: Line 1048577 of the OBJ file: more than 1048576 vertices; that is far beyond what one mesh can "
+       "use\n"},
+      {"normals", "", "vn 0 0 1\n",
+       "meshtool: Line 1048577 of the OBJ file: more than 1048576 normals; that is far beyond what one mesh can "
+       "use\n"},
+      {"texture coordinates", "", "vt 0.5 0.5\n",
+       "meshtool: Line 65537 of the OBJ file: more than 65536 texture coordinates; one mesh holds at most that "
+       "many\n"},
+  };
+  // The writer learns that meshtool has stopped reading from a failed write.
+  auto savedPipeSignal = std::signal(SIGPIPE, SIG_IGN);
+  const std::string fifo = fixture::fixturePath("limits_huge.obj");
+  const std::string folder = fixture::fixturePath("limits_huge_out");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::int64_t written = 0;
+    std::thread writer([&] {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      std::string block;
+      const std::int64_t perBlock = std::max<std::int64_t>(1, 65536 / static_cast<std::int64_t>(c.repeated.size()));
+      for (std::int64_t i = 0; i < perBlock; ++i) block += c.repeated;
+      bool open = ::write(fd, c.head.data(), c.head.size()) == static_cast<ssize_t>(c.head.size());
+      for (std::int64_t sent = 0; open && sent < HUNDRED_MILLION; sent += perBlock) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        open = n > 0;
+        if (open) written += n;
+      }
+      ::close(fd);
+    });
+    const ProgramResult r = RunProgram({MESHTOOL_PATH, "swap", SAMPLES_DIR "/sample.dat", fifo, folder + "/out.dat"});
+    // Should meshtool never have opened the pipe, let the writer's open return.
+    const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) ::close(unblock);
+    writer.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    // Read up to the limit and a pipe's worth more, not the hundreds of megabytes offered.
+    EXPECT_LT(written, 32 << 20);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_LT(r.peakMemoryKb, OrdinaryPeakKb() + kMemoryRoomKb);
+  }
+  std::signal(SIGPIPE, savedPipeSignal);
+}
