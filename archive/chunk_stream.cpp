@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/exceptions.h"
+#include "platform/text_codec.h"
+
 namespace archive {
+
+File openArchive(const std::string& nativePath, File::Mode mode) {
+  File file = File::Open(nativePath, mode);
+  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  if (!file.IsRegular()) throw EFileError(FormatMessage(msg::kNotRegularFile, NativeToGbk(nativePath)));
+  return file;
+}
 
 bool readChunkHeader(File& file, std::int64_t pos, ChunkHeader& header) {
   unsigned char bytes[CHUNK_HEADER_SIZE];

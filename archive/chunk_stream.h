@@ -73,6 +73,12 @@ inline bool isMatrix(const ChunkHeader& h) { return h.type == MATRIX_TYPE; }
 inline bool isNameWithSubtype0(const ChunkHeader& h) { return h.type == NAME_TYPE && h.subtype == NAME_SUBTYPE; }
 inline bool isNameAnySubtype(const ChunkHeader& h) { return h.type == NAME_TYPE; }
 
+// Opens the archive at nativePath. Throws EFOpenError "Cannot open file %s"
+// when it cannot be opened in that mode, and EFileError "Cannot open file %s
+// (not a regular file)" for a pipe, a device or the like, which would read as
+// an empty archive.
+File openArchive(const std::string& nativePath, File::Mode mode);
+
 // Reads the 12-byte header at pos. False when fewer than 12 bytes are there.
 bool readChunkHeader(File& file, std::int64_t pos, ChunkHeader& header);
 

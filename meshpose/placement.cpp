@@ -107,8 +107,7 @@ PlacementScan ScanPlacements(File& file) {
 
 void OpenPlacementArchive(const std::string& nativePath, PlacementTable& table, File::Mode mode) {
   table = PlacementTable{};
-  File file = File::Open(nativePath, mode);
-  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  File file = archive::openArchive(nativePath, mode);
   PlacementScan scan = ScanPlacements(file);
   table.records = std::move(scan.records);
   table.archivePath = nativePath;
@@ -176,8 +175,7 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
 
 void WriteBackPlacements(const PlacementTable& table) {
   if (table.records.empty()) return;
-  File file = File::Open(table.archivePath, File::Mode::ReadWrite);
-  if (!file.IsOpen()) throw EFOpenError(table.archivePath);
+  File file = archive::openArchive(table.archivePath, File::Mode::ReadWrite);
   WriteBackPlacements(file, table);
   if (!file.Close()) ThrowWriteFailure(table.archivePath, errno);
 }

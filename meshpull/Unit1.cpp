@@ -101,8 +101,7 @@ void TForm1::Button1Click() {
   archivePath = OpenDialog1->FileName;
   Edit1->Text = archivePath;
 
-  File file = File::Open(archivePath, File::Mode::Read);
-  if (!file.IsOpen()) throw EFOpenError(archivePath);
+  File file = archive::openArchive(archivePath, File::Mode::Read);
   // The box is read per chunk, as the listing asks "checked at that moment".
   MeshScan scan = ScanArchive(file, [this](const archive::ChunkVisit& visit) {
     if (CheckBox1->Checked) Memo1->Lines.Add(ChunkListingLine(visit));

@@ -275,14 +275,13 @@ ExportSummary WriteObj(File& archive, std::span<const MeshEntry> meshes, bool co
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
                               const std::string& outputPath, const ExportEvents& events) {
   if (meshes.empty()) return ExportSummary{};
-  File archive = File::Open(archivePath, File::Mode::Read);
-  if (!archive.IsOpen()) throw EFOpenError(archivePath);
+  File source = archive::openArchive(archivePath, File::Mode::Read);
   // A folder of that name cannot be replaced by the file.
   std::error_code ignored;
   if (std::filesystem::is_directory(outputPath, ignored)) throw EFCreateError(outputPath);
   AtomicFileWriter output(outputPath);
   const ExportSummary summary =
-      WriteObj(archive, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events);
+      WriteObj(source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events);
   output.Commit();
   return summary;
 }

@@ -88,7 +88,6 @@ std::vector<std::string> InspectGeometry(File& file, std::int64_t geometryOffset
 }
 
 std::vector<std::string> InspectMesh(const std::string& archivePath, const MeshEntry& mesh) {
-  File file = File::Open(archivePath, File::Mode::Read);
-  if (!file.IsOpen()) throw EFOpenError(archivePath);
+  File file = archive::openArchive(archivePath, File::Mode::Read);
   return InspectGeometry(file, mesh.geometryOffset);
 }

@@ -165,8 +165,7 @@ std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPat
   if (SameFile(sourcePath, outputPath))
     throw EDataError(FormatMessage(msg::kOutputIsSource, NativeToGbk(outputPath)));
   ReadObjFile(objPath, tables);
-  File source = File::Open(sourcePath, File::Mode::Read);
-  if (!source.IsOpen()) throw EFOpenError(sourcePath);
+  File source = archive::openArchive(sourcePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);
   const std::int32_t geometryChunks = RewriteArchive(source, sourcePath, output, tables);
   output.Commit();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,7 @@ void PrintLine(std::string_view utf8) {
 }
 
 File OpenArchive(const std::string& path) {
-  File file = File::Open(path, File::Mode::Read);
-  if (!file.IsOpen()) throw EFOpenError(path);
+  File file = archive::openArchive(path, File::Mode::Read);
   return file;
 }
 
@@ -257,6 +257,14 @@ int main(int argc, char** argv) {
     } catch (const Exception& e) {
       std::fflush(stdout);
       std::fprintf(stderr, "meshtool: %s\n", GbkToUtf8(e.Message()).c_str());
+      return EXIT_FAILED;
+    } catch (const std::bad_alloc&) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "meshtool: not enough memory\n");
+      return EXIT_FAILED;
+    } catch (const std::exception& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "meshtool: %s\n", e.what());
       return EXIT_FAILED;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -23,6 +23,9 @@ inline constexpr const char* kInvalidOp = "Invalid floating point operation";
 inline constexpr const char* kOverflow = "Floating point overflow";
 // Our own, for failures that the run-time library would have passed over.
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
+// An archive is walked by positions and read more than once: a pipe or a
+// device would read as an empty archive.
+inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";
 // The placement editor's write-back found the archive changed since its open.
 inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
 inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";

@@ -56,6 +56,11 @@ File File::Create(const std::string& nativePath) {
 
 File File::Adopt(int fd) { return File(fd); }
 
+bool File::IsRegular() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::int64_t File::Size() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;

@@ -33,6 +33,9 @@ class File {
   static File Adopt(int fd);
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether it is a regular file (not a pipe, device or socket), which can
+  // be read at any position and has a size.
+  bool IsRegular() const;
   int Descriptor() const { return fd_; }
   // Size in bytes, or -1 when it cannot be taken.
   std::int64_t Size() const;

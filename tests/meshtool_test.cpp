@@ -48,6 +48,12 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
       {{"chunks", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
       {{"meshes"}, 2, "meshtool: meshes takes one ARCHIVE"},
       {{"meshes", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
+      // Something that is no regular file would read as an empty archive.
+      {{"export", "/dev/null", fixture::fixturePath("null.obj")}, 1,
+       "meshtool: Cannot open file /dev/null (not a regular file)\n"},
+      {{"placements", "/dev/null"}, 1, "meshtool: Cannot open file /dev/null (not a regular file)\n"},
+      {{"swap", "/dev/null", TESTDATA_DIR "/obj/dialect/wing.obj", fixture::fixturePath("null.dat")}, 1,
+       "meshtool: Cannot open file /dev/null (not a regular file)\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH};
