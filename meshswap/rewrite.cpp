@@ -14,9 +14,6 @@ using archive::storeU32le;
 
 namespace {
 
-// Zero bytes for the vertex floats of later geometry chunks, written in
-// blocks of this size.
-constexpr std::size_t ZERO_BLOCK_SIZE = 1 << 20;
 // geometry body: 9 bytes head, then u32 vertexCount, then the vertices
 constexpr std::int64_t VERTEX_COUNT_OFFSET = archive::GEOMETRY_HEAD_SIZE;
 constexpr std::int64_t VERTICES_OFFSET = VERTEX_COUNT_OFFSET + 4;
@@ -64,7 +61,7 @@ void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, con
   run.copied = visit.bodyEnd();
 }
 
-void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit, std::vector<unsigned char>& zeros) {
+void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit) {
   const std::int64_t length = visit.header.length;
   auto refuse = [&](const char* format, const std::int64_t* vertexCount) {
     std::string text = FormatMessage(format, visit.chunkNumber);
@@ -81,12 +78,9 @@ void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit, std::v
   const std::int64_t vertexBytes = archive::VERTEX_SIZE * vertexCount;
   if (vertexBytes > length - VERTICES_OFFSET) refuse(msg::kVerticesPastChunk, &vertexCount);
   CopyToOffset(run, visit.bodyOffset + VERTICES_OFFSET);
-  if (zeros.empty()) zeros.resize(ZERO_BLOCK_SIZE);
-  for (std::int64_t left = vertexBytes; left > 0;) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, ZERO_BLOCK_SIZE));
-    run.output.Write(zeros.data(), n);
-    left -= static_cast<std::int64_t>(n);
-  }
+  // The vertex floats become +0.0: zero bytes, which the output stores as a
+  // hole where it can instead of writing them.
+  run.output.WriteZeros(vertexBytes);
   run.copied = visit.bodyOffset + VERTICES_OFFSET + vertexBytes;
 }
 
@@ -142,7 +136,6 @@ void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body
 std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
                             const ObjTables& tables) {
   RewriteRun run{source, sourcePath, output};
-  std::vector<unsigned char> zeros;
   std::int32_t geometryChunks = 0;
   std::int64_t walkEnd = 0;
   const std::int32_t chunks = archive::walkChunks(source, [&](const archive::ChunkVisit& visit) {
@@ -150,7 +143,7 @@ std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicF
     walkEnd = visit.bodyEnd();
     if (!archive::isGeometry(visit.header)) return;
     if (++geometryChunks == 1) ReplaceFirstGeometry(run, visit, tables);
-    else ZeroLaterGeometry(run, visit, zeros);
+    else ZeroLaterGeometry(run, visit);
   });
   const std::int64_t size = source.Size();
   // The walk passes over a trailing piece too short for a chunk header.

@@ -143,6 +143,14 @@ bool File::Write(const void* src, std::size_t n) {
   return true;
 }
 
+bool File::WriteZeros(std::int64_t n) {
+  if (fd_ < 0 || n < 0) return false;
+  DropBuffer();
+  if (::ftruncate(fd_, static_cast<off_t>(writePos_ + n)) != 0) return false;
+  writePos_ += n;
+  return true;
+}
+
 bool File::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   if (fd_ < 0 || source.fd_ < 0 || srcPos < 0 || n < 0) return false;
   DropBuffer();
@@ -264,6 +272,10 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::Write(const void* src, std::size_t n) {
   if (!file_.Write(src, n)) throw EFileError(WriteFailure(target_, errno));
+}
+
+void AtomicFileWriter::WriteZeros(std::int64_t n) {
+  if (!file_.WriteZeros(n)) throw EFileError(WriteFailure(target_, errno));
 }
 
 void AtomicFileWriter::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {

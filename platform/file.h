@@ -57,6 +57,9 @@ class File {
   bool WriteAt(std::int64_t pos, const void* src, std::size_t n);
   // Appends at the write position (starting at 0); false on a failed write.
   bool Write(const void* src, std::size_t n);
+  // Appends n zero bytes by extending the file, which stores them as a hole
+  // where the filesystem can; false on failure.
+  bool WriteZeros(std::int64_t n);
   std::int64_t WritePosition() const { return writePos_; }
 
   // Copies n bytes at srcPos of source to the write position of this file,
@@ -112,6 +115,8 @@ class AtomicFileWriter {
   File& Out() { return file_; }
   // Throws EFileError naming the target when a write failed.
   void Write(const void* src, std::size_t n);
+  // n zero bytes (File::WriteZeros); throws like Write.
+  void WriteZeros(std::int64_t n);
   // Copies n bytes of source at srcPos to the write position (File::CopyFrom).
   // Throws EFileError naming the target when they cannot all be copied.
   void CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);

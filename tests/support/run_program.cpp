@@ -112,6 +112,12 @@ pid_t StartProgram(const std::vector<std::string>& args) {
 }
 
 std::int64_t BytesWrittenBy(pid_t pid) {
+  // A process that has ended but is not reaped yet still has these files.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') return -1;
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   std::string key;
   std::int64_t value = 0;

@@ -34,5 +34,6 @@ pid_t StartProgram(const std::vector<std::string>& args);
 ProgramResult WaitProgram(pid_t pid);
 
 // Bytes the process has written so far (/proc/PID/io "wchar": every write,
-// copy_file_range included); -1 when it cannot be read (the process is gone).
+// copy_file_range included, zero bytes left as a hole not); -1 when it cannot
+// be read (the process is gone or has ended).
 std::int64_t BytesWrittenBy(pid_t pid);
