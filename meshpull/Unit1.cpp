@@ -1,7 +1,7 @@
 #include "meshpull/Unit1.h"
 
 #include "meshpull/export_obj.h"
-#include "meshpull/inspect.h"
+#include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/texts.h"
 #include "platform/exceptions.h"

@@ -17,7 +17,7 @@
 #include "archive/chunk_stream.h"
 #include "meshpose/placement.h"
 #include "meshpull/export_obj.h"
-#include "meshpull/inspect.h"
+#include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/scan.h"
 #include "meshswap/rewrite.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "meshpull/export_obj.h"
-#include "meshpull/inspect.h"
+#include "meshpull/layout_lines.h"
 #include "platform/text_codec.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/run_program.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "archive/geometry_chunk.h"
-#include "meshpull/inspect.h"
+#include "meshpull/layout_lines.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "meshpull/inspect.h"
+#include "meshpull/layout_lines.h"
 
 #include <gtest/gtest.h>
 
