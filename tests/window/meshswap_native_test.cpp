@@ -21,14 +21,6 @@ namespace {
 
 const std::string kSample = SAMPLES_DIR "/sample.dat";
 
-std::vector<const TControl*> Controls(const TForm& form) {
-  std::vector<const TControl*> controls;
-  for (const auto& c : form.Components()) {
-    if (auto* control = dynamic_cast<const TControl*>(c.get())) controls.push_back(control);
-  }
-  return controls;
-}
-
 }  // namespace
 
 TEST(MeshswapNative, ShowsTheDesignedWindow) {

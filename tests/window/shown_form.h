@@ -2,6 +2,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "platform/gui/wx_host.h"
 
@@ -14,3 +15,12 @@ struct Shown {
   ~Shown() { gui_wx::CloseForm(form); }
   Form form;
 };
+
+// The form's controls (windowed or not), in the order the form made them.
+inline std::vector<const TControl*> Controls(const TForm& form) {
+  std::vector<const TControl*> controls;
+  for (const auto& c : form.Components()) {
+    if (auto* control = dynamic_cast<const TControl*>(c.get())) controls.push_back(control);
+  }
+  return controls;
+}
