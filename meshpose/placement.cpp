@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -37,10 +36,6 @@ void SetTriple(PlacementValues& v, std::size_t i, const archive::Triple& t) {
   v[i] = t.x;
   v[i + 1] = t.y;
   v[i + 2] = t.z;
-}
-
-[[noreturn]] void ThrowWriteFailure(const std::string& path, int error) {
-  throw EFileError(FormatMessage(msg::kCannotWrite, NativeToGbk(path)) + " (" + std::strerror(error) + ")");
 }
 
 // The bytes of one record that the write-back overwrites, as the archive
@@ -167,17 +162,17 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
       const int error = errno;
       for (std::size_t j = i + 1; j-- > 0;) RestoreRecordBytes(archive, table.records[j], before[j]);
       archive.Sync();
-      ThrowWriteFailure(path, error);
+      throw EWriteError(path, error);
     }
   }
-  if (!archive.Sync()) ThrowWriteFailure(path, errno);
+  if (!archive.Sync()) throw EWriteError(path, errno);
 }
 
 void WriteBackPlacements(const PlacementTable& table) {
   if (table.records.empty()) return;
   File file = archive::openArchive(table.archivePath, File::Mode::ReadWrite);
   WriteBackPlacements(file, table);
-  if (!file.Close()) ThrowWriteFailure(table.archivePath, errno);
+  if (!file.Close()) throw EWriteError(table.archivePath, errno);
 }
 
 // ---- meshtool ----------------------------------------------------------------------

@@ -64,14 +64,9 @@ void PrintLine(std::string_view utf8) {
   std::fputc('\n', stdout);
 }
 
-File OpenArchive(const std::string& path) {
-  File file = archive::openArchive(path, File::Mode::Read);
-  return file;
-}
-
 int Chunks(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"chunks takes one ARCHIVE"};
-  File file = OpenArchive(args[0]);
+  File file = archive::openArchive(args[0], File::Mode::Read);
   archive::walkChunks(file, [](const archive::ChunkVisit& visit) { PrintLine(GbkToUtf8(ChunkListingLine(visit))); });
   return EXIT_DONE;
 }
@@ -98,7 +93,7 @@ int Inspect(const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError{"inspect takes ARCHIVE and INDEX"};
   std::int32_t index = -1;
   if (!TryStrToInt(args[1], index) || index < 0) throw UsageError{"INDEX must be a mesh number from 0"};
-  File file = OpenArchive(args[0]);
+  File file = archive::openArchive(args[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
   const std::size_t count = scan.meshes.size();
   if (static_cast<std::size_t>(index) >= count) {
@@ -155,7 +150,7 @@ int Export(const std::vector<std::string>& args) {
   if (paths.size() != 2) throw UsageError{"export takes ARCHIVE and OUT.obj"};
   const std::string& archivePath = paths[0];
   const std::string& outputPath = paths[1];
-  File file = OpenArchive(archivePath);
+  File file = archive::openArchive(archivePath, File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
 
   ProgressBar bar;
@@ -187,7 +182,7 @@ int Export(const std::vector<std::string>& args) {
 
 int Meshes(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"meshes takes one ARCHIVE"};
-  File file = OpenArchive(args[0]);
+  File file = archive::openArchive(args[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
   for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
     PrintLine(MeshTableLine(static_cast<int>(i), scan.meshes[i]));

@@ -1,5 +1,7 @@
 #include "platform/exceptions.h"
 
+#include <cstring>
+
 #include "platform/text_codec.h"
 
 namespace {
@@ -31,6 +33,9 @@ EFOpenError::EFOpenError(const std::string& nativePath)
 
 EFCreateError::EFCreateError(const std::string& nativePath)
     : EFileError(FormatMessage(msg::kCannotCreate, NativeToGbk(nativePath))) {}
+
+EWriteError::EWriteError(const std::string& nativePath, int error)
+    : EFileError(FormatMessage(msg::kCannotWrite, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
 
 std::string MessageWithFullStop(std::string_view message) {
   std::string out(message);

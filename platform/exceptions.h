@@ -95,6 +95,12 @@ class EFCreateError : public EFileError {
  public:
   explicit EFCreateError(const std::string& nativePath);
 };
+// "Cannot write file %s (reason)": a write, flush or rename that failed with
+// the system error `error`.
+class EWriteError : public EFileError {
+ public:
+  EWriteError(const std::string& nativePath, int error);
+};
 
 // Floating-point faults of the export: a signalling NaN, or a sum beyond the
 // single-precision range.

@@ -217,10 +217,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string WriteFailure(const std::string& path, int error) {
-  return FormatMessage(msg::kCannotWrite, NativeToGbk(path)) + " (" + std::strerror(error) + ")";
-}
-
 // ".NAME.XXXXXXXXXXXX.tmp" in the target's folder.
 std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random) {
   const std::string dir = DirectoryOf(targetPath);
@@ -271,20 +267,20 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Write(const void* src, std::size_t n) {
-  if (!file_.Write(src, n)) throw EFileError(WriteFailure(target_, errno));
+  if (!file_.Write(src, n)) throw EWriteError(target_, errno);
 }
 
 void AtomicFileWriter::WriteZeros(std::int64_t n) {
-  if (!file_.WriteZeros(n)) throw EFileError(WriteFailure(target_, errno));
+  if (!file_.WriteZeros(n)) throw EWriteError(target_, errno);
 }
 
 void AtomicFileWriter::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   errno = 0;
-  if (!file_.CopyFrom(source, srcPos, n)) throw EFileError(WriteFailure(target_, errno != 0 ? errno : EIO));
+  if (!file_.CopyFrom(source, srcPos, n)) throw EWriteError(target_, errno != 0 ? errno : EIO);
 }
 
 void AtomicFileWriter::Commit() {
-  if (!file_.Sync()) throw EFileError(WriteFailure(target_, errno));
+  if (!file_.Sync()) throw EWriteError(target_, errno);
   if (tempPath_.empty()) {
     // rename cannot take an unnamed file: link it under a temporary name
     // first; only a process killed between the link and the rename leaves it.
@@ -297,10 +293,10 @@ void AtomicFileWriter::Commit() {
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) tempPath_ = name, error = 0;
       else error = errno;
     }
-    if (tempPath_.empty()) throw EFileError(WriteFailure(target_, error));
+    if (tempPath_.empty()) throw EWriteError(target_, error);
   }
-  if (!file_.Close()) throw EFileError(WriteFailure(target_, errno));
-  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) throw EFileError(WriteFailure(target_, errno));
+  if (!file_.Close()) throw EWriteError(target_, errno);
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) throw EWriteError(target_, errno);
   committed_ = true;
   // Make the rename itself durable.
   int dirFd = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -143,12 +143,6 @@ class FileSizeLimit {
   void (*savedSignal_)(int) = nullptr;
 };
 
-std::vector<std::string> Texts(const std::vector<GuiScript::Shown>& shown) {
-  std::vector<std::string> texts;
-  for (const auto& s : shown) texts.push_back(s.text);
-  return texts;
-}
-
 }  // namespace
 
 TEST(FailingDisk, ExportAndSwapKeepTheOldFileAndSayWhy) {
@@ -264,7 +258,7 @@ TEST(FailingDisk, MeshpullWindowReportsTheFailedExport) {
     FileSizeLimit limit(100);
     user::Click(*form.Button2);
   }
-  EXPECT_EQ(Texts(script.Messages()), std::vector<std::string>{"Cannot write file " + out + " (File too large)"});
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"Cannot write file " + out + " (File too large)"});
   EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Error);
   EXPECT_EQ(fixture::readFileBytes(out), kOld);
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"sample.obj"});
@@ -285,7 +279,7 @@ TEST(FailingDisk, MeshposeWindowReportsTheFailedWriteBack) {
     FileSizeLimit limit(form.table.records[2].placementPos);
     user::Click(*form.Button1);
   }
-  EXPECT_EQ(Texts(script.Messages()), std::vector<std::string>{"Cannot write file " + path + " (File too large)"});
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"Cannot write file " + path + " (File too large)"});
   EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Error);
   EXPECT_EQ(fixture::readFileBytes(path), original);
 }

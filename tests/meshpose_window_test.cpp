@@ -62,12 +62,6 @@ Bytes Patched(Bytes bytes, std::int64_t at, float value) {
   return bytes;
 }
 
-std::vector<std::string> Texts(const std::vector<GuiScript::Shown>& shown) {
-  std::vector<std::string> texts;
-  for (const auto& s : shown) texts.push_back(s.text);
-  return texts;
-}
-
 }  // namespace
 
 TEST(MeshposeWindow, OpeningListsTheMeshesAndShowsTheFirst) {
@@ -137,7 +131,7 @@ TEST(MeshposeWindow, AClickElsewhereCommitsTheEditFirst) {
     const auto at = written.begin() + s.PlacementBody(0);
     EXPECT_EQ(Bytes(at + 34, at + 38), (Bytes{0x00, 0x00, 0xA0, 0x40}));
     EXPECT_EQ(written, Patched(s.original, s.PlacementBody(0) + 34, 5.0f));  // and nothing else
-    EXPECT_EQ(Texts(s.script.Messages()), std::vector<std::string>{"OK"});
+    EXPECT_EQ(s.script.MessageTexts(), std::vector<std::string>{"OK"});
     EXPECT_EQ(s.script.Messages().at(0).kind, TMessageKind::Information);
     EXPECT_EQ(s.script.Messages().at(0).caption, kTitle);
   }
@@ -152,7 +146,7 @@ TEST(MeshposeWindow, EditsOfTwoMeshesAreWrittenByOneWriteBack) {
   const Bytes expected =
       Patched(Patched(s.original, s.PlacementBody(0) + 34, 5.0f), s.MatrixBody(2) + 28, 0.25f);
   EXPECT_EQ(fixture::readFileBytes(s.path), expected);
-  EXPECT_EQ(Texts(s.script.Messages()), std::vector<std::string>{"OK"});
+  EXPECT_EQ(s.script.MessageTexts(), std::vector<std::string>{"OK"});
 }
 
 // Leaving a box converts all fifteen into the record on show and stops at the
@@ -199,7 +193,7 @@ TEST(MeshposeWindow, ABadNumberStopsTheClickThatWouldLeaveIt) {
   user::Type(*s.form.Edit3, "1,5");
   user::Click(*s.form.Button1);
   user::ClickItem(*s.form.ListBox1, 1);
-  EXPECT_EQ(Texts(s.script.Messages()), (std::vector<std::string>{"'1,5' is not a valid floating point value.",
+  EXPECT_EQ(s.script.MessageTexts(), (std::vector<std::string>{"'1,5' is not a valid floating point value.",
                                                                   "'1,5' is not a valid floating point value."}));
   EXPECT_EQ(fixture::readFileBytes(s.path), s.original);
   EXPECT_EQ(s.form.ListBox1->ItemIndex, 0);
@@ -273,7 +267,7 @@ TEST(MeshposeWindow, ASecondArchiveWithFewerMeshesListsOnlyItsOwn) {
   user::Click(*s.form.Button1);
   EXPECT_EQ(fixture::readFileBytes(s.path), s.original);
   EXPECT_EQ(fixture::readFileBytes(second), keel);
-  EXPECT_EQ(Texts(s.script.Messages()), std::vector<std::string>{"OK"});
+  EXPECT_EQ(s.script.MessageTexts(), std::vector<std::string>{"OK"});
 }
 
 TEST(MeshposeWindow, AnArchiveThatCannotBeOpenedIsReportedWithTheListEmptied) {
@@ -303,7 +297,7 @@ TEST(MeshposeWindow, AnArchiveChangedSinceItsOpenIsRefusedAndKept) {
   }();
   fixture::writeFileBytes(s.path, changed);
   user::Click(*s.form.Button1);
-  EXPECT_EQ(Texts(s.script.Messages()),
+  EXPECT_EQ(s.script.MessageTexts(),
             std::vector<std::string>{"The archive " + s.path + " has changed since it was opened; open it again."});
   EXPECT_EQ(s.script.Messages().at(0).kind, TMessageKind::Error);
   EXPECT_EQ(fixture::readFileBytes(s.path), changed);

@@ -39,12 +39,6 @@ Bytes Replaced(const std::string& source, const std::string& obj) {
 
 const std::vector<std::string> kOk = {"ok"};
 
-std::vector<std::string> Texts(const GuiScript& script) {
-  std::vector<std::string> texts;
-  for (const auto& shown : script.Messages()) texts.push_back(shown.text);
-  return texts;
-}
-
 std::vector<std::string> DialogNames(const GuiScript& script) {
   std::vector<std::string> names;
   for (const TOpenDialog* dialog : script.Dialogs()) names.push_back(dialog->Name);
@@ -110,7 +104,7 @@ TEST(MeshswapWindow, ReplaceDoesNothingWithoutAnObjFileOrAnOutput) {
   script.Choose(kSample).Choose(kWing).Choose(output);
   user::Click(*form.Button3);
   user::Click(*form.Button2);
-  ASSERT_EQ(Texts(script), kOk);
+  ASSERT_EQ(script.MessageTexts(), kOk);
   std::filesystem::remove(output);
   script.Forget();
   script.Cancel();
@@ -137,7 +131,7 @@ TEST(MeshswapWindow, ReplaceWritesTheNewArchiveThenSaysOk) {
     user::Click(*form.Button2);
     EXPECT_EQ(DialogNames(script), (std::vector<std::string>{"OpenDialog2", "OpenDialog1", "SaveDialog1"}));
     EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, obj));
-    EXPECT_EQ(Texts(script), kOk);
+    EXPECT_EQ(script.MessageTexts(), kOk);
     EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Information);
     EXPECT_EQ(script.Messages().at(0).caption, kTitle);
   }
@@ -175,7 +169,7 @@ TEST(MeshswapWindow, AFailedReplaceShowsTheErrorAndKeepsTheOldOutput) {
     script.Choose(c.source).Choose(c.obj).Choose(c.output);
     user::Click(*form.Button3);
     user::Click(*form.Button2);
-    EXPECT_EQ(Texts(script), std::vector<std::string>{c.message});
+    EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Error);
     EXPECT_EQ(script.Messages().at(0).caption, kTitle);
     EXPECT_EQ(fixture::readFileBytes(output), old);
@@ -186,7 +180,7 @@ TEST(MeshswapWindow, AFailedReplaceShowsTheErrorAndKeepsTheOldOutput) {
     script.Choose(kSample).Choose(kWing).Choose(output);
     user::Click(*form.Button3);
     user::Click(*form.Button2);
-    EXPECT_EQ(Texts(script), kOk);
+    EXPECT_EQ(script.MessageTexts(), kOk);
     EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, kWing));
   }
 }

@@ -55,6 +55,12 @@ class GuiScript : public TGuiHost {
   }
 
   const std::vector<Shown>& Messages() const { return messages_; }
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const Shown& shown : messages_) texts.push_back(shown.text);
+    return texts;
+  }
   // The dialogs executed, in order.
   const std::vector<const TOpenDialog*>& Dialogs() const { return dialogs_; }
   void Forget() { messages_.clear(); dialogs_.clear(); }
