@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "archive/geometry_chunk.h"
@@ -276,9 +275,6 @@ ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const Me
                               const std::string& outputPath, const ExportEvents& events) {
   if (meshes.empty()) return ExportSummary{};
   File source = archive::openArchive(archivePath, File::Mode::Read);
-  // A folder of that name cannot be replaced by the file.
-  std::error_code ignored;
-  if (std::filesystem::is_directory(outputPath, ignored)) throw EFCreateError(outputPath);
   AtomicFileWriter output(outputPath);
   const ExportSummary summary =
       WriteObj(source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events);

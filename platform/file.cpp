@@ -234,6 +234,9 @@ constexpr int NAME_ATTEMPTS = 16;
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
+  // A folder of that name could not be replaced by the file at the end.
+  struct stat existing;
+  if (::stat(targetPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) throw EFCreateError(targetPath);
   if (kind == Temporary::UnnamedWherePossible) {
     // Naming it later goes through /proc; without /proc use a named file.
     int fd = ::open(DirectoryOf(targetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

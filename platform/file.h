@@ -106,7 +106,8 @@ class AtomicFileWriter {
   enum class Temporary { UnnamedWherePossible, Named };
 
   // Throws EFCreateError "Cannot create file %s" (with the target's path) when
-  // the temporary file cannot be created.
+  // the temporary file cannot be created, or when the target is a folder,
+  // which the finished file could not replace.
   explicit AtomicFileWriter(const std::string& targetPath, Temporary kind = Temporary::UnnamedWherePossible);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;

@@ -219,6 +219,11 @@ TEST(RunReplace, FailuresLeaveAnExistingOutputAlone) {
   const std::string nowhere = fixture::fixturePath("no_such_folder/out.dat");
   fixture::writeFileBytes(source, ArchiveBytes().geometry(mesh).bytes());
   EXPECT_THROW_MSG(RunReplace(source, goodObj, nowhere, tables), EFCreateError, "Cannot create file " + nowhere);
+  // A folder of the output's name is refused before anything is written.
+  const std::string folder = fixture::fixturePath("out_folder.dat");
+  std::filesystem::create_directories(folder);
+  EXPECT_THROW_MSG(RunReplace(source, goodObj, folder, tables), EFCreateError, "Cannot create file " + folder);
+  EXPECT_EQ(TemporaryFilesBeside(folder), std::vector<std::string>{});
 }
 
 TEST(RunReplace, RefusesToWriteOverTheSource) {
