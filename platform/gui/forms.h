@@ -2,7 +2,7 @@
 // object, the form, its controls and dialogs, ShowMessage. This part is
 // headless: controls keep their state in plain members, and everything that
 // needs a screen (dialogs, message boxes) goes through a replaceable host.
-// The wxWidgets backend (platform_wx, wx_host.h) shows a form as a native
+// The wxWidgets backend (platform_wx, wx_backend.cpp) shows a form as a native
 // window and mirrors these members to the widgets after every event.
 //
 // A program's window:
