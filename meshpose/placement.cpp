@@ -123,7 +123,7 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
     // A number at or beyond the point where rounding to single gives an
     // infinity could not be shown and taken back; refuse it like a bad text.
     if (std::fabs(converted) >= SINGLE_ROUNDS_TO_INFINITY)
-      throw EConvertError(FormatMessage(msg::kInvalidFloat, texts[j]));
+      throw EConvertError(Format(msg::kInvalidFloat, texts[j]));
     float value = static_cast<float>(converted);
     // "-0" and negative numbers too small for a single come back as +0.
     if (value == 0.0f) value = 0.0f;
@@ -150,7 +150,7 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
                 archive::readChunkHeader(archive, MatrixHeaderOffset(r), matrix) &&
                 SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archive, r, before[i]);
   }
-  if (!unchanged) throw EDataError(FormatMessage(msg::kArchiveChanged, NativeToGbk(path)));
+  if (!unchanged) throw EDataError(Format(msg::kArchiveChanged, NativeToGbk(path)));
 
   for (std::size_t i = 0; i < table.records.size(); ++i) {
     const PlacementRecord& r = table.records[i];

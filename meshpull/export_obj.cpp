@@ -172,7 +172,7 @@ void ExportMesh(File& archive, const MeshEntry& mesh, bool correct, ExportRun& r
   namespace gbk = meshpull_text;
   const archive::GeometryLayout layout = archive::locateGeometry(archive, mesh.geometryOffset);
   if (!layout.readable || !archive::readGeometry(archive, layout, run.tables))
-    throw EDataError(FormatMessage(msg::kMeshUnreadable, mesh.name));
+    throw EDataError(Format(msg::kMeshUnreadable, mesh.name));
 
   ReportProgress(events, gbk::PROGRESS_VERTICES);
   ReportProgress(events, gbk::PROGRESS_FACES);

@@ -201,7 +201,7 @@ int Swap(const std::vector<std::string>& args) {
   } catch (const Exception& e) {
     // A number or token refused inside the OBJ file: say which line.
     if (tables.lineNumber == 0) throw;
-    throw Exception(FormatMessage(FormatMessage(msg::kObjLine, tables.lineNumber), e.Message()));
+    throw Exception(Format(msg::kObjLine, tables.lineNumber, e.Message()));
   }
   if (geometryChunks == 0) {
     PrintLine("no geometry chunk: " + args[2] + " is a copy of " + args[0]);

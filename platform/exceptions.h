@@ -6,13 +6,16 @@
 // goes into a message is converted from the native file-name encoding first.
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 // The message formats, shared by the code that raises them and the tests that
-// check them. "%s" and "%d" stand for the one argument of each.
+// check them.
 namespace msg {
 inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";
 inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
@@ -30,8 +33,7 @@ inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regul
 inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
 inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
 inline constexpr const char* kCannotRead = "Cannot read file %s";
-// The model replacer's refusals. Arguments in order; a path or a text from
-// the file always comes last.
+// The model replacer's refusals.
 inline constexpr const char* kObjTooManyFaces =
     "Line %d of the OBJ file: more than %d triangles; one mesh holds at most that many (3 vertices each, "
     "numbered in 16 bits)";
@@ -60,9 +62,43 @@ inline constexpr const char* kVerticesPastChunk =
     "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
 }  // namespace msg
 
-// Replaces the first "%s" or "%d" in fmt with arg.
-std::string FormatMessage(std::string_view fmt, std::string_view arg);
-std::string FormatMessage(std::string_view fmt, std::int64_t arg);
+// One argument of Format: a text (GBK, like the message), or an integer,
+// which Format writes in decimal.
+class FormatArg {
+ public:
+  FormatArg(std::string_view text) : text_(text) {}
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+  FormatArg(T value) : isInteger_(true) {
+    digitCount_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_);
+  }
+
+  bool IsInteger() const { return isInteger_; }
+  std::string_view Text() const { return isInteger_ ? std::string_view(digits_, digitCount_) : text_; }
+
+ private:
+  std::string_view text_;
+  bool isInteger_ = false;
+  char digits_[24] = {};  // the longest 64-bit integer, sign included, is 20 characters
+  std::size_t digitCount_ = 0;
+};
+
+// A message from its format: each "%s" (a text) and "%d" (an integer) takes
+// the next argument, in order. The format is read once from start to end and
+// an argument is copied as it stands, so a "%s" or "%d" inside an argument
+// (a path, a text from a file) stays as it is. A '%' before any other
+// character is an ordinary character.
+//
+// The formats are the programs' own, so a format and its arguments that do
+// not match are a programming mistake: assert. Without asserts, a placeholder
+// left without an argument stays in the text as it is, arguments left over
+// are dropped, and an argument of the other kind is written all the same.
+std::string FormatList(std::string_view fmt, std::initializer_list<FormatArg> args);
+
+template <class... Args>
+std::string Format(std::string_view fmt, const Args&... args) {
+  return FormatList(fmt, {FormatArg(args)...});
+}
 
 class Exception : public std::runtime_error {
  public:
@@ -79,7 +115,7 @@ class EConvertError : public Exception {
 // A string list read at an index it does not have.
 class EListError : public Exception {
  public:
-  explicit EListError(std::int64_t index) : Exception(FormatMessage(msg::kListIndex, index)) {}
+  explicit EListError(std::int64_t index) : Exception(Format(msg::kListIndex, index)) {}
 };
 
 // A file that cannot be opened, read or written; the message names it.
