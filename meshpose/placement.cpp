@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "meshpose/messages.h"
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
 #include "platform/number_text.h"
@@ -150,7 +151,7 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
                 archive::readChunkHeader(archive, MatrixHeaderOffset(r), matrix) &&
                 SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archive, r, before[i]);
   }
-  if (!unchanged) throw EDataError(Format(msg::kArchiveChanged, NativeToGbk(path)));
+  if (!unchanged) throw EDataError(Format(meshpose_msg::kArchiveChanged, NativeToGbk(path)));
 
   for (std::size_t i = 0; i < table.records.size(); ++i) {
     const PlacementRecord& r = table.records[i];

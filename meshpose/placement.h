@@ -131,13 +131,13 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 // Nothing is written and nothing is opened when the table has no records.
 // Before writing anything it checks that the archive still has the size and,
 // at every recorded position, the chunk headers that the open found; when
-// not, it writes nothing and throws EDataError (msg::kArchiveChanged: open
-// the archive again). Throws EFOpenError when the archive cannot be opened
-// for reading and writing, and EFileError "Cannot write file %s (reason)"
-// when a write or the flush fails. A write that fails part-way puts back
-// the bytes of the records written before it (as far as the disk lets it),
-// so the archive is left as it was. Returning means every byte is on the
-// disk.
+// not, it writes nothing and throws EDataError
+// (meshpose_msg::kArchiveChanged: open the archive again). Throws EFOpenError
+// when the archive cannot be opened for reading and writing, and EFileError
+// "Cannot write file %s (reason)" when a write or the flush fails. A write
+// that fails part-way puts back the bytes of the records written before it
+// (as far as the disk lets it), so the archive is left as it was. Returning
+// means every byte is on the disk.
 void WriteBackPlacements(const PlacementTable& table);
 // The same into an archive the caller opened; `archive` must be the file at
 // table.archivePath (its path names it in the messages).

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "archive/geometry_chunk.h"
+#include "meshpull/messages.h"
 #include "meshpull/texts.h"
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
@@ -172,7 +173,7 @@ void ExportMesh(File& archive, const MeshEntry& mesh, bool correct, ExportRun& r
   namespace gbk = meshpull_text;
   const archive::GeometryLayout layout = archive::locateGeometry(archive, mesh.geometryOffset);
   if (!layout.readable || !archive::readGeometry(archive, layout, run.tables))
-    throw EDataError(Format(msg::kMeshUnreadable, mesh.name));
+    throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name));
 
   ReportProgress(events, gbk::PROGRESS_VERTICES);
   ReportProgress(events, gbk::PROGRESS_FACES);

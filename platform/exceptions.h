@@ -14,8 +14,9 @@
 #include <string>
 #include <string_view>
 
-// The message formats, shared by the code that raises them and the tests that
-// check them.
+// The run-time stand-in's message formats, shared by the code that raises
+// them and the tests that check them. Each program keeps its own messages
+// beside it, in its messages.h.
 namespace msg {
 inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";
 inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
@@ -26,40 +27,10 @@ inline constexpr const char* kInvalidOp = "Invalid floating point operation";
 inline constexpr const char* kOverflow = "Floating point overflow";
 // Our own, for failures that the run-time library would have passed over.
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
+inline constexpr const char* kCannotRead = "Cannot read file %s";
 // An archive is walked by positions and read more than once: a pipe or a
 // device would read as an empty archive.
 inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";
-// The placement editor's write-back found the archive changed since its open.
-inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
-inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
-inline constexpr const char* kCannotRead = "Cannot read file %s";
-// The model replacer's refusals.
-inline constexpr const char* kObjTooManyFaces =
-    "Line %d of the OBJ file: more than %d triangles; one mesh holds at most that many (3 vertices each, "
-    "numbered in 16 bits)";
-inline constexpr const char* kObjTooManyUvs =
-    "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many";
-inline constexpr const char* kObjTooManyVertices =
-    "Line %d of the OBJ file: more than %d vertices; that is far beyond what one mesh can use";
-inline constexpr const char* kObjTooManyNormals =
-    "Line %d of the OBJ file: more than %d normals; that is far beyond what one mesh can use";
-inline constexpr const char* kObjLineTooLong = "Line %d of the OBJ file is longer than %d bytes";
-inline constexpr const char* kObjNumberPastEnd = "Line %d of the OBJ file: a face names %s %d, but the file has %d";
-inline constexpr const char* kObjNumberBeforeStart =
-    "Line %d of the OBJ file: a face names %s %d, but only %d come before that line";
-inline constexpr const char* kObjNumberZero = "Line %d of the OBJ file: a face names %s 0; the numbers start at 1";
-inline constexpr const char* kObjCornerWithoutUv =
-    "Line %d of the OBJ file: the face corner '%s' has no texture coordinate (vertex//normal); every corner "
-    "needs one";
-// A refusal of the run-time library's own (a number, a missing token) with
-// the OBJ line it came from, where the window has no room for it.
-inline constexpr const char* kObjLine = "Line %d of the OBJ file: %s";
-inline constexpr const char* kOutputIsSource = "The output is the source archive itself: %s";
-inline constexpr const char* kChunkPastEnd = "Chunk %d at offset %d runs past the end of the archive %s";
-inline constexpr const char* kGeometryTooShort =
-    "Chunk %d at offset %d: a geometry chunk of length %d is too short for its vertex count (archive %s)";
-inline constexpr const char* kVerticesPastChunk =
-    "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
 }  // namespace msg
 
 // One argument of Format: a text (GBK, like the message), or an integer,
@@ -138,8 +109,8 @@ class EWriteError : public EFileError {
   EWriteError(const std::string& nativePath, int error);
 };
 
-// Floating-point faults of the export: a signalling NaN, or a sum beyond the
-// single-precision range.
+// Floating-point faults: an invalid operation (a signalling NaN, infinities
+// of opposite sign added), or a result beyond the single-precision range.
 class EInvalidOp : public Exception {
  public:
   EInvalidOp() : Exception(msg::kInvalidOp) {}
@@ -149,8 +120,8 @@ class EOverflow : public Exception {
   EOverflow() : Exception(msg::kOverflow) {}
 };
 
-// A file whose content the tools refuse to work on (a mesh running past its
-// chunk, an OBJ face naming a vertex that is not there, ...).
+// A file whose content a program refuses to work on; the program's message
+// says what is wrong and where.
 class EDataError : public Exception {
  public:
   using Exception::Exception;

@@ -343,12 +343,17 @@ void ShowMessage(const std::string& text);
 
 // ---- the application --------------------------------------------------------
 
+namespace gui_msg {
+inline constexpr const char* kCannotOpenDisplay = "Cannot open the display";
+}  // namespace gui_msg
+
 class TApplication {
  public:
   // GBK. Captions the message boxes (and the task-bar button).
   std::string Title;
 
-  // Prepares the window toolkit (backend).
+  // Prepares the window toolkit (backend). Throws Exception
+  // gui_msg::kCannotOpenDisplay when there is no display to show windows on.
   void Initialize();
   // Creates a form owned by the application; the first becomes the main form.
   template <class T>
