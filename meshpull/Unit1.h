@@ -46,7 +46,9 @@ class TForm1 : public TForm {
   // with the caption "Saving" while it runs and always comes back enabled
   // with the caption "meshpull 0.06"; "OK" confirms a complete run. The memo
   // shows the progress lines, or with CheckBox1 checked the file's lines. A
-  // failure leaves any existing file of that name untouched.
+  // failure leaves any existing file of that name untouched and shows in the
+  // error box instead of "OK". With no mesh listed no file is touched and the
+  // memo keeps its text.
   void ExportObj();
 
   // ---- what the handlers share ---------------------------------------------

@@ -12,7 +12,7 @@
 //     TForm1() {
 //       Caption = "...";  ClientWidth = 786;  ClientHeight = 408;
 //       Button1 = Add<TButton>("Button1");            // tab order = order of Add
-//       Button1->Left = 696;  Button1->Top = 8;  Button1->Width = 81;  Button1->Height = 25;
+//       Button1->SetBounds(696, 8, 81, 25);           // left, top, width, height
 //       Button1->Caption = "...";                       // GBK bytes
 //       Button1->OnClick = [this] { Button1Click(); };
 //     }
@@ -32,8 +32,10 @@
 // escaping exception in the error box and carries on. User input (from the
 // backend, or from tests through the functions in namespace user) moves the
 // focus first: the control that loses it fires OnExit before a click acts or a
-// list selection changes. When OnExit throws, its error box shows and the
-// click still goes ahead. Assigning a member from code fires no event.
+// list selection changes. When OnExit throws, its error box shows, the focus
+// stays where it was and the input stops there: the click does not act and
+// the selection does not change (see FocusControl and namespace user).
+// Assigning a member from code fires no event.
 #pragma once
 
 #include <cstdint>
