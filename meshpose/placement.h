@@ -113,9 +113,9 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 // (as far as the disk lets it), so the archive is left as it was. Returning
 // means every byte is on the disk.
 void WriteBackPlacements(const PlacementTable& table);
-// The same into an archive the caller opened; `archive` must be the file at
+// The same into an archive the caller opened; archiveFile must be the file at
 // table.archivePath (its path names it in the messages).
-void WriteBackPlacements(File& archive, const PlacementTable& table);
+void WriteBackPlacements(File& archiveFile, const PlacementTable& table);
 
 // ---- meshtool ----------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 
+namespace meshpull {
+
 TForm1* Form1 = nullptr;
 
 // ---- controls -----------------------------------------------------------------
@@ -161,3 +163,5 @@ void TForm1::Edit2Change() {
   ShowMessage(meshpull_text::MESSAGE_OK);
   Edit2->Text = "";
 }
+
+}  // namespace meshpull

@@ -8,6 +8,10 @@
 #include "meshpull/scan.h"
 #include "platform/gui/forms.h"
 
+// In the program's own namespace: the other programs' windows are TForm1 too,
+// and the tests and tools link several of them into one executable.
+namespace meshpull {
+
 class TForm1 : public TForm {
  public:
   TForm1();
@@ -62,3 +66,5 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+
+}  // namespace meshpull

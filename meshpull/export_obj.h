@@ -71,7 +71,7 @@ struct ExportEvents {
 // geometry cannot be read whole (its counts lead past its chunk or the
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.
-ExportSummary WriteObj(File& archive, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
+ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
                        const ExportEvents& events = {});
 
 // The whole export to a file. With no meshes it does nothing at all (no file
