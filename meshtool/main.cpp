@@ -1,5 +1,9 @@
 // meshtool: the programs' operations without a window, for batch work and
 // scripts. Texts are printed as UTF-8 and numbers with '.' whatever the locale.
+// The lines and messages that the programs' code makes are GBK, as in the
+// windows: they are converted here, as they are printed, and a text from the
+// command line that goes into them is converted from UTF-8 as it is taken
+// (paths stay native).
 //
 // Exit status: 0 done, 1 a file or data failure (message on stderr), 2 bad usage.
 
@@ -103,8 +107,8 @@ int Inspect(const std::vector<std::string>& args) {
   File file = archive::openArchive(args[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
   const std::size_t count = scan.meshes.size();
-  if (count == 0) throw Exception(Format(kNoMeshAtAll, args[1]));
-  if (static_cast<std::size_t>(index) >= count) throw Exception(Format(kNoMesh, args[1], count - 1));
+  if (count == 0) throw Exception(Format(kNoMeshAtAll, Utf8ToGbk(args[1])));
+  if (static_cast<std::size_t>(index) >= count) throw Exception(Format(kNoMesh, Utf8ToGbk(args[1]), count - 1));
   for (const std::string& line : InspectGeometry(file, scan.meshes[static_cast<std::size_t>(index)].geometryOffset))
     PrintLine(GbkToUtf8(line));
   return EXIT_DONE;
@@ -188,9 +192,7 @@ int Meshes(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"meshes takes one ARCHIVE"};
   File file = archive::openArchive(args[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
-  for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
-    PrintLine(MeshTableLine(static_cast<int>(i), scan.meshes[i]));
-  }
+  for (std::size_t i = 0; i < scan.meshes.size(); ++i) PrintLine(GbkToUtf8(MeshTableLine(i, scan.meshes[i])));
   return EXIT_DONE;
 }
 
