@@ -4,7 +4,6 @@
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/texts.h"
-#include "platform/exceptions.h"
 #include "platform/file.h"
 
 namespace meshpull {

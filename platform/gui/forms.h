@@ -61,7 +61,6 @@ class TSet {
     for (E e : items) Include(e);
   }
   void Include(E e) { bits_ |= Bit(e); }
-  void Exclude(E e) { bits_ &= ~Bit(e); }
   bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
   friend bool operator==(const TSet&, const TSet&) = default;
 
