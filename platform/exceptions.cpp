@@ -1,9 +1,22 @@
 #include "platform/exceptions.h"
 
 #include <cassert>
+#include <charconv>
 #include <cstring>
 
 #include "platform/text_codec.h"
+
+namespace {
+
+template <class Integer>
+std::size_t PutDecimal(char* out, std::size_t room, Integer value) {
+  return static_cast<std::size_t>(std::to_chars(out, out + room, value).ptr - out);
+}
+
+}  // namespace
+
+void FormatArg::PutDigits(std::int64_t value) { digitCount_ = PutDecimal(digits_, sizeof digits_, value); }
+void FormatArg::PutDigits(std::uint64_t value) { digitCount_ = PutDecimal(digits_, sizeof digits_, value); }
 
 std::string FormatList(std::string_view fmt, std::initializer_list<FormatArg> args) {
   std::size_t size = fmt.size();

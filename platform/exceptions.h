@@ -6,13 +6,13 @@
 // goes into a message is converted from the native file-name encoding first.
 #pragma once
 
-#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // The run-time stand-in's message formats, shared by the code that raises
 // them and the tests that check them. Each program keeps its own messages
@@ -41,13 +41,17 @@ class FormatArg {
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
   FormatArg(T value) : isInteger_(true) {
-    digitCount_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_);
+    if constexpr (std::is_signed_v<T>) PutDigits(static_cast<std::int64_t>(value));
+    else PutDigits(static_cast<std::uint64_t>(value));
   }
 
   bool IsInteger() const { return isInteger_; }
   std::string_view Text() const { return isInteger_ ? std::string_view(digits_, digitCount_) : text_; }
 
  private:
+  void PutDigits(std::int64_t value);
+  void PutDigits(std::uint64_t value);
+
   std::string_view text_;
   bool isInteger_ = false;
   char digits_[24] = {};  // the longest 64-bit integer, sign included, is 20 characters
