@@ -11,7 +11,7 @@ namespace archive {
 File openArchive(const std::string& nativePath, File::Mode mode) {
   File file = File::Open(nativePath, mode);
   if (!file.IsOpen()) throw EFOpenError(nativePath);
-  if (!file.IsRegular()) throw EFileError(FormatMessage(msg::kNotRegularFile, NativeToGbk(nativePath)));
+  if (!file.IsRegular()) throw EFileError(Format(msg::kNotRegularFile, NativeToGbk(nativePath)));
   return file;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "archive/geometry_chunk.h"
+#include "meshpull/messages.h"
 #include "meshpull/texts.h"
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
@@ -168,11 +169,11 @@ void ReportProgress(const ExportEvents& events, const char* line) {
   if (events.progressLine) events.progressLine(line);
 }
 
-void ExportMesh(File& archive, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events) {
+void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events) {
   namespace gbk = meshpull_text;
-  const archive::GeometryLayout layout = archive::locateGeometry(archive, mesh.geometryOffset);
-  if (!layout.readable || !archive::readGeometry(archive, layout, run.tables))
-    throw EDataError(FormatMessage(msg::kMeshUnreadable, mesh.name));
+  const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
+  if (!layout.readable || !archive::readGeometry(archiveFile, layout, run.tables))
+    throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name));
 
   ReportProgress(events, gbk::PROGRESS_VERTICES);
   ReportProgress(events, gbk::PROGRESS_FACES);
@@ -259,11 +260,11 @@ void ExportMesh(File& archive, const MeshEntry& mesh, bool correct, ExportRun& r
 
 }  // namespace
 
-ExportSummary WriteObj(File& archive, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
+ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
                        const ExportEvents& events) {
   ExportRun run(sink);
   for (std::size_t i = 0; i < meshes.size(); ++i) {
-    ExportMesh(archive, meshes[i], correct, run, events);
+    ExportMesh(archiveFile, meshes[i], correct, run, events);
     if (events.meshDone) events.meshDone(i + 1, meshes.size());
   }
   run.text.Flush();

@@ -5,6 +5,7 @@
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
+#include "meshswap/messages.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
 
@@ -43,9 +44,7 @@ void CopyToOffset(RewriteRun& run, std::int64_t end) {
 }
 
 [[noreturn]] void ChunkPastEnd(const RewriteRun& run, std::int32_t chunkNumber, std::int64_t headerOffset) {
-  std::string text = FormatMessage(msg::kChunkPastEnd, chunkNumber);
-  text = FormatMessage(text, headerOffset);
-  throw EDataError(FormatMessage(text, NativeToGbk(run.sourcePath)));
+  throw EDataError(Format(meshswap_msg::kChunkPastEnd, chunkNumber, headerOffset, NativeToGbk(run.sourcePath)));
 }
 
 void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, const ObjTables& tables) {
@@ -63,20 +62,18 @@ void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, con
 
 void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit) {
   const std::int64_t length = visit.header.length;
-  auto refuse = [&](const char* format, const std::int64_t* vertexCount) {
-    std::string text = FormatMessage(format, visit.chunkNumber);
-    text = FormatMessage(text, visit.headerOffset);
-    text = FormatMessage(text, length);
-    if (vertexCount != nullptr) text = FormatMessage(text, *vertexCount);
-    throw EDataError(FormatMessage(text, NativeToGbk(run.sourcePath)));
+  // The chunk, the counts the format names after it, then the archive.
+  auto refuse = [&](const char* format, const auto&... counts) {
+    throw EDataError(
+        Format(format, visit.chunkNumber, visit.headerOffset, length, counts..., NativeToGbk(run.sourcePath)));
   };
-  if (length < VERTICES_OFFSET) refuse(msg::kGeometryTooShort, nullptr);
+  if (length < VERTICES_OFFSET) refuse(meshswap_msg::kGeometryTooShort);
   unsigned char countBytes[4];
   if (!run.source.ReadExact(visit.bodyOffset + VERTEX_COUNT_OFFSET, countBytes, sizeof countBytes))
-    throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(run.sourcePath)));
+    throw EFileError(Format(msg::kCannotRead, NativeToGbk(run.sourcePath)));
   const std::int64_t vertexCount = archive::loadU32le(countBytes);
   const std::int64_t vertexBytes = archive::VERTEX_SIZE * vertexCount;
-  if (vertexBytes > length - VERTICES_OFFSET) refuse(msg::kVerticesPastChunk, &vertexCount);
+  if (vertexBytes > length - VERTICES_OFFSET) refuse(meshswap_msg::kVerticesPastChunk, vertexCount);
   CopyToOffset(run, visit.bodyOffset + VERTICES_OFFSET);
   // The vertex floats become +0.0: zero bytes, which the output stores as a
   // hole where it can instead of writing them.
@@ -156,7 +153,7 @@ std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPat
                         ObjTables& tables) {
   // Writing over the source would destroy what is being copied.
   if (SameFile(sourcePath, outputPath))
-    throw EDataError(FormatMessage(msg::kOutputIsSource, NativeToGbk(outputPath)));
+    throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputPath)));
   ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);

@@ -200,8 +200,6 @@ bool FileExists(const std::string& nativePath) {
   return ::stat(nativePath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& nativePath) { return ::unlink(nativePath.c_str()) == 0; }
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;

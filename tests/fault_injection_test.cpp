@@ -248,7 +248,7 @@ TEST(FailingDisk, PlaceReportsAFailedWriteAndPutsTheArchiveBack) {
 
 TEST(FailingDisk, MeshpullWindowReportsTheFailedExport) {
   GuiScript script("meshpull ver0.06");
-  TForm1 form;
+  meshpull::TForm1 form;
   const std::string folder = EmptyFolder("window_disk_full");
   const std::string out = folder + "/sample.obj";
   fixture::writeFileBytes(out, kOld);

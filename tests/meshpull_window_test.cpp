@@ -10,6 +10,7 @@
 #include "tests/support/form_driver.h"
 
 using fixture::ArchiveBytes;
+using meshpull::TForm1;
 
 namespace {
 

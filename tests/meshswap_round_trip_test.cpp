@@ -98,9 +98,9 @@ std::vector<archive::ChunkHeader> Chunks(const std::string& path) {
   return chunks;
 }
 
-Exported Export(const std::string& archive, const std::string& obj) {
-  const std::vector<MeshEntry> meshes = Scan(archive);
-  ExportObjToFile(archive, std::span<const MeshEntry>(meshes), false, obj);
+Exported Export(const std::string& archivePath, const std::string& obj) {
+  const std::vector<MeshEntry> meshes = Scan(archivePath);
+  ExportObjToFile(archivePath, std::span<const MeshEntry>(meshes), false, obj);
   return ReadExported(obj);
 }
 

@@ -48,10 +48,10 @@ bool SettleAndSave(const TForm& form, const std::string& png) {
 }
 
 // meshpull with the archive opened and the chunk listing on.
-bool MeshpullShot(const std::string& archive, const std::string&, const std::string& png) {
-  TForm1 form;
+bool MeshpullShot(const std::string& archivePath, const std::string&, const std::string& png) {
+  meshpull::TForm1 form;
   gui_inspect::ShowForm(form);
-  ScriptedHost host({archive});
+  ScriptedHost host({archivePath});
   SetGuiHost(&host);
   gui_inspect::NativeToggle(*form.CheckBox1);
   gui_inspect::NativeClick(*form.Button1);
@@ -63,10 +63,10 @@ bool MeshpullShot(const std::string& archive, const std::string&, const std::str
 }
 
 // meshpull after an export with "显示导出数据" checked: the memo shows the OBJ text.
-bool MeshpullExportShot(const std::string& archive, const std::string&, const std::string& png) {
-  TForm1 form;
+bool MeshpullExportShot(const std::string& archivePath, const std::string&, const std::string& png) {
+  meshpull::TForm1 form;
   gui_inspect::ShowForm(form);
-  ScriptedHost host({archive, archive + ".obj"});
+  ScriptedHost host({archivePath, archivePath + ".obj"});
   SetGuiHost(&host);
   gui_inspect::NativeClick(*form.Button1);
   gui_inspect::NativeToggle(*form.CheckBox1);
@@ -78,10 +78,10 @@ bool MeshpullExportShot(const std::string& archive, const std::string&, const st
 }
 
 // meshpose with the archive opened: its first mesh's numbers in the boxes.
-bool MeshposeShot(const std::string& archive, const std::string&, const std::string& png) {
+bool MeshposeShot(const std::string& archivePath, const std::string&, const std::string& png) {
   meshpose::TForm1 form('.');
   gui_inspect::ShowForm(form);
-  ScriptedHost host({archive});
+  ScriptedHost host({archivePath});
   SetGuiHost(&host);
   gui_inspect::NativeClick(*form.Button2);
   SetGuiHost(nullptr);
@@ -91,10 +91,10 @@ bool MeshposeShot(const std::string& archive, const std::string&, const std::str
 }
 
 // meshswap with the archive and the OBJ file chosen: both paths in the boxes.
-bool MeshswapShot(const std::string& archive, const std::string& model, const std::string& png) {
+bool MeshswapShot(const std::string& archivePath, const std::string& model, const std::string& png) {
   meshswap::TForm1 form;
   gui_inspect::ShowForm(form);
-  ScriptedHost host({archive, model});
+  ScriptedHost host({archivePath, model});
   SetGuiHost(&host);
   gui_inspect::NativeClick(*form.Button3);
   SetGuiHost(nullptr);
@@ -106,7 +106,7 @@ bool MeshswapShot(const std::string& archive, const std::string& model, const st
 struct Shot {
   const char* name;
   bool needsModel;
-  bool (*take)(const std::string& archive, const std::string& model, const std::string& png);
+  bool (*take)(const std::string& archivePath, const std::string& model, const std::string& png);
 };
 
 const Shot kShots[] = {

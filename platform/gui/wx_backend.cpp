@@ -497,11 +497,11 @@ WxHost wxHost;
 
 void TApplication::Initialize() {
   SetGuiHost(&wxHost);
-  if (!gui_wx::StartToolkit()) throw Exception("Cannot open the display");
+  if (!gui_wx::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
 }
 
 void TApplication::Run() {
-  if (!gui_wx::StartToolkit()) throw Exception("Cannot open the display");
+  if (!gui_wx::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
   TForm* main = MainForm();
   if (main != nullptr) {
     gui_wx::ShowForm(*main);

@@ -12,6 +12,8 @@
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
+using meshpull::TForm1;
+
 namespace {
 
 const std::string kSample = SAMPLES_DIR "/sample.dat";
