@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tests/support/archive_bytes.h"
@@ -114,6 +116,52 @@ TEST(ChunkWalk, FileThatIsNotOpenYieldsNoChunk) {
   int visits = 0;
   EXPECT_EQ(walkChunks(file, [&](const ChunkVisit&) { ++visits; }), 0);
   EXPECT_EQ(visits, 0);
+}
+
+TEST(BodyReader, ReadsOnlyInsideTheBodyAndTheFile) {
+  struct Case {
+    const char* label;
+    std::int64_t begin, end, pos;
+    std::size_t n;
+    std::size_t copied;
+  };
+  // A 40-byte file of the bytes 1..40; the body is [begin, end).
+  const Case cases[] = {
+      {"inside", 12, 30, 12, 4, 4},
+      {"up to the end", 12, 30, 26, 4, 4},
+      {"across the end", 12, 30, 28, 4, 2},
+      {"at the end", 12, 30, 30, 4, 0},
+      {"before the start", 12, 30, 10, 4, 0},
+      {"across the start", 12, 30, 11, 4, 0},
+      {"empty body", 12, 12, 12, 1, 0},
+      {"body past the file's end", 30, 100, 36, 8, 4},
+      {"body beyond the file", 50, 60, 50, 4, 0},
+  };
+  Bytes bytes(40);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i + 1);
+  const std::string path = fixture::fixturePath("body_reader.dat");
+  fixture::writeFileBytes(path, bytes);
+  File file = File::Open(path, File::Mode::Read);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    BodyReader body(file, c.begin, c.end);
+    unsigned char dst[8];
+    std::memset(dst, 0xEE, sizeof dst);
+    ASSERT_EQ(body.read(c.pos, dst, c.n), c.copied);
+    for (std::size_t i = 0; i < c.n; ++i) {
+      EXPECT_EQ(dst[i], i < c.copied ? bytes[static_cast<std::size_t>(c.pos) + i] : 0) << i;  // the rest zero
+    }
+    EXPECT_EQ(body.fits(c.pos, static_cast<std::int64_t>(c.n)), c.copied == c.n);
+    std::uint32_t value = 0xDEADBEEF;
+    EXPECT_EQ(body.u32(c.pos, value), c.copied >= 4);
+    if (c.copied < 4) {
+      EXPECT_EQ(value, 0xDEADBEEFu);  // left as it was
+    }
+    EXPECT_EQ(body.end(), std::min<std::int64_t>(c.end, 40));
+    // A count taken from a file may be anything: the room left is checked, never a wrapping sum.
+    EXPECT_FALSE(body.fits(c.pos, std::numeric_limits<std::int64_t>::max()));
+    EXPECT_FALSE(body.fits(c.pos, -1));
+  }
 }
 
 TEST(ChunkKinds, PlacementFormsAndNames) {
