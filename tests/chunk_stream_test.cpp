@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -21,14 +22,18 @@ struct Seen {
   bool pastEnd;
 };
 
-std::vector<Seen> Walk(const Bytes& bytes, const std::string& name) {
-  fixture::writeFileBytes(fixture::fixturePath(name), bytes);
-  File file = File::Open(fixture::fixturePath(name), File::Mode::Read);
+std::vector<Seen> WalkFile(const std::string& path) {
+  File file = File::Open(path, File::Mode::Read);
   std::vector<Seen> seen;
   walkChunks(file, [&](const ChunkVisit& v) {
     seen.push_back({v.header, v.headerOffset, v.bodyOffset, v.chunkNumber, v.runsPastEnd()});
   });
   return seen;
+}
+
+std::vector<Seen> Walk(const Bytes& bytes, const std::string& name) {
+  fixture::writeFileBytes(fixture::fixturePath(name), bytes);
+  return WalkFile(fixture::fixturePath(name));
 }
 
 Bytes Header(std::uint32_t type, std::uint32_t subtype, std::uint32_t length) {
@@ -101,9 +106,14 @@ TEST(ChunkWalk, EveryPrefixOfAnArchiveWalksToItsEnd) {
   // Header offsets of the whole archive.
   std::vector<std::int64_t> headers;
   for (const auto& s : Walk(whole, "walk_prefix_whole.dat")) headers.push_back(s.headerOffset);
-  for (std::size_t n = 0; n <= whole.size(); n += 7) {
+  // One file cut a byte shorter each time: writing thousands of files anew
+  // costs seconds where cutting one costs milliseconds.
+  const std::string path = fixture::fixturePath("walk_prefix.dat");
+  fixture::writeFileBytes(path, whole);
+  for (std::size_t n = whole.size() + 1; n-- > 0;) {
     SCOPED_TRACE(n);
-    auto seen = Walk(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)), "walk_prefix.dat");
+    std::filesystem::resize_file(path, n);
+    auto seen = WalkFile(path);
     std::size_t expected = 0;
     for (auto h : headers)
       if (h + CHUNK_HEADER_SIZE <= static_cast<std::int64_t>(n)) ++expected;
@@ -281,7 +291,6 @@ TEST(Name, CutsAtZeroCapacityAndBodyEnd) {
   struct Case {
     const char* label;
     Bytes body;
-    std::uint32_t length;
     std::size_t capacity;
     std::string expected;
   };
@@ -289,13 +298,13 @@ TEST(Name, CutsAtZeroCapacityAndBodyEnd) {
   Bytes noZero = fixture::patternBytes(8, 1);
   fixture::appendText(noZero, "abcdef");
   const Case cases[] = {
-      {"plain", fixture::nameBody("wing"), 0, 32, "wing"},
-      {"empty name", fixture::nameBody(""), 0, 28, ""},
-      {"longer than capacity 32", fixture::nameBody(longName), 0, 32, std::string(32, 'n')},
-      {"longer than capacity 28", fixture::nameBody(longName), 0, 28, std::string(28, 'n')},
-      {"no zero byte", noZero, 0, 32, "abcdef"},
-      {"length below 8", fixture::patternBytes(5, 2), 0, 32, ""},
-      {"gbk bytes", fixture::nameBody("\xC5\xDA\xCB\xFE"), 0, 32, "\xC5\xDA\xCB\xFE"},
+      {"plain", fixture::nameBody("wing"), 32, "wing"},
+      {"empty name", fixture::nameBody(""), 28, ""},
+      {"longer than capacity 32", fixture::nameBody(longName), 32, std::string(32, 'n')},
+      {"longer than capacity 28", fixture::nameBody(longName), 28, std::string(28, 'n')},
+      {"no zero byte", noZero, 32, "abcdef"},
+      {"length below 8", fixture::patternBytes(5, 2), 32, ""},
+      {"gbk bytes", fixture::nameBody("\xC5\xDA\xCB\xFE"), 32, "\xC5\xDA\xCB\xFE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
