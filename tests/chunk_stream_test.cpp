@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 
 using namespace archive;
 using fixture::ArchiveBytes;
