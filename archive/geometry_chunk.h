@@ -34,8 +34,8 @@ inline constexpr std::int64_t FACE_RECORD_SIZE = 13;
 inline constexpr std::int64_t UV_SIZE = 8;
 inline constexpr std::int64_t NORMAL_SIZE = 12;
 inline constexpr std::int64_t TAG_SIZE = 4;
-inline constexpr std::uint32_t TMAP_TAG = 0x50414D54;  // bytes "TMAP"
-inline constexpr std::uint32_t NORM_TAG = 0x4D524F4E;  // bytes "NORM"
+inline constexpr std::uint32_t TMAP_TAG = 0x50414D54;    // bytes "TMAP"
+inline constexpr std::uint32_t NORM_TAG = 0x4D524F4E;    // bytes "NORM"
 inline constexpr std::int64_t TMAP_CODE_SIZE = 2;        // u16 after "TMAP"
 inline constexpr std::uint16_t TMAP_CODE_WRITTEN = 769;  // bytes 01 03
 // The TMAP payload as meshswap writes it (and as the inspector sizes it):
