@@ -10,12 +10,13 @@ source tools/setup.sh
 ensure_packages clang libclang-rt-14-dev
 jobs=$(nproc)
 
-configure_build build
+# Warnings are errors in both builds: the code compiles without any.
+configure_build build -DMESH_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 CXX=clang++ configure_build build-asan -DMESH_SANITIZE=ON -DMESH_FUZZ=ON -DMESH_FUZZ_SECONDS=15 \
-  -DMESH_BENCH=OFF
+  -DMESH_BENCH=OFF -DMESH_WERROR=ON
 cmake --build build-asan -j"$jobs"
 cd build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 
 namespace {

@@ -7,6 +7,7 @@ PACKAGES=(
   assimp-utils locales
   libwxgtk3.2-dev xvfb xauth fonts-wqy-microhei
   libtinyobjloader-dev
+  python3
 )
 
 ensure_packages() {
