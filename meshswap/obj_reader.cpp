@@ -5,6 +5,7 @@
 #endif
 
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -374,7 +375,7 @@ void ReadObjText(std::string_view text, ObjTables& tables) {
 
 void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
   File file = File::Open(nativePath, File::Mode::Read);
-  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
   BeginObjRead(tables);
   std::vector<char> buffer(OBJ_READ_BLOCK);
   std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer

@@ -234,7 +234,7 @@ constexpr int NAME_ATTEMPTS = 16;
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
   // A folder of that name could not be replaced by the file at the end.
   struct stat existing;
-  if (::stat(targetPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) throw EFCreateError(targetPath);
+  if (::stat(targetPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) throw EFCreateError(targetPath, EISDIR);
   if (kind == Temporary::UnnamedWherePossible) {
     // Naming it later goes through /proc; without /proc use a named file.
     int fd = ::open(DirectoryOf(targetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -244,15 +244,16 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
   if (!file_.IsOpen()) {
     std::random_device seed;
     std::mt19937_64 random(seed());
+    int error = EEXIST;
     for (int attempt = 0; attempt < NAME_ATTEMPTS && !file_.IsOpen(); ++attempt) {
       tempPath_ = TemporaryName(targetPath, random);
       int fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) file_ = File::Adopt(fd);
-      else if (errno != EEXIST) break;
+      else if ((error = errno) != EEXIST) break;
     }
     if (!file_.IsOpen()) {
       tempPath_.clear();
-      throw EFCreateError(targetPath);
+      throw EFCreateError(targetPath, error);
     }
   }
   // An existing target keeps its permissions.
