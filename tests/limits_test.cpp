@@ -128,18 +128,19 @@ TEST(Limits, HugeObjFilesAreRefusedAfterTheirLimitIsPassed) {
   const Case cases[] = {
       {"faces", "v 0 0 0\nvt 0 0\n", "f 1/1 1/1 1/1\n",
        "meshtool: Line 21848 of the OBJ file: more than 21845 triangles; one mesh holds at most that many (3 "
-       "vertices each, numbered in 16 bits)\n"},
+       "vertices each, numbered in 16 bits): reduce the model and export it again\n"},
       {"one polygon", "v 0 0 0\nvt 0 0\nf", " 1/1",
-       "meshtool: Line 3 of the OBJ file is longer than 4194304 bytes\n"},
+       "meshtool: Line 3 of the OBJ file is longer than 4194304 bytes; OBJ files have short lines: is this the OBJ "
+       "file that the modelling program wrote?\n"},
       {"vertices", "", "v 1 2 3\n",
        "meshtool: Line 1048577 of the OBJ file: more than 1048576 vertices; that is far beyond what one mesh can "
-       "use\n"},
+       "use: reduce the model and export it again\n"},
       {"normals", "", "vn 0 0 1\n",
        "meshtool: Line 1048577 of the OBJ file: more than 1048576 normals; that is far beyond what one mesh can "
-       "use\n"},
+       "use: reduce the model and export it again\n"},
       {"texture coordinates", "", "vt 0.5 0.5\n",
        "meshtool: Line 65537 of the OBJ file: more than 65536 texture coordinates; one mesh holds at most that "
-       "many\n"},
+       "many: reduce the model or its UV seams and export it again\n"},
   };
   // The writer learns that meshtool has stopped reading from a failed write.
   auto savedPipeSignal = std::signal(SIGPIPE, SIG_IGN);

@@ -325,10 +325,13 @@ TEST(RunReplace, RebuildsTheSampleFromEveryRealObjFile) {
     std::string message{};  // refused with this
     std::int32_t line = 0;  // the line that was refused
   };
+  // These files have no texture coordinates at all.
   const auto corner = [](int line, const char* text) {
     return Outcome{0, 0,
                    "Line " + std::to_string(line) + " of the OBJ file: the face corner '" + text +
-                       "' has no texture coordinate (vertex//normal); every corner needs one",
+                       "' has no texture coordinate (vertex//normal): faces need texture coordinates (v/vt or "
+                       "v/vt/vn); export with UV coordinates on, after unwrapping the mesh (giving it a UV map) if "
+                       "it has none",
                    line};
   };
   const std::map<std::string, Outcome> expected = {
