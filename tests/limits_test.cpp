@@ -85,14 +85,20 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
     int status;
     std::string err;  // the start of standard error
   };
+  const std::string path = fixture::fixturePath("limits_claiming.dat");
+  const std::string out = fixture::fixturePath("limits_claiming_out");
+  // Every command but swap reads such a file, and says it may be no archive.
+  const std::string warning = "meshtool: warning: chunk 2 at offset 78 runs past the end of the file: " + path +
+                              " may not be a model archive\n";
   const Case cases[] = {
       // A chunk claiming 4 GiB - 1 bytes is the last one the walk visits.
-      {"4 GiB chunk, chunks", OneMesh(mesh, 0xFFFFFFFF).bytes(), "chunks ARCHIVE", 0, ""},
-      {"4 GiB chunk, meshes", OneMesh(mesh, 0xFFFFFFFF).bytes(), "meshes ARCHIVE", 0, ""},
+      {"4 GiB chunk, chunks", OneMesh(mesh, 0xFFFFFFFF).bytes(), "chunks ARCHIVE", 0, warning},
+      {"4 GiB chunk, meshes", OneMesh(mesh, 0xFFFFFFFF).bytes(), "meshes ARCHIVE", 0, warning},
       {"4 GiB chunk, export", OneMesh(mesh, 0xFFFFFFFF).bytes(), "export ARCHIVE OUT", 0,
-       "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written"},
-      {"4 GiB chunk, placements", OneMesh(mesh, 0xFFFFFFFF).bytes(), "placements ARCHIVE", 0, ""},
-      {"4 GiB chunk, place", OneMesh(mesh, 0xFFFFFFFF).bytes(), place, 1, "meshtool: List index out of bounds (0)"},
+       warning + "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written"},
+      {"4 GiB chunk, placements", OneMesh(mesh, 0xFFFFFFFF).bytes(), "placements ARCHIVE", 0, warning},
+      {"4 GiB chunk, place", OneMesh(mesh, 0xFFFFFFFF).bytes(), place, 1,
+       warning + "meshtool: no mesh 0: the archive lists no meshes"},
       {"4 GiB chunk, swap", OneMesh(mesh, 0xFFFFFFFF).bytes(), "swap ARCHIVE OBJ OUT", 1,
        "meshtool: Chunk 2 at offset 78 runs past the end of the archive "},
       // A mesh of 2^32 - 1 vertices in a chunk of 53 bytes.
@@ -102,8 +108,6 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
       {"4G vertices, swap", laterMesh, "swap ARCHIVE OBJ OUT", 1,
        "meshtool: Chunk 6 at offset 345: a geometry chunk of length 53 cannot hold 4294967295 vertices"},
   };
-  const std::string path = fixture::fixturePath("limits_claiming.dat");
-  const std::string out = fixture::fixturePath("limits_claiming_out");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fixture::writeFileBytes(path, c.archive);
