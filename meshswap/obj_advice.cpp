@@ -42,13 +42,18 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// INF, NAN and their spellings in other programs (-inf, nan(ind), 1.#INF,
-// 1.#QNAN), in any case.
+// INF, NAN and their spellings in other programs (-inf, Infinity,
+// nan(ind), 1.#INF, -1.#IND, 1.#QNAN), in any case.
 bool NamesNotFinite(std::string_view token) {
   std::string lower;
   for (char c : token) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower.find("inf") != std::string::npos || lower.find("nan") != std::string::npos ||
-         lower.find("#ind") != std::string::npos;
+  const std::size_t start = lower.find_first_not_of("+-");
+  if (start == std::string::npos) return false;
+  const std::string_view rest = std::string_view(lower).substr(start);
+  if (rest == "inf" || rest == "infinity" || rest == "nan" || rest.starts_with("nan(")) return true;
+  for (std::string_view msvc : {"#inf", "#ind", "#qnan", "#snan"})
+    if (rest.find(msvc) != std::string_view::npos) return true;
+  return false;
 }
 
 // A number written correctly whose value lies beyond the double range.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -67,12 +68,11 @@ constexpr const char* kSwapIgnored =
 constexpr const char* kSwapWrapped =
     "%d smoothing group(s) outside 0 to 255 kept only their low 8 bits (the archive holds a group in a byte)";
 constexpr const char* kSwapNormals = "%d triangle(s) got the normal of their plane: the OBJ file names none for them";
-constexpr const char* kWarnNoFaces =
-    "warning: the OBJ file has no faces: the first mesh of %s is now empty, and the %d later mesh(es) collapsed to "
-    "the origin";
+// An OBJ file without faces: the output, then (with later meshes) kCollapsed.
+constexpr const char* kWarnNoFaces = "warning: the OBJ file has no faces: the first mesh of %s is now empty";
 constexpr const char* kWarnNoFacesNoVertices =
-    "warning: the OBJ file has no faces and no vertices (is it an OBJ file?): the first mesh of %s is now empty, "
-    "and the %d later mesh(es) collapsed to the origin";
+    "warning: the OBJ file has no faces and no vertices (is it an OBJ file?): the first mesh of %s is now empty";
+constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the origin";
 
 // ---- arguments ------------------------------------------------------------
 
@@ -337,8 +337,11 @@ void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, 
   if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
   if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
   if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
-  if (tables.objFaceCount() == 0)
-    Report(Format(tables.objVertexCount() == 0 ? kWarnNoFacesNoVertices : kWarnNoFaces, output, later));
+  if (tables.objFaceCount() == 0) {
+    std::string warning = Format(tables.objVertexCount() == 0 ? kWarnNoFacesNoVertices : kWarnNoFaces, output);
+    if (later > 0) warning += Format(kCollapsed, later);
+    Report(warning);
+  }
 }
 
 int Swap(const Arguments& args) {
@@ -468,7 +471,7 @@ void KeepStandardStreamsTaken() {
 int Run(const Command& command, const std::vector<std::string>& rawArgs) {
   try {
     const Arguments args = ParseArguments(command, rawArgs);
-    if (!args.options.empty() && IsHelpOption(args.options.front())) {
+    if (std::any_of(args.options.begin(), args.options.end(), IsHelpOption)) {
       std::fputs(CommandHelp(command).c_str(), stdout);
       return EXIT_DONE;
     }

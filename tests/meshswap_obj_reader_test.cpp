@@ -593,6 +593,8 @@ TEST(ObjReader, ExplainsTheRunTimeLibrarysRefusals) {
       {"v 0 -nan(ind) 0", "'-nan(ind)' is not a valid floating point value", notFinite},
       {"vn 1.#INF 0 0", "'1.#INF' is not a valid floating point value", notFinite},
       {"v 1,5 0 0", "'1,5' is not a valid floating point value", "numbers take '.' as the decimal separator, not ','"},
+      {"v 0 information 0", "'information' is not a valid floating point value",
+       "numbers are digits with an optional sign, '.' and exponent (such as -1.5E3)"},
       {"v 1..5 0 0", "'1..5' is not a valid floating point value",
        "numbers are digits with an optional sign, '.' and exponent (such as -1.5E3)"},
       {"s OFF", "'OFF' is not a valid integer value", "'s' takes a whole number or 'off' (in small letters)"},

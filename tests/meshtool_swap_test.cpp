@@ -63,36 +63,47 @@ TEST(MeshtoolSwap, SummarySaysWhatChangedOnTheWay) {
 // A file without faces still gives the archive that the window writes, with
 // a warning of what that means.
 TEST(MeshtoolSwap, WarnsWhenTheModelHasNoFaces) {
+  const std::string output = fixture::fixturePath("faceless.dat");
+  fixture::MeshSpec onlyMesh;
+  onlyMesh.vertices = {{1, 2, 3}};
+  const std::string oneMesh = fixture::ArchiveBytes().geometry(onlyMesh).writeTo(fixture::fixturePath("one_mesh.dat"));
+  const std::string summary =
+      "first mesh: 0 triangles, 0 texture coordinates, from 0 group(s)/object(s) of the OBJ file; 3 later mesh(es) "
+      "set to zero\n";
+  const std::string collapsed = ", and the 3 later mesh(es) collapsed to the origin\n";
+  const std::string noFaces = "meshtool: warning: the OBJ file has no faces: the first mesh of " + output + " is now empty";
+  const std::string noVertices =
+      "meshtool: warning: the OBJ file has no faces and no vertices (is it an OBJ file?): the first mesh of " + output +
+      " is now empty";
   struct Case {
     const char* name;
-    std::string obj;
-    std::string warning;
+    std::string source, obj;
+    std::string err;
+    std::uint64_t sourceBody;  // the length of the source's first geometry body
   };
-  const std::string output = fixture::fixturePath("faceless.dat");
-  const std::string noFaces = "meshtool: warning: the OBJ file has no faces: the first mesh of " + output +
-                              " is now empty, and the 3 later mesh(es) collapsed to the origin\n";
-  const std::string noVertices =
-      "meshtool: warning: the OBJ file has no faces and no vertices (is it an OBJ file?): "
-      "the first mesh of " +
-      output + " is now empty, and the 3 later mesh(es) collapsed to the origin\n";
+  const std::uint64_t sampleBody = archive::geometryBodyLength(4, 4);
   const Case cases[] = {
-      {"an empty scene", WriteText("empty.obj", "# nothing\no Empty\n"), noVertices},
-      {"a material file", TESTDATA_DIR "/obj/blender/cube_new.mtl", noVertices},
-      {"lines and points only", WriteText("wire.obj", "v 0 0 0\nv 1 0 0\nl 1 2\np 1\n"), noFaces},
+      {"an empty scene", kSample, WriteText("empty.obj", "# nothing\no Empty\n"), summary + noVertices + collapsed,
+       sampleBody},
+      {"a material file", kSample, TESTDATA_DIR "/obj/blender/cube_new.mtl", summary + noVertices + collapsed, sampleBody},
+      {"lines and points only", kSample, WriteText("wire.obj", "v 0 0 0\nv 1 0 0\nl 1 2\np 1\n"),
+       summary + "2 line, point or curve element(s) passed over: an archive mesh holds only triangles\n" + noFaces +
+           collapsed,
+       sampleBody},
+      {"an archive of one mesh", oneMesh, WriteText("empty.obj", ""),
+       "first mesh: 0 triangles, 0 texture coordinates, from 0 group(s)/object(s) of the OBJ file; 0 later mesh(es) "
+       "set to zero\n" +
+           noVertices + "\n",
+       fixture::geometryBody(onlyMesh).size()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(output);
-    const auto r = RunProgram({MESHTOOL_PATH, "swap", kSample, c.obj, output});
+    const auto r = RunProgram({MESHTOOL_PATH, "swap", c.source, c.obj, output});
     EXPECT_EQ(r.status, 0);
-    const std::string summary =
-        "first mesh: 0 triangles, 0 texture coordinates, from 0 group(s)/object(s) of the OBJ file; 3 later "
-        "mesh(es) set to zero\n";
-    EXPECT_EQ(r.err.substr(0, summary.size()), summary);
-    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.warning.size())), c.warning);
-    EXPECT_EQ(
-        fixture::readFileBytes(output).size(),
-        fixture::readFileBytes(kSample).size() - archive::geometryBodyLength(4, 4) + archive::geometryBodyLength(0, 0));
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fixture::readFileBytes(output).size(),
+              fixture::readFileBytes(c.source).size() - c.sourceBody + archive::geometryBodyLength(0, 0));
   }
 }
 

@@ -85,7 +85,7 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"--help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
       {{"help", "swap"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT\n\n  write OUTPUT: SOURCE", ""},
       {{"swap", "--help"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT\n\n", ""},
-      {{"export", "-h"}, 0, "usage: meshtool export ARCHIVE OUT.obj [--correct]\n\n", ""},
+      {{"export", sample, "--correct", "-h"}, 0, "usage: meshtool export ARCHIVE OUT.obj [--correct]\n\n", ""},
       {{"-V"}, 0, "meshtool ", ""},
       {{"--version"}, 0, "meshtool ", ""},
       {{},
