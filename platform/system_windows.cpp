@@ -35,7 +35,9 @@ HANDLE Native(Handle h) { return reinterpret_cast<HANDLE>(h); }
 Handle FromNative(HANDLE h) { return h == INVALID_HANDLE_VALUE ? NO_HANDLE : reinterpret_cast<Handle>(h); }
 
 // The errno value whose strerror text says what the Windows error says, so
-// that messages read as they do on Linux.
+// that messages read as they do on Linux. wine's msvcrt words each of these
+// values as glibc does; Windows' own may word the rarer ones (ENOMEM, EXDEV,
+// ENAMETOOLONG) differently.
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -276,10 +278,11 @@ bool nameUnnamed(Handle, const std::string&) {
 }
 
 // The deletion mark is set through SetFileInformationByHandle and not with
-// FILE_FLAG_DELETE_ON_CLOSE, which could not be taken back at the commit.
-// While the mark is set nobody can open the file. Under wine a file whose
-// mark is set stays visible in its folder until its last handle closes
-// (Windows 10 and later may remove the name at once).
+// FILE_FLAG_DELETE_ON_CLOSE, which could not be taken back at the commit; so
+// a process killed in the instant between creating the file and marking it
+// leaves it (hidden, and never taken for the target). While the mark is set
+// the file keeps its name and Windows lets nobody else open it (wine lets
+// them).
 Handle createTemporary(const std::string& path) {
   HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE | DELETE, SHARE_ALL, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -310,6 +313,9 @@ bool prepareToReplace(Handle h, const std::string& target) {
   return SetDeleteOnClose(Native(h), false) || Failed();
 }
 
+// A target that another program holds open cannot be replaced, even when it
+// shares deletion (unless Windows renames with POSIX semantics): the rename
+// then fails with "access denied" and the target stays as it was.
 bool replaceFile(const std::string& from, const std::string& to) {
   // MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk.
   return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
@@ -322,11 +328,12 @@ void syncFolderOf(const std::string&) {}
 // ---- texts and numbers --------------------------------------------------------
 
 // Code page 936 is Windows' GBK, present whatever the user's system code page
-// is. It agrees with the GBK of glibc's iconv (the Linux build) on every
-// character except the user-defined areas (lead bytes AA-AF and F8-FE with
-// trail bytes A1-FE, A1-A7 with trail bytes 40-A0, and a few single places),
-// which code page 936 maps to the private-use characters U+E000-U+E864 and
-// back, where iconv refuses them (U+FFFD towards UTF-8, '?' towards GBK).
+// is. It agrees with the GBK of glibc's iconv (the Linux build) on every byte
+// sequence except 2,149 in the user-defined areas (AAA1-AFFE, F8A1-FEFE,
+// A140-A7A0 and unassigned places in rows A2 to A9, D7 and FE), which code
+// page 936 maps to the private-use characters U+E000-U+E864 and back, where
+// iconv refuses them (U+FFFD towards UTF-8, '?' towards GBK). So a mesh name
+// with such bytes shows as the Windows of its makers showed it.
 bool gbkToUtf8(std::string_view gbk, std::string& out) {
   std::wstring wide;
   return Widen(936, MB_ERR_INVALID_CHARS, gbk, wide) && Narrow(CP_UTF8, wide, out);
