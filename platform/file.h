@@ -65,7 +65,8 @@ class File {
   // Appends at the write position (starting at 0); false on a failed write.
   bool Write(const void* src, std::size_t n);
   // Appends n zero bytes by extending the file, which stores them as a hole
-  // where the filesystem can; false on failure.
+  // where the filesystem can (on Windows the zeros are written); false on
+  // failure.
   bool WriteZeros(std::int64_t n);
   std::int64_t WritePosition() const { return writePos_; }
 

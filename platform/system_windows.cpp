@@ -1,11 +1,11 @@
-// The system calls of platform/system.h on Windows. The stand-in's only file
-// that includes windows.h, whose macros (DeleteFile, FormatMessage, the
+// The system calls of platform/system.h on Windows: the system layer's only
+// file that includes windows.h, whose macros (DeleteFile, FormatMessage, the
 // *_CHARSET names) would clash with the stand-in's own names.
 //
 // Paths come in as UTF-8 and go to the system as UTF-16, so any file name
 // works. Files are always opened in binary, sharing reading, writing and
-// deleting with other programs, so that an archive can be read by another
-// program, renamed or replaced while one of ours has it open.
+// deleting with other programs, so that another program can read, write,
+// rename or delete an archive while one of ours has it open.
 //
 // Nobody here runs a real Windows: this file keeps to documented Win32
 // behaviour, and the tests run it under wine; where wine differs, the
