@@ -13,12 +13,13 @@ source tools/setup.sh
 ensure_packages clang libclang-rt-14-dev
 jobs=$(nproc)
 
-configure_build build
+# Warnings are errors in every build: the code compiles without any.
+configure_build build -DMESH_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 CXX=clang++ configure_build build-asan -DMESH_SANITIZE=ON -DMESH_FUZZ=ON -DMESH_FUZZ_SECONDS=15 \
-  -DMESH_BENCH=OFF
+  -DMESH_BENCH=OFF -DMESH_WERROR=ON
 cmake --build build-asan -j"$jobs"
 (
   cd build-asan

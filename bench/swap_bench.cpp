@@ -15,12 +15,12 @@
 #include <string>
 
 #include "archive/chunk_stream.h"
+#include "fixtures/archive_bytes.h"
 #include "meshswap/obj_reader.h"
 #include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/float_text.h"
-#include "tests/support/archive_bytes.h"
 
 namespace {
 

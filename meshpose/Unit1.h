@@ -58,11 +58,13 @@ class TForm1 : public TForm {
   void ListBox1Click();
   // The OnExit of every box: converts all fifteen boxes into the record on
   // show, stopping at the first that does not convert (EConvertError, shown
-  // in the error box). Nothing while the list is empty.
+  // in the error box). Nothing while the list is empty. A click on a button
+  // or in the list moves the focus first, so the write-back and the change
+  // of mesh see the numbers typed.
   void Edit9Exit();
   // Writes every listed record back into the archive in place, then "OK".
-  // Nothing while the list is empty; a failure or a changed archive is
-  // reported as an error instead of "OK".
+  // Nothing (no file touched, no message) while the list is empty; a failure
+  // or a changed archive is reported as an error instead of "OK".
   void Button1Click();
 
   // Fills Edit1 … Edit15 with the Float texts of the selected record.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "meshpose/messages.h"
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
 #include "platform/number_text.h"
@@ -47,20 +48,21 @@ struct RecordBytes {
   unsigned char rows[3][ROW_SIZE];
 };
 
-bool ReadRecordBytes(File& archive, const PlacementRecord& r, RecordBytes& bytes) {
-  bool complete = archive.ReadExact(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
+bool ReadRecordBytes(File& archiveFile, const PlacementRecord& r, RecordBytes& bytes) {
+  bool complete = archiveFile.ReadExact(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
   for (std::size_t row = 0; row < 3; ++row)
-    complete = complete && archive.ReadExact(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row),
-                                             bytes.rows[row], RecordBytes::ROW_SIZE);
+    complete = complete &&
+               archiveFile.ReadExact(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row),
+                                     bytes.rows[row], RecordBytes::ROW_SIZE);
   return complete;
 }
 
 // Best effort: a write that just failed may fail again.
-void RestoreRecordBytes(File& archive, const PlacementRecord& r, const RecordBytes& bytes) {
-  archive.WriteAt(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
+void RestoreRecordBytes(File& archiveFile, const PlacementRecord& r, const RecordBytes& bytes) {
+  archiveFile.WriteAt(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
   for (std::size_t row = 0; row < 3; ++row)
-    archive.WriteAt(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row), bytes.rows[row],
-                    RecordBytes::ROW_SIZE);
+    archiveFile.WriteAt(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row), bytes.rows[row],
+                        RecordBytes::ROW_SIZE);
 }
 
 }  // namespace
@@ -123,7 +125,7 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
     // A number at or beyond the point where rounding to single gives an
     // infinity could not be shown and taken back; refuse it like a bad text.
     if (std::fabs(converted) >= SINGLE_ROUNDS_TO_INFINITY)
-      throw EConvertError(FormatMessage(msg::kInvalidFloat, texts[j]));
+      throw EConvertError(Format(msg::kInvalidFloat, texts[j]));
     float value = static_cast<float>(converted);
     // "-0" and negative numbers too small for a single come back as +0.
     if (value == 0.0f) value = 0.0f;
@@ -133,7 +135,7 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 
 // ---- write-back -------------------------------------------------------------------
 
-void WriteBackPlacements(File& archive, const PlacementTable& table) {
+void WriteBackPlacements(File& archiveFile, const PlacementTable& table) {
   if (table.records.empty()) return;
   const std::string& path = table.archivePath;
   // The recorded positions are only meaningful for the archive as it was
@@ -141,31 +143,31 @@ void WriteBackPlacements(File& archive, const PlacementTable& table) {
   // is left as it is. The bytes about to be overwritten are kept, so that a
   // write failing part-way can put back the records written before it.
   std::vector<RecordBytes> before(table.records.size());
-  bool unchanged = archive.Size() == table.archiveSize;
+  bool unchanged = archiveFile.Size() == table.archiveSize;
   for (std::size_t i = 0; unchanged && i < table.records.size(); ++i) {
     const PlacementRecord& r = table.records[i];
     archive::ChunkHeader placement, matrix;
-    unchanged = archive::readChunkHeader(archive, PlacementHeaderOffset(r), placement) &&
+    unchanged = archive::readChunkHeader(archiveFile, PlacementHeaderOffset(r), placement) &&
                 SameHeader(placement, r.placementHeader) &&
-                archive::readChunkHeader(archive, MatrixHeaderOffset(r), matrix) &&
-                SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archive, r, before[i]);
+                archive::readChunkHeader(archiveFile, MatrixHeaderOffset(r), matrix) &&
+                SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archiveFile, r, before[i]);
   }
-  if (!unchanged) throw EDataError(FormatMessage(msg::kArchiveChanged, NativeToGbk(path)));
+  if (!unchanged) throw EDataError(Format(meshpose_msg::kArchiveChanged, NativeToGbk(path)));
 
   for (std::size_t i = 0; i < table.records.size(); ++i) {
     const PlacementRecord& r = table.records[i];
     const PlacementValues& v = r.values;
     const std::array<archive::Triple, 3> rows{TripleAt(v, MATRIX_ROW0), TripleAt(v, MATRIX_ROW0 + 3),
                                               TripleAt(v, MATRIX_ROW0 + 6)};
-    if (!archive::writePlacement(archive, r.placementPos, TripleAt(v, FIRST_TRIPLE), TripleAt(v, SECOND_TRIPLE)) ||
-        !archive::writeMatrix(archive, r.matrixPos, rows)) {
+    if (!archive::writePlacement(archiveFile, r.placementPos, TripleAt(v, FIRST_TRIPLE), TripleAt(v, SECOND_TRIPLE)) ||
+        !archive::writeMatrix(archiveFile, r.matrixPos, rows)) {
       const int error = errno;
-      for (std::size_t j = i + 1; j-- > 0;) RestoreRecordBytes(archive, table.records[j], before[j]);
-      archive.Sync();
+      for (std::size_t j = i + 1; j-- > 0;) RestoreRecordBytes(archiveFile, table.records[j], before[j]);
+      archiveFile.Sync();
       throw EWriteError(path, error);
     }
   }
-  if (!archive.Sync()) throw EWriteError(path, errno);
+  if (!archiveFile.Sync()) throw EWriteError(path, errno);
 }
 
 void WriteBackPlacements(const PlacementTable& table) {

@@ -17,32 +17,6 @@
 // 36, 52) are never read or written. Numbers travel between archive and
 // `values` as raw 32-bit patterns, so a record that is never edited is
 // written back byte for byte.
-//
-// How TForm1 uses this (it holds one PlacementTable `table_` and the decimal
-// separator `sep_` taken once at start-up with DecimalSeparatorFromLocale).
-// ListBox1 holds exactly one item per record, in record order, so the list's
-// item count is the number of valid records and its selected index is the
-// record on show ("count" below is ListBox1's item count):
-//
-//   Button2Click:  if (!OpenDialog1->Execute()) return;      // cancelled: nothing changes
-//                  ListBox1->Items->Clear();
-//                  OpenPlacementArchive(path, table_);        // the dialog's file, native path
-//                      // throws EFOpenError "Cannot open file %s": the table is
-//                      // empty then, and so is the list; the boxes keep their texts
-//                  for (const auto& r : table_.records) ListBox1->Items->Add(r.name);
-//                  if (count > 0) { ListBox1->ItemIndex = 0; ShowRecord(); }
-//   ListBox1Click: if (count > 0) ShowRecord();
-//   ShowRecord:    auto texts = RecordTexts(table_.records[ItemIndex], sep_);
-//                  Edit1->Text = texts[0]; ... Edit15->Text = texts[14];
-//   Edit9Exit:     if (count == 0) return;                    // every box's OnExit
-//                  CommitEdits({Edit1->Text, ..., Edit15->Text}, sep_,
-//                              table_.records[ItemIndex]);   // EConvertError to the error box
-//   Button1Click:  if (count == 0) return;                    // no file touched, no message
-//                  WriteBackPlacements(table_);               // throws on any failure
-//                  ShowMessage(meshpose_text::MESSAGE_OK);
-//
-// The focus rule (a click on a button or in the list first fires the box's
-// exit) is the window's; these operations only need to be called in that order.
 #pragma once
 
 #include <array>
@@ -131,17 +105,17 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 // Nothing is written and nothing is opened when the table has no records.
 // Before writing anything it checks that the archive still has the size and,
 // at every recorded position, the chunk headers that the open found; when
-// not, it writes nothing and throws EDataError (msg::kArchiveChanged: open
-// the archive again). Throws EFOpenError when the archive cannot be opened
-// for reading and writing, and EFileError "Cannot write file %s (reason)"
-// when a write or the flush fails. A write that fails part-way puts back
-// the bytes of the records written before it (as far as the disk lets it),
-// so the archive is left as it was. Returning means every byte is on the
-// disk.
+// not, it writes nothing and throws EDataError
+// (meshpose_msg::kArchiveChanged: open the archive again). Throws EFOpenError
+// when the archive cannot be opened for reading and writing, and EFileError
+// "Cannot write file %s (reason)" when a write or the flush fails. A write
+// that fails part-way puts back the bytes of the records written before it
+// (as far as the disk lets it), so the archive is left as it was. Returning
+// means every byte is on the disk.
 void WriteBackPlacements(const PlacementTable& table);
-// The same into an archive the caller opened; `archive` must be the file at
+// The same into an archive the caller opened; archiveFile must be the file at
 // table.archivePath (its path names it in the messages).
-void WriteBackPlacements(File& archive, const PlacementTable& table);
+void WriteBackPlacements(File& archiveFile, const PlacementTable& table);
 
 // ---- meshtool ----------------------------------------------------------------
 

@@ -4,8 +4,9 @@
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/texts.h"
-#include "platform/exceptions.h"
 #include "platform/file.h"
+
+namespace meshpull {
 
 TForm1* Form1 = nullptr;
 
@@ -161,3 +162,5 @@ void TForm1::Edit2Change() {
   ShowMessage(meshpull_text::MESSAGE_OK);
   Edit2->Text = "";
 }
+
+}  // namespace meshpull

@@ -8,6 +8,10 @@
 #include "meshpull/scan.h"
 #include "platform/gui/forms.h"
 
+// In the program's own namespace: the other programs' windows are TForm1 too,
+// and the tests and tools link several of them into one executable.
+namespace meshpull {
+
 class TForm1 : public TForm {
  public:
   TForm1();
@@ -46,7 +50,9 @@ class TForm1 : public TForm {
   // with the caption "Saving" while it runs and always comes back enabled
   // with the caption "meshpull 0.06"; "OK" confirms a complete run. The memo
   // shows the progress lines, or with CheckBox1 checked the file's lines. A
-  // failure leaves any existing file of that name untouched.
+  // failure leaves any existing file of that name untouched and shows in the
+  // error box instead of "OK". With no mesh listed no file is touched and the
+  // memo keeps its text.
   void ExportObj();
 
   // ---- what the handlers share ---------------------------------------------
@@ -60,3 +66,5 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+
+}  // namespace meshpull

@@ -29,24 +29,7 @@
 // The export runs in one pass over the meshes: one set of geometry tables is
 // refilled for every mesh, and the text goes through one buffer of
 // OBJ_OUTPUT_BUFFER_SIZE bytes, so memory does not grow with the archive.
-//
-// How the window's ExportObj (Button2Click) uses it:
-//   SaveDialog1->FileName = ExtractFileName(OpenDialog1->FileName) + ".obj";
-//   if the dialog is cancelled: return (nothing changes);
-//   disable the window, Caption "Saving"; whatever ends the run (an exception
-//   included), enable the window again and set Caption "meshpull 0.06";
-//   if ListBox1 has items:
-//     Memo1 cleared;
-//     ExportObjToFile(Edit1's text (archivePath), the first ListBox1-count rows
-//                     of the mesh table, CheckBox2 checked, SaveDialog1->FileName,
-//                     {progressLine: add the line to Memo1});
-//     if CheckBox1 is checked: TStringList lines; lines.LoadFromFile(the output
-//       path); clear Memo1 and AddStrings(lines) - the memo then holds exactly
-//       the file's lines, and the text is never all in memory during the run;
-//   (with no items the memo keeps its content and no file is touched)
-//   restore caption and enabled state, ShowMessage("OK").
-// An exception leaves an existing output file as it was and goes to the
-// window's error display; "OK" is then not shown.
+// meshpull's save button and `meshtool export` both run ExportObjToFile.
 #pragma once
 
 #include <cstddef>
@@ -84,11 +67,11 @@ struct ExportEvents {
 };
 
 // Writes the OBJ text of meshes, read from the open archive, to sink.
-// Throws EDataError naming the mesh (msg::kMeshUnreadable) when a mesh's
+// Throws EDataError naming the mesh (meshpull_msg::kMeshUnreadable) when a mesh's
 // geometry cannot be read whole (its counts lead past its chunk or the
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.
-ExportSummary WriteObj(File& archive, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
+ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
                        const ExportEvents& events = {});
 
 // The whole export to a file. With no meshes it does nothing at all (no file

@@ -5,11 +5,6 @@
 // vertices 12V, faces 13F, texture coordinates 8U, TMAP payload 6F bytes and
 // normals 36F bytes. For a body with V other than 3F it therefore shows other
 // TMAP and NORM sizes than the export uses.
-//
-// For the window (ListBox1Click): with no items in ListBox1, or no item
-// selected (ItemIndex -1), do nothing and leave the memo as it is. Otherwise
-// call InspectMesh(archivePath, row ItemIndex of the mesh table), then clear
-// Memo1 and add the returned lines.
 #pragma once
 
 #include <cstdint>

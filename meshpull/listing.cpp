@@ -4,7 +4,6 @@
 #include "meshpull/texts.h"
 #include "platform/float_text.h"
 #include "platform/number_text.h"
-#include "platform/text_codec.h"
 
 std::string ChunkListingLine(const archive::ChunkVisit& visit) {
   std::string line = meshpull_text::LIST_CHUNK;
@@ -20,10 +19,10 @@ std::string ChunkListingLine(const archive::ChunkVisit& visit) {
   return line;
 }
 
-std::string MeshTableLine(int index, const MeshEntry& mesh) {
-  std::string line = IntToStr(index);
+std::string MeshTableLine(std::size_t index, const MeshEntry& mesh) {
+  std::string line = std::to_string(index);
   line += '\t';
-  line += GbkToUtf8(mesh.name);
+  line += mesh.name;
   for (float v : {mesh.offsetX, mesh.offsetY, mesh.offsetZ}) {
     line += '\t';
     line += FloatToStr(v, '.');

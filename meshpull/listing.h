@@ -1,7 +1,10 @@
 // The exporter's chunk listing: one line per chunk, as the memo shows it and
-// `meshtool chunks` prints it.
+// `meshtool chunks` prints it; and the mesh table's rows for `meshtool
+// meshes`. Like every line the programs make, they are GBK; meshtool turns
+// them into UTF-8 as it prints them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "archive/chunk_stream.h"
@@ -12,8 +15,8 @@ std::string ChunkListingLine(const archive::ChunkVisit& visit);
 
 struct MeshEntry;
 
-// One row of the mesh table as `meshtool meshes` prints it, in UTF-8:
+// One row of the mesh table as `meshtool meshes` prints it (GBK):
 // index (from 0) "\t" name "\t" X "\t" Y "\t" Z "\t" geometryOffset, the
 // offset's X, Y, Z in Float text with '.' whatever the locale, the geometry
 // offset in decimal.
-std::string MeshTableLine(int index, const MeshEntry& mesh);
+std::string MeshTableLine(std::size_t index, const MeshEntry& mesh);

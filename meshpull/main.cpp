@@ -7,7 +7,7 @@ int main() {
   try {
     Application->Initialize();
     Application->Title = meshpull_text::APP_TITLE;
-    Application->CreateForm(Form1);
+    Application->CreateForm(meshpull::Form1);
     Application->Run();
   } catch (...) {
     Application->ShowCurrentException();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "meshswap/messages.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/number_text.h"
@@ -38,14 +39,6 @@ constexpr const char* VERTEX = "vertex";
 constexpr const char* TEXTURE_COORDINATE = "texture coordinate";
 constexpr const char* NORMAL = "normal";
 
-std::string LineMessage(const char* format, std::int32_t line, std::string_view kind, std::int64_t number,
-                        std::int64_t count) {
-  std::string text = FormatMessage(format, line);
-  text = FormatMessage(text, kind);
-  text = FormatMessage(text, number);
-  return FormatMessage(text, count);
-}
-
 // The rounding to f32 of a number read with StrToFloat. A value beyond the
 // f32 range raises the overflow that the floating-point unit raises on that
 // store.
@@ -68,12 +61,9 @@ float ReadFloat(std::string_view token, bool negate) {
 // whole file comes when it has been read.
 std::int32_t ResolveNumber(std::int32_t number, std::int32_t readSoFar, const char* kind, std::int32_t line) {
   if (number > 0) return number - 1;
-  if (number == 0) {
-    std::string text = FormatMessage(msg::kObjNumberZero, line);
-    throw EDataError(FormatMessage(text, kind));
-  }
+  if (number == 0) throw EDataError(Format(meshswap_msg::kObjNumberZero, line, kind));
   const std::int64_t index = std::int64_t{readSoFar} + number;
-  if (index < 0) throw EDataError(LineMessage(msg::kObjNumberBeforeStart, line, kind, number, readSoFar));
+  if (index < 0) throw EDataError(Format(meshswap_msg::kObjNumberBeforeStart, line, kind, number, readSoFar));
   return static_cast<std::int32_t>(index);
 }
 
@@ -106,10 +96,8 @@ Corner ReadCorner(std::string_view token, const ObjTables& t) {
   if (!parts.Next(part)) throw EListError(0);
   const std::int32_t vertexNumber = StrToInt(part);
   // Without the check the normal number would be taken for the texture number.
-  if (TextureFieldEmpty(token, parts.TokenEnd())) {
-    std::string text = FormatMessage(msg::kObjCornerWithoutUv, t.lineNumber);
-    throw EDataError(FormatMessage(text, token));
-  }
+  if (TextureFieldEmpty(token, parts.TokenEnd()))
+    throw EDataError(Format(meshswap_msg::kObjCornerWithoutUv, t.lineNumber, token));
   if (!parts.Next(part)) throw EListError(1);
   const std::int32_t uvNumber = StrToInt(part);
   if (!parts.Next(part)) return ResolveCorner(vertexNumber, uvNumber, nullptr, t);
@@ -206,17 +194,14 @@ void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, std::i
   const float x = tokens.NeedFloat(1);
   const float y = tokens.NeedFloat(2);
   const float z = tokens.NeedFloat(3);
-  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(FormatMessage(FormatMessage(tooMany, lineNumber), OBJ_VERTEX_LIMIT));
+  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(Format(tooMany, lineNumber, OBJ_VERTEX_LIMIT));
   table.push_back(StoredTriple{x, z, y});
 }
 
 void ReadUvLine(LineTokens& tokens, ObjTables& t) {
   const float u = tokens.NeedFloat(1);
   const float w = tokens.NeedFloat(2, true);
-  if (t.objUvCount() == OBJ_UV_LIMIT) {
-    std::string text = FormatMessage(msg::kObjTooManyUvs, t.lineNumber);
-    throw EDataError(FormatMessage(text, OBJ_UV_LIMIT));
-  }
+  if (t.objUvCount() == OBJ_UV_LIMIT) throw EDataError(Format(meshswap_msg::kObjTooManyUvs, t.lineNumber, OBJ_UV_LIMIT));
   t.UvTable.push_back(StoredUv{u, w});
 }
 
@@ -226,10 +211,7 @@ void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
 }
 
 void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
-  if (t.objFaceCount() == OBJ_FACE_LIMIT) {
-    std::string text = FormatMessage(msg::kObjTooManyFaces, t.lineNumber);
-    throw EDataError(FormatMessage(text, OBJ_FACE_LIMIT));
-  }
+  if (t.objFaceCount() == OBJ_FACE_LIMIT) throw EDataError(Format(meshswap_msg::kObjTooManyFaces, t.lineNumber, OBJ_FACE_LIMIT));
   t.FaceTable.push_back(ObjFace{{a.vertex, b.vertex, c.vertex}, {a.uv, b.uv, c.uv}, {a.normal, b.normal, c.normal}});
   t.GroupTable.push_back(t.currentGroup);
   t.FaceLine.push_back(t.lineNumber);
@@ -253,11 +235,11 @@ void InterpretObjLine(std::string_view line, ObjTables& t) {
   LineTokens tokens(line);
   const std::string_view kind = tokens.Need(0);
   if (kind == "v") {
-    ReadTripleLine(tokens, t.VertexTable, t.lineNumber, msg::kObjTooManyVertices);
+    ReadTripleLine(tokens, t.VertexTable, t.lineNumber, meshswap_msg::kObjTooManyVertices);
   } else if (kind == "vt") {
     ReadUvLine(tokens, t);
   } else if (kind == "vn") {
-    ReadTripleLine(tokens, t.NormalTable, t.lineNumber, msg::kObjTooManyNormals);
+    ReadTripleLine(tokens, t.NormalTable, t.lineNumber, meshswap_msg::kObjTooManyNormals);
     ++t.objNormalCount;
   } else if (kind == "s") {
     ReadGroupLine(tokens, t);
@@ -292,7 +274,7 @@ StoredTriple GeometricNormal(const StoredTriple& a, const StoredTriple& b, const
 }
 
 void CheckPastEnd(std::int32_t index, std::int32_t count, const char* kind, std::int32_t line) {
-  if (index >= count) throw EDataError(LineMessage(msg::kObjNumberPastEnd, line, kind, index + 1, count));
+  if (index >= count) throw EDataError(Format(meshswap_msg::kObjNumberPastEnd, line, kind, index + 1, count));
 }
 
 // With the whole file read: every number a face names must be in the file,
@@ -344,7 +326,7 @@ const char* FindLineEnd(const char* p, const char* end) {
 // The refusal of the line after the last one read.
 [[noreturn]] void LineTooLong(ObjTables& t) {
   ++t.lineNumber;
-  throw EDataError(FormatMessage(FormatMessage(msg::kObjLineTooLong, t.lineNumber), OBJ_LINE_LIMIT));
+  throw EDataError(Format(meshswap_msg::kObjLineTooLong, t.lineNumber, OBJ_LINE_LIMIT));
 }
 
 // Interprets the whole lines in [p, end): a line ends at CR, LF or CR LF.
@@ -403,7 +385,7 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
     const std::int64_t got = file.Read(buffer.data() + kept, buffer.size() - kept);
     if (got < 0) {
       tables.lineNumber = 0;
-      throw EFileError(FormatMessage(msg::kCannotRead, NativeToGbk(nativePath)));
+      throw EFileError(Format(msg::kCannotRead, NativeToGbk(nativePath)));
     }
     const bool last = got == 0;
     const char* begin = buffer.data();

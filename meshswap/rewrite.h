@@ -4,14 +4,7 @@
 // all vertex positions set to zero.
 //
 // The window's replace button and `meshtool swap` run the same operation,
-// RunReplace. The window keeps one ObjTables for the program's run; its
-// handlers stay thin:
-//
-//   Button3Click: OpenDialog2 (source archive) -> Edit1; then OpenDialog1
-//                 (OBJ file) -> Edit2, which keeps its text when cancelled.
-//   Button2Click: Edit2 empty -> nothing; SaveDialog1 cancelled -> nothing;
-//                 RunReplace(Edit1, Edit2, SaveDialog1's file name, objTables);
-//                 then the message "ok". An exception goes to the message box.
+// RunReplace.
 #pragma once
 
 #include <cstdint>

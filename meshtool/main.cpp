@@ -1,5 +1,9 @@
 // meshtool: the programs' operations without a window, for batch work and
 // scripts. Texts are printed as UTF-8 and numbers with '.' whatever the locale.
+// The lines and messages that the programs' code makes are GBK, as in the
+// windows: they are converted here, as they are printed, and a text from the
+// command line that goes into them is converted from UTF-8 as it is taken
+// (paths stay native).
 //
 // Exit status: 0 done, 1 a file or data failure (message on stderr), 2 bad usage.
 
@@ -18,6 +22,7 @@
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/scan.h"
+#include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
 #include "meshtool/console.h"
 #include "platform/exceptions.h"
@@ -30,6 +35,12 @@ namespace {
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+// meshtool's own messages, formats for Format; the rest come from the
+// programs' code that it runs.
+constexpr const char* kNoMesh = "no mesh %s: the archive lists meshes 0 to %d";
+constexpr const char* kNoMeshAtAll = "no mesh %s: the archive lists no meshes";
+constexpr const char* kCannotWriteStandardOutput = "Cannot write standard output (%s)";
 
 const char kUsage[] =
     "usage: meshtool COMMAND ARGUMENTS\n"
@@ -95,11 +106,8 @@ int Inspect(const std::vector<std::string>& args) {
   File file = archive::openArchive(args[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
   const std::size_t count = scan.meshes.size();
-  if (static_cast<std::size_t>(index) >= count) {
-    throw Exception("no mesh " + args[1] + ": the archive lists " +
-                    (count == 0 ? std::string("no meshes")
-                                : "meshes 0 to " + IntToStr(static_cast<std::int64_t>(count) - 1)));
-  }
+  if (count == 0) throw Exception(Format(kNoMeshAtAll, Utf8ToGbk(args[1])));
+  if (static_cast<std::size_t>(index) >= count) throw Exception(Format(kNoMesh, Utf8ToGbk(args[1]), count - 1));
   for (const std::string& line : InspectGeometry(file, scan.meshes[static_cast<std::size_t>(index)].geometryOffset))
     PrintLine(GbkToUtf8(line));
   return EXIT_DONE;
@@ -160,7 +168,7 @@ int Export(const std::vector<std::string>& args) {
   if (outputPath == "-") {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
-        throw EFileError(std::string("Cannot write standard output (") + std::strerror(errno) + ")");
+        throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
     }, events);
     where = "standard output";
   } else {
@@ -183,9 +191,7 @@ int Meshes(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"meshes takes one ARCHIVE"};
   File file = archive::openArchive(args[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
-  for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
-    PrintLine(MeshTableLine(static_cast<int>(i), scan.meshes[i]));
-  }
+  for (std::size_t i = 0; i < scan.meshes.size(); ++i) PrintLine(GbkToUtf8(MeshTableLine(i, scan.meshes[i])));
   return EXIT_DONE;
 }
 
@@ -200,7 +206,7 @@ int Swap(const std::vector<std::string>& args) {
   } catch (const Exception& e) {
     // A number or token refused inside the OBJ file: say which line.
     if (tables.lineNumber == 0) throw;
-    throw Exception(FormatMessage(FormatMessage(msg::kObjLine, tables.lineNumber), e.Message()));
+    throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
   }
   if (geometryChunks == 0) {
     PrintLine("no geometry chunk: " + args[2] + " is a copy of " + args[0]);

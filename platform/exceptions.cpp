@@ -1,41 +1,58 @@
 #include "platform/exceptions.h"
 
+#include <cassert>
+#include <charconv>
 #include <cstring>
 
 #include "platform/text_codec.h"
 
 namespace {
 
-std::string Substitute(std::string_view fmt, std::string_view arg) {
-  std::string out;
-  out.reserve(fmt.size() + arg.size());
-  for (std::size_t i = 0; i < fmt.size(); ++i) {
-    if (fmt[i] == '%' && i + 1 < fmt.size() && (fmt[i + 1] == 's' || fmt[i + 1] == 'd')) {
-      out.append(arg);
-      out.append(fmt.substr(i + 2));
-      return out;
-    }
-    out.push_back(fmt[i]);
-  }
-  return out;
+template <class Integer>
+std::size_t PutDecimal(char* out, std::size_t room, Integer value) {
+  return static_cast<std::size_t>(std::to_chars(out, out + room, value).ptr - out);
 }
 
 }  // namespace
 
-std::string FormatMessage(std::string_view fmt, std::string_view arg) { return Substitute(fmt, arg); }
+void FormatArg::PutDigits(std::int64_t value) { digitCount_ = PutDecimal(digits_, sizeof digits_, value); }
+void FormatArg::PutDigits(std::uint64_t value) { digitCount_ = PutDecimal(digits_, sizeof digits_, value); }
 
-std::string FormatMessage(std::string_view fmt, std::int64_t arg) {
-  return Substitute(fmt, std::to_string(arg));
+std::string FormatList(std::string_view fmt, std::initializer_list<FormatArg> args) {
+  std::size_t size = fmt.size();
+  for (const FormatArg& arg : args) size += arg.Text().size();
+  std::string out;
+  out.reserve(size);
+  const FormatArg* next = args.begin();
+  std::size_t copied = 0;  // fmt before this is in out
+  for (std::size_t i = fmt.find('%'); i != std::string_view::npos && i + 1 < fmt.size(); i = fmt.find('%', i)) {
+    const char kind = fmt[i + 1];
+    if (kind != 's' && kind != 'd') {
+      ++i;
+      continue;
+    }
+    assert(next != args.end() && "Format: more placeholders than arguments");
+    if (next == args.end()) break;
+    assert(next->IsInteger() == (kind == 'd') && "Format: %d takes an integer, %s a text");
+    out.append(fmt.substr(copied, i - copied));
+    out.append(next->Text());
+    ++next;
+    i += 2;
+    copied = i;
+  }
+  assert(next == args.end() && "Format: more arguments than placeholders");
+  out.append(fmt.substr(copied));
+  return out;
 }
 
 EFOpenError::EFOpenError(const std::string& nativePath)
-    : EFileError(FormatMessage(msg::kCannotOpen, NativeToGbk(nativePath))) {}
+    : EFileError(Format(msg::kCannotOpen, NativeToGbk(nativePath))) {}
 
 EFCreateError::EFCreateError(const std::string& nativePath)
-    : EFileError(FormatMessage(msg::kCannotCreate, NativeToGbk(nativePath))) {}
+    : EFileError(Format(msg::kCannotCreate, NativeToGbk(nativePath))) {}
 
 EWriteError::EWriteError(const std::string& nativePath, int error)
-    : EFileError(FormatMessage(msg::kCannotWrite, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
+    : EFileError(Format(msg::kCannotWrite, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
 
 std::string MessageWithFullStop(std::string_view message) {
   std::string out(message);

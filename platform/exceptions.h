@@ -6,13 +6,17 @@
 // goes into a message is converted from the native file-name encoding first.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
-// The message formats, shared by the code that raises them and the tests that
-// check them. "%s" and "%d" stand for the one argument of each.
+// The run-time stand-in's message formats, shared by the code that raises
+// them and the tests that check them. Each program keeps its own messages
+// beside it, in its messages.h.
 namespace msg {
 inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";
 inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
@@ -23,46 +27,53 @@ inline constexpr const char* kInvalidOp = "Invalid floating point operation";
 inline constexpr const char* kOverflow = "Floating point overflow";
 // Our own, for failures that the run-time library would have passed over.
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
+inline constexpr const char* kCannotRead = "Cannot read file %s";
 // An archive is walked by positions and read more than once: a pipe or a
 // device would read as an empty archive.
 inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";
-// The placement editor's write-back found the archive changed since its open.
-inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
-inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
-inline constexpr const char* kCannotRead = "Cannot read file %s";
-// The model replacer's refusals. Arguments in order; a path or a text from
-// the file always comes last.
-inline constexpr const char* kObjTooManyFaces =
-    "Line %d of the OBJ file: more than %d triangles; one mesh holds at most that many (3 vertices each, "
-    "numbered in 16 bits)";
-inline constexpr const char* kObjTooManyUvs =
-    "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many";
-inline constexpr const char* kObjTooManyVertices =
-    "Line %d of the OBJ file: more than %d vertices; that is far beyond what one mesh can use";
-inline constexpr const char* kObjTooManyNormals =
-    "Line %d of the OBJ file: more than %d normals; that is far beyond what one mesh can use";
-inline constexpr const char* kObjLineTooLong = "Line %d of the OBJ file is longer than %d bytes";
-inline constexpr const char* kObjNumberPastEnd = "Line %d of the OBJ file: a face names %s %d, but the file has %d";
-inline constexpr const char* kObjNumberBeforeStart =
-    "Line %d of the OBJ file: a face names %s %d, but only %d come before that line";
-inline constexpr const char* kObjNumberZero = "Line %d of the OBJ file: a face names %s 0; the numbers start at 1";
-inline constexpr const char* kObjCornerWithoutUv =
-    "Line %d of the OBJ file: the face corner '%s' has no texture coordinate (vertex//normal); every corner "
-    "needs one";
-// A refusal of the run-time library's own (a number, a missing token) with
-// the OBJ line it came from, where the window has no room for it.
-inline constexpr const char* kObjLine = "Line %d of the OBJ file: %s";
-inline constexpr const char* kOutputIsSource = "The output is the source archive itself: %s";
-inline constexpr const char* kChunkPastEnd = "Chunk %d at offset %d runs past the end of the archive %s";
-inline constexpr const char* kGeometryTooShort =
-    "Chunk %d at offset %d: a geometry chunk of length %d is too short for its vertex count (archive %s)";
-inline constexpr const char* kVerticesPastChunk =
-    "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
 }  // namespace msg
 
-// Replaces the first "%s" or "%d" in fmt with arg.
-std::string FormatMessage(std::string_view fmt, std::string_view arg);
-std::string FormatMessage(std::string_view fmt, std::int64_t arg);
+// One argument of Format: a text (GBK, like the message), or an integer,
+// which Format writes in decimal.
+class FormatArg {
+ public:
+  FormatArg(std::string_view text) : text_(text) {}
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+  FormatArg(T value) : isInteger_(true) {
+    if constexpr (std::is_signed_v<T>) PutDigits(static_cast<std::int64_t>(value));
+    else PutDigits(static_cast<std::uint64_t>(value));
+  }
+
+  bool IsInteger() const { return isInteger_; }
+  std::string_view Text() const { return isInteger_ ? std::string_view(digits_, digitCount_) : text_; }
+
+ private:
+  void PutDigits(std::int64_t value);
+  void PutDigits(std::uint64_t value);
+
+  std::string_view text_;
+  bool isInteger_ = false;
+  char digits_[24] = {};  // the longest 64-bit integer, sign included, is 20 characters
+  std::size_t digitCount_ = 0;
+};
+
+// A message from its format: each "%s" (a text) and "%d" (an integer) takes
+// the next argument, in order. The format is read once from start to end and
+// an argument is copied as it stands, so a "%s" or "%d" inside an argument
+// (a path, a text from a file) stays as it is. A '%' before any other
+// character is an ordinary character.
+//
+// The formats are the programs' own, so a format and its arguments that do
+// not match are a programming mistake: assert. Without asserts, a placeholder
+// left without an argument stays in the text as it is, arguments left over
+// are dropped, and an argument of the other kind is written all the same.
+std::string FormatList(std::string_view fmt, std::initializer_list<FormatArg> args);
+
+template <class... Args>
+std::string Format(std::string_view fmt, const Args&... args) {
+  return FormatList(fmt, {FormatArg(args)...});
+}
 
 class Exception : public std::runtime_error {
  public:
@@ -79,7 +90,7 @@ class EConvertError : public Exception {
 // A string list read at an index it does not have.
 class EListError : public Exception {
  public:
-  explicit EListError(std::int64_t index) : Exception(FormatMessage(msg::kListIndex, index)) {}
+  explicit EListError(std::int64_t index) : Exception(Format(msg::kListIndex, index)) {}
 };
 
 // A file that cannot be opened, read or written; the message names it.
@@ -102,8 +113,8 @@ class EWriteError : public EFileError {
   EWriteError(const std::string& nativePath, int error);
 };
 
-// Floating-point faults of the export: a signalling NaN, or a sum beyond the
-// single-precision range.
+// Floating-point faults: an invalid operation (a signalling NaN, infinities
+// of opposite sign added), or a result beyond the single-precision range.
 class EInvalidOp : public Exception {
  public:
   EInvalidOp() : Exception(msg::kInvalidOp) {}
@@ -113,8 +124,8 @@ class EOverflow : public Exception {
   EOverflow() : Exception(msg::kOverflow) {}
 };
 
-// A file whose content the tools refuse to work on (a mesh running past its
-// chunk, an OBJ face naming a vertex that is not there, ...).
+// A file whose content a program refuses to work on; the program's message
+// says what is wrong and where.
 class EDataError : public Exception {
  public:
   using Exception::Exception;

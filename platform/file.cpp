@@ -155,8 +155,6 @@ bool File::Close() {
 
 bool FileExists(const std::string& nativePath) { return sys::fileExists(nativePath); }
 
-bool DeleteFile(const std::string& nativePath) { return sys::removeFile(nativePath); }
-
 bool SameFile(const std::string& a, const std::string& b) { return sys::sameFile(a, b); }
 
 namespace {

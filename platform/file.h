@@ -94,7 +94,6 @@ class File {
 };
 
 bool FileExists(const std::string& nativePath);
-bool DeleteFile(const std::string& nativePath);
 
 // Whether two paths name the same file (through links or other spellings).
 // False when either does not exist.

@@ -195,7 +195,7 @@ bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value) 
 double StrToFloat(std::string_view text, char decimalSeparator) {
   double value = 0;
   if (!TryStrToFloat(text, decimalSeparator, value))
-    throw EConvertError(FormatMessage(msg::kInvalidFloat, text));
+    throw EConvertError(Format(msg::kInvalidFloat, text));
   return value;
 }
 
@@ -225,7 +225,7 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
 
 std::int32_t StrToInt(std::string_view text) {
   std::int32_t value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError(FormatMessage(msg::kInvalidInteger, text));
+  if (!TryStrToInt(text, value)) throw EConvertError(Format(msg::kInvalidInteger, text));
   return value;
 }
 

@@ -64,7 +64,7 @@ void TStringList::SaveToFile(const std::string& nativePath) const {
   if (!file.IsOpen()) throw EFCreateError(nativePath);
   std::string text = Text();
   if (!file.Write(text.data(), text.size()) || !file.Close())
-    throw EFileError(FormatMessage(msg::kCannotWrite, NativeToGbk(nativePath)));
+    throw EFileError(Format(msg::kCannotWrite, NativeToGbk(nativePath)));
 }
 
 TokenRules::TokenRules(const CharSet& separators, const CharSet& whiteSpace) {

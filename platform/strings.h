@@ -33,7 +33,6 @@ class TStringList {
   // "List index out of bounds (%d)".
   const std::string& operator[](int index) const;
   std::string& operator[](int index);
-  const std::string& Strings(int index) const { return (*this)[index]; }
 
   // Replaces the contents with the file's lines. A line ends at CR, at LF or
   // at CR LF; a last line without an end is kept, a final line end adds no

@@ -1,6 +1,6 @@
 // The system calls of platform/system.h on Windows: the system layer's only
-// file that includes windows.h, whose macros (DeleteFile, FormatMessage, the
-// *_CHARSET names) would clash with the stand-in's own names.
+// file that includes windows.h, whose macros (the font charsets' *_CHARSET
+// names among them) would clash with names of the stand-in.
 //
 // Paths come in as UTF-8 and go to the system as UTF-16, so any file name
 // works. Files are always opened in binary, sharing reading, writing and

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive/byte_order.h"
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 #include "tests/support/run_program.h"
 
 using fixture::ArchiveBytes;
@@ -57,14 +57,14 @@ ArchiveBytes OneMesh(const Bytes& geometry, std::uint32_t claimedLength) {
 
 // meshtool's arguments from a command line whose words ARCHIVE, OBJ and OUT
 // stand for those paths.
-std::vector<std::string> CommandArgs(const std::string& line, const std::string& archive, const std::string& obj,
+std::vector<std::string> CommandArgs(const std::string& line, const std::string& archivePath, const std::string& obj,
                                      const std::string& out) {
   std::vector<std::string> args{MESHTOOL_PATH};
   std::size_t start = 0;
   for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
     end = line.find(' ', start);
     const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    args.push_back(word == "ARCHIVE" ? archive : word == "OBJ" ? obj : word == "OUT" ? out : word);
+    args.push_back(word == "ARCHIVE" ? archivePath : word == "OBJ" ? obj : word == "OUT" ? out : word);
   }
   return args;
 }

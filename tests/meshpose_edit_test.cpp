@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpose/placement.h"
 #include "platform/exceptions.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 
 using archive::bitsFromFloat;

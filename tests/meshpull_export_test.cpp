@@ -9,11 +9,12 @@
 #include <map>
 #include <sstream>
 
+#include "fixtures/archive_bytes.h"
+#include "meshpull/messages.h"
 #include "platform/exceptions.h"
 #include "platform/number_text.h"
 #include "platform/strings.h"
 #include "platform/text_codec.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/run_program.h"
 
@@ -371,7 +372,7 @@ TEST(ObjExport, FailuresLeaveAnExistingFileUntouched) {
     change(m);
     return m;
   };
-  const std::string unreadable = FormatMessage(msg::kMeshUnreadable, "bad");
+  const std::string unreadable = Format(meshpull_msg::kMeshUnreadable, "bad");
   std::vector<Case> cases = {
       {"signalling NaN in a vertex", with([&](MeshSpec& m) { m.vertices[2][1] = snan; }), {}, false, msg::kInvalidOp},
       {"signalling NaN in a vertex, shifted", with([&](MeshSpec& m) { m.vertices[0][0] = snan; }), {}, true,

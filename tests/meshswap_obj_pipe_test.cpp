@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "fixtures/archive_bytes.h"
 #include "meshswap/obj_reader.h"
-#include "tests/support/archive_bytes.h"
 
 TEST(ObjReader, ReadsAPipeAsItReadsAFile) {
   const std::string text = "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\nvt 0 1\r\ns 3\r\nf 1/1 2/1 3/1\r\n";

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "archive/geometry_chunk.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "platform/exceptions.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/other_name.h"
 

@@ -11,10 +11,10 @@
 
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/scan.h"
 #include "meshswap/rewrite.h"
-#include "tests/support/archive_bytes.h"
 
 using fixture::ArchiveBytes;
 using fixture::Bytes;
@@ -98,9 +98,9 @@ std::vector<archive::ChunkHeader> Chunks(const std::string& path) {
   return chunks;
 }
 
-Exported Export(const std::string& archive, const std::string& obj) {
-  const std::vector<MeshEntry> meshes = Scan(archive);
-  ExportObjToFile(archive, std::span<const MeshEntry>(meshes), false, obj);
+Exported Export(const std::string& archivePath, const std::string& obj) {
+  const std::vector<MeshEntry> meshes = Scan(archivePath);
+  ExportObjToFile(archivePath, std::span<const MeshEntry>(meshes), false, obj);
   return ReadExported(obj);
 }
 

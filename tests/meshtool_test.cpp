@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 #include "tests/support/run_program.h"
 
 TEST(Meshtool, ChunksListsEveryChunkInUtf8) {

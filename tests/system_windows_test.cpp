@@ -1,26 +1,25 @@
 // The Windows system calls under File, AtomicFileWriter, the text codec and
-// the number texts (platform/system_windows.cpp), and meshtool's arguments
-// and streams on Windows: what differs from Linux or exists only there.
-// Built only for Windows and run under wine.
+// the number texts (platform/system_windows.cpp), and meshtool's UTF-16
+// arguments: what differs from Linux or exists only there. Built only for
+// Windows and run under wine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "meshswap/obj_reader.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/number_text.h"
 #include "platform/text_codec.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/run_program.h"
 
-// Last: its macros would rename the stand-in's DeleteFile and FormatMessage.
+// Last, so that its macros cannot rename what the headers above declare.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX  // MinGW's C++ library defines it
 #define NOMINMAX

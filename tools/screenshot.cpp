@@ -16,7 +16,7 @@
 #include "meshpose/Unit1.h"
 #include "meshpull/Unit1.h"
 #include "meshswap/Unit1.h"
-#include "platform/gui/wx_host.h"
+#include "platform/gui/inspect.h"
 
 namespace {
 
@@ -41,72 +41,72 @@ class ScriptedHost : public TGuiHost {
 // Lets the toolkit finish drawing (a check box animates its mark), then saves.
 bool SettleAndSave(const TForm& form, const std::string& png) {
   for (int i = 0; i < 50; ++i) {
-    gui_wx::ProcessEvents();
+    gui_inspect::ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return gui_wx::SaveScreenshot(form, png);
+  return gui_inspect::SaveScreenshot(form, png);
 }
 
 // meshpull with the archive opened and the chunk listing on.
-bool MeshpullShot(const std::string& archive, const std::string&, const std::string& png) {
-  TForm1 form;
-  gui_wx::ShowForm(form);
-  ScriptedHost host({archive});
+bool MeshpullShot(const std::string& archivePath, const std::string&, const std::string& png) {
+  meshpull::TForm1 form;
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath});
   SetGuiHost(&host);
-  gui_wx::NativeToggle(*form.CheckBox1);
-  gui_wx::NativeClick(*form.Button1);
-  gui_wx::NativeSelect(*form.ListBox1, 2);
+  gui_inspect::NativeToggle(*form.CheckBox1);
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::NativeSelect(*form.ListBox1, 2);
   SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
-  gui_wx::CloseForm(form);
+  gui_inspect::CloseForm(form);
   return saved;
 }
 
 // meshpull after an export with "显示导出数据" checked: the memo shows the OBJ text.
-bool MeshpullExportShot(const std::string& archive, const std::string&, const std::string& png) {
-  TForm1 form;
-  gui_wx::ShowForm(form);
-  ScriptedHost host({archive, archive + ".obj"});
+bool MeshpullExportShot(const std::string& archivePath, const std::string&, const std::string& png) {
+  meshpull::TForm1 form;
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath, archivePath + ".obj"});
   SetGuiHost(&host);
-  gui_wx::NativeClick(*form.Button1);
-  gui_wx::NativeToggle(*form.CheckBox1);
-  gui_wx::NativeClick(*form.Button2);
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::NativeToggle(*form.CheckBox1);
+  gui_inspect::NativeClick(*form.Button2);
   SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
-  gui_wx::CloseForm(form);
+  gui_inspect::CloseForm(form);
   return saved;
 }
 
 // meshpose with the archive opened: its first mesh's numbers in the boxes.
-bool MeshposeShot(const std::string& archive, const std::string&, const std::string& png) {
+bool MeshposeShot(const std::string& archivePath, const std::string&, const std::string& png) {
   meshpose::TForm1 form('.');
-  gui_wx::ShowForm(form);
-  ScriptedHost host({archive});
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath});
   SetGuiHost(&host);
-  gui_wx::NativeClick(*form.Button2);
+  gui_inspect::NativeClick(*form.Button2);
   SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
-  gui_wx::CloseForm(form);
+  gui_inspect::CloseForm(form);
   return saved;
 }
 
 // meshswap with the archive and the OBJ file chosen: both paths in the boxes.
-bool MeshswapShot(const std::string& archive, const std::string& model, const std::string& png) {
+bool MeshswapShot(const std::string& archivePath, const std::string& model, const std::string& png) {
   meshswap::TForm1 form;
-  gui_wx::ShowForm(form);
-  ScriptedHost host({archive, model});
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath, model});
   SetGuiHost(&host);
-  gui_wx::NativeClick(*form.Button3);
+  gui_inspect::NativeClick(*form.Button3);
   SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
-  gui_wx::CloseForm(form);
+  gui_inspect::CloseForm(form);
   return saved;
 }
 
 struct Shot {
   const char* name;
   bool needsModel;
-  bool (*take)(const std::string& archive, const std::string& model, const std::string& png);
+  bool (*take)(const std::string& archivePath, const std::string& model, const std::string& png);
 };
 
 const Shot kShots[] = {
@@ -128,12 +128,12 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  if (!gui_wx::StartToolkit()) {
+  if (!gui_inspect::StartToolkit()) {
     std::fputs("screenshot: cannot open the display\n", stderr);
     return 1;
   }
   const bool saved = shot->take(argv[2], shot->needsModel ? argv[4] : "", argv[3]);
-  gui_wx::StopToolkit();
+  gui_inspect::StopToolkit();
   if (!saved) {
     std::fprintf(stderr, "screenshot: cannot save %s\n", argv[3]);
     return 1;

@@ -7,6 +7,7 @@ PACKAGES=(
   assimp-utils locales
   libwxgtk3.2-dev xvfb xauth fonts-wqy-microhei
   libtinyobjloader-dev
+  python3
 )
 # The Windows build and its tests (./test.sh): MinGW-w64 with the posix
 # thread model, GoogleTest's sources, and wine to run the programs.

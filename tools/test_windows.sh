@@ -13,7 +13,7 @@ jobs=$(nproc)
 
 start_wine build-win/wine
 trap stop_wine EXIT
-configure_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+configure_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMESH_WERROR=ON
 cmake --build build-win -j"$jobs"
 (cd build-win && ctest --output-on-failure -j"$jobs")
 tools/cross_check.sh build build-win

@@ -2,7 +2,7 @@
 // object, the form, its controls and dialogs, ShowMessage. This part is
 // headless: controls keep their state in plain members, and everything that
 // needs a screen (dialogs, message boxes) goes through a replaceable host.
-// The wxWidgets backend (platform_wx, wx_host.h) shows a form as a native
+// The wxWidgets backend (platform_wx, wx_backend.cpp) shows a form as a native
 // window and mirrors these members to the widgets after every event.
 //
 // A program's window:
@@ -12,7 +12,7 @@
 //     TForm1() {
 //       Caption = "...";  ClientWidth = 786;  ClientHeight = 408;
 //       Button1 = Add<TButton>("Button1");            // tab order = order of Add
-//       Button1->Left = 696;  Button1->Top = 8;  Button1->Width = 81;  Button1->Height = 25;
+//       Button1->SetBounds(696, 8, 81, 25);           // left, top, width, height
 //       Button1->Caption = "...";                       // GBK bytes
 //       Button1->OnClick = [this] { Button1Click(); };
 //     }
@@ -32,8 +32,10 @@
 // escaping exception in the error box and carries on. User input (from the
 // backend, or from tests through the functions in namespace user) moves the
 // focus first: the control that loses it fires OnExit before a click acts or a
-// list selection changes. When OnExit throws, its error box shows and the
-// click still goes ahead. Assigning a member from code fires no event.
+// list selection changes. When OnExit throws, its error box shows, the focus
+// stays where it was and the input stops there: the click does not act and
+// the selection does not change (see FocusControl and namespace user).
+// Assigning a member from code fires no event.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +61,6 @@ class TSet {
     for (E e : items) Include(e);
   }
   void Include(E e) { bits_ |= Bit(e); }
-  void Exclude(E e) { bits_ &= ~Bit(e); }
   bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
   friend bool operator==(const TSet&, const TSet&) = default;
 
@@ -343,12 +344,17 @@ void ShowMessage(const std::string& text);
 
 // ---- the application --------------------------------------------------------
 
+namespace gui_msg {
+inline constexpr const char* kCannotOpenDisplay = "Cannot open the display";
+}  // namespace gui_msg
+
 class TApplication {
  public:
   // GBK. Captions the message boxes (and the task-bar button).
   std::string Title;
 
-  // Prepares the window toolkit (backend).
+  // Prepares the window toolkit (backend). Throws Exception
+  // gui_msg::kCannotOpenDisplay when there is no display to show windows on.
   void Initialize();
   // Creates a form owned by the application; the first becomes the main form.
   template <class T>

@@ -2,16 +2,15 @@
 // widget per control. The form's members are the truth; Sync copies them to
 // the widgets after every event and before every modal box, and native input
 // goes back through user:: so the focus order and the trampoline are the same
-// as headless.
-#include "platform/gui/wx_host.h"
+// as headless. The programs need only this file; what the window tests and
+// the screenshot tool see and do is in wx_inspect.cpp.
+#include "platform/gui/wx_backend.h"
 
 #include <wx/wx.h>
 #include <wx/dcbuffer.h>
-#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/tokenzr.h>
-#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +19,10 @@
 #include <memory>
 
 #include "platform/exceptions.h"
+#include "platform/gui/wx_internal.h"
 #include "platform/text_codec.h"
+
+using gui_wx::LabelWidget;
 
 namespace {
 
@@ -80,41 +82,7 @@ bool ApplyColour(wxWindow* widget, TColor colour) {
   return false;
 }
 
-// ---- the label: text placed both ways in a fixed area ---------------------------
-
-class LabelWidget : public wxWindow {
- public:
-  LabelWidget(wxWindow* parent, const TLabel& label)
-      : wxWindow(parent, wxID_ANY, wxPoint(label.Left, label.Top), wxSize(label.Width, label.Height),
-                 wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &LabelWidget::OnPaint, this);
-  }
-  bool AcceptsFocus() const override { return false; }
-  void SetText(const wxString& text, int alignment) {
-    text_ = text;
-    alignment_ = alignment;
-    Refresh();
-  }
-  const wxString& Text() const { return text_; }
-  // Where the last paint drew the text (empty before the first paint).
-  const wxRect& DrawnText() const { return drawn_; }
-
- private:
-  void OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(GetBackgroundColour()));
-    dc.Clear();
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
-                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-    dc.DrawLabel(text_, wxNullBitmap, GetClientRect(), alignment_, -1, &drawn_);
-  }
-  wxString text_;
-  int alignment_ = wxALIGN_LEFT | wxALIGN_TOP;
-  wxRect drawn_;
-};
-
+// The label widget's flags for the label's placing of its text.
 int LabelAlignment(const TLabel& label) {
   int flags = 0;
   switch (label.Alignment) {
@@ -471,18 +439,6 @@ void SyncAll() {
 
 FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
 
-struct Located {
-  FormWindow* window = nullptr;
-  Peer* peer = nullptr;
-};
-
-Located Locate(const TControl& control) {
-  if (control.Owner() == nullptr) return {};
-  FormWindow* w = WindowOf(*control.Owner());
-  if (w == nullptr) return {};
-  return {w, w->PeerOf(&control)};
-}
-
 wxWindow* TopWindowForDialogs() {
   for (FormWindow* w : openWindows) {
     if (w->IsShown()) return w;
@@ -541,11 +497,11 @@ WxHost wxHost;
 
 void TApplication::Initialize() {
   SetGuiHost(&wxHost);
-  if (!gui_wx::StartToolkit()) throw Exception("Cannot open the display");
+  if (!gui_wx::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
 }
 
 void TApplication::Run() {
-  if (!gui_wx::StartToolkit()) throw Exception("Cannot open the display");
+  if (!gui_wx::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
   TForm* main = MainForm();
   if (main != nullptr) {
     gui_wx::ShowForm(*main);
@@ -569,7 +525,6 @@ bool StartToolkit() {
     wxEntryCleanup();
     return false;
   }
-  wxInitAllImageHandlers();
   toolkitRunning = true;
   return true;
 }
@@ -580,8 +535,6 @@ void StopToolkit() {
   wxTheApp->OnExit();
   wxEntryCleanup();
 }
-
-bool ToolkitRunning() { return toolkitRunning; }
 
 void ShowForm(TForm& form) {
   FormWindow* window = WindowOf(form);
@@ -609,149 +562,47 @@ void ProcessEvents() {
   wxTheApp->ProcessPendingEvents();
 }
 
-FormView InspectForm(const TForm& form) {
-  FormView view;
+wxFrame* FrameOf(const TForm& form) { return WindowOf(form); }
+
+wxWindow* ClientAreaOf(const TForm& form) {
   FormWindow* w = WindowOf(form);
-  if (w == nullptr) return view;
-  view.caption = w->GetTitle().utf8_string();
-  const wxPoint pos = w->GetPosition();
-  const wxSize client = w->GetClientSize();
-  view.left = pos.x;
-  view.top = pos.y;
-  view.clientWidth = client.x;
-  view.clientHeight = client.y;
-  view.resizable = w->HasFlag(wxRESIZE_BORDER);
-  view.hasMinimizeBox = w->HasFlag(wxMINIMIZE_BOX);
-  view.hasMaximizeBox = w->HasFlag(wxMAXIMIZE_BOX);
-  return view;
+  return w == nullptr ? nullptr : w->Panel();
 }
 
-WidgetView Inspect(const TControl& control) {
-  WidgetView view;
-  const Located at = Locate(control);
-  if (at.peer == nullptr) return view;
-  wxWindow* w = at.peer->widget;
-  view.exists = true;
-  const wxPoint pos = w->GetPosition();
-  const wxSize size = w->GetSize();
-  view.left = pos.x;
-  view.top = pos.y;
-  view.width = size.x;
-  view.height = size.y;
-  view.enabled = w->IsEnabled();
-  view.shown = w->IsShown();
-  view.fontFace = w->GetFont().GetFaceName().utf8_string();
-  view.focused = wxWindow::FindFocus() == w;
-  view.bordered = !w->HasFlag(wxBORDER_NONE);
-  if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
-    view.text = text->GetValue().utf8_string();
-    view.editable = text->IsEditable();
-  } else if (auto* list = dynamic_cast<wxListBox*>(w)) {
-    for (unsigned i = 0; i < list->GetCount(); ++i) view.items.push_back(list->GetString(i).utf8_string());
-    view.selection = list->GetSelection();
-  } else if (auto* box = dynamic_cast<wxCheckBox*>(w)) {
-    view.text = box->GetLabel().utf8_string();
-    view.checked = box->GetValue();
-  } else if (auto* label = dynamic_cast<LabelWidget*>(w)) {
-    view.text = label->Text().utf8_string();
-    // Paint what is pending, so the box is that of the text on show.
-    label->Update();
-    const wxRect drawn = label->DrawnText();
-    view.textLeft = drawn.x;
-    view.textTop = drawn.y;
-    view.textWidth = drawn.width;
-    view.textHeight = drawn.height;
-  } else {
-    view.text = w->GetLabel().utf8_string();
-  }
-  return view;
+wxWindow* WidgetOf(const TControl& control) {
+  if (control.Owner() == nullptr) return nullptr;
+  FormWindow* w = WindowOf(*control.Owner());
+  if (w == nullptr) return nullptr;
+  Peer* p = w->PeerOf(&control);
+  return p == nullptr ? nullptr : p->widget;
 }
 
-void NativeClick(const TButton& button) {
-  const Located at = Locate(button);
-  if (at.peer == nullptr) return;
-  wxCommandEvent event(wxEVT_BUTTON, at.peer->widget->GetId());
-  event.SetEventObject(at.peer->widget);
-  at.peer->widget->HandleWindowEvent(event);
+// ---- the label: text placed both ways in a fixed area ---------------------------
+
+LabelWidget::LabelWidget(wxWindow* parent, const TLabel& label)
+    : wxWindow(parent, wxID_ANY, wxPoint(label.Left, label.Top), wxSize(label.Width, label.Height),
+               wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &LabelWidget::OnPaint, this);
 }
 
-void NativeToggle(const TCheckBox& box) {
-  const Located at = Locate(box);
-  if (at.peer == nullptr) return;
-  auto* w = static_cast<wxCheckBox*>(at.peer->widget);
-  w->SetValue(!w->GetValue());
-  wxCommandEvent event(wxEVT_CHECKBOX, w->GetId());
-  event.SetEventObject(w);
-  event.SetInt(w->GetValue() ? 1 : 0);
-  w->HandleWindowEvent(event);
+void LabelWidget::SetText(const wxString& text, int alignment) {
+  text_ = text;
+  alignment_ = alignment;
+  Refresh();
 }
 
-void NativeSelect(const TListBox& list, int index) {
-  const Located at = Locate(list);
-  if (at.peer == nullptr) return;
-  auto* w = static_cast<wxListBox*>(at.peer->widget);
-  w->SetSelection(index);
-  wxCommandEvent event(wxEVT_LISTBOX, w->GetId());
-  event.SetEventObject(w);
-  event.SetInt(index);
-  w->HandleWindowEvent(event);
+void LabelWidget::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
+                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  dc.DrawLabel(text_, wxNullBitmap, GetClientRect(), alignment_, -1, &drawn_);
 }
 
-void NativeSetText(const TEdit& edit, const std::string& utf8) {
-  const Located at = Locate(edit);
-  if (at.peer == nullptr) return;
-  // SetValue, unlike the backend's own ChangeValue, reports a change as typing does.
-  static_cast<wxTextCtrl*>(at.peer->widget)->SetValue(wxString::FromUTF8(utf8));
-}
-
-void NativeFocus(const TWinControl& control) {
-  const Located at = Locate(control);
-  if (at.peer == nullptr) return;
-  wxFocusEvent event(wxEVT_SET_FOCUS, at.peer->widget->GetId());
-  event.SetEventObject(at.peer->widget);
-  at.peer->widget->HandleWindowEvent(event);
-  at.peer->widget->SetFocus();
-}
-
-void PointerPress(const TControl& control) {
-  const Located at = Locate(control);
-  if (at.peer == nullptr) return;
-  at.window->Raise();
-  ProcessEvents();
-  const wxRect r = at.peer->widget->GetScreenRect();
-  wxUIActionSimulator pointer;
-  pointer.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-  ProcessEvents();
-  pointer.MouseDown();
-  ProcessEvents();
-}
-
-void PointerRelease() {
-  wxUIActionSimulator pointer;
-  pointer.MouseUp();
-  ProcessEvents();
-}
-
-void PointerClick(const TControl& control) {
-  PointerPress(control);
-  PointerRelease();
-}
-
-bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
-  FormWindow* w = WindowOf(form);
-  if (w == nullptr) return false;
-  w->Raise();
-  w->Update();
-  ProcessEvents();
-  const wxRect r = w->Panel()->GetScreenRect();
-  wxBitmap bitmap(r.width, r.height, 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  }
-  return bitmap.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
-}
+// ---- pure helpers -------------------------------------------------------------------
 
 std::string WildcardFromFilter(std::string_view filter) {
   if (filter.empty()) return "*";

@@ -1,9 +1,9 @@
-// The wx backend with small forms: native input follows the focus rules,
-// the settings the windows use reach the widgets, filters become wildcards.
+// The window backend with small forms: native input follows the focus rules,
+// and the settings the windows use reach the native controls.
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
-#include "platform/gui/wx_host.h"
+#include "platform/gui/inspect.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
@@ -44,78 +44,59 @@ class ExitForm : public TForm {
 
 }  // namespace
 
-TEST(WxFocus, NativeClicksExitTheFocusedBoxFirst) {
+TEST(WindowFocus, NativeClicksExitTheFocusedBoxFirst) {
   GuiScript script("app");
   Shown<ExitForm> shown;
   ExitForm& form = shown.form;
-  gui_wx::NativeFocus(*form.Edit1);
-  gui_wx::ProcessEvents();
+  gui_inspect::NativeFocus(*form.Edit1);
+  gui_inspect::ProcessEvents();
   EXPECT_EQ(form.ActiveControl, form.Edit1);
-  gui_wx::NativeClick(*form.Button1);
-  gui_wx::NativeFocus(*form.Edit1);
-  gui_wx::ProcessEvents();
-  gui_wx::NativeSelect(*form.ListBox1, 1);
-  gui_wx::ProcessEvents();
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::NativeFocus(*form.Edit1);
+  gui_inspect::ProcessEvents();
+  gui_inspect::NativeSelect(*form.ListBox1, 1);
+  gui_inspect::ProcessEvents();
   EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
   EXPECT_TRUE(script.Messages().empty());
 }
 
-TEST(WxFocus, PointerClicksExitTheFocusedBoxFirst) {
+TEST(WindowFocus, PointerClicksExitTheFocusedBoxFirst) {
   GuiScript script("app");
   Shown<ExitForm> shown;
   ExitForm& form = shown.form;
-  gui_wx::PointerClick(*form.Edit1);
+  gui_inspect::PointerClick(*form.Edit1);
   EXPECT_EQ(form.ActiveControl, form.Edit1);
-  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
+  EXPECT_TRUE(gui_inspect::Inspect(*form.Edit1).focused);
   // The exit waits for the release and runs with the click.
-  gui_wx::PointerPress(*form.Button1);
+  gui_inspect::PointerPress(*form.Button1);
   EXPECT_TRUE(form.log.empty());
-  gui_wx::PointerRelease();
-  gui_wx::PointerClick(*form.Edit1);
-  gui_wx::PointerClick(*form.ListBox1);
+  gui_inspect::PointerRelease();
+  gui_inspect::PointerClick(*form.Edit1);
+  gui_inspect::PointerClick(*form.ListBox1);
   EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
   EXPECT_TRUE(script.Messages().empty());
 }
 
-TEST(WxFocus, AnExitThatThrowsKeepsTheFocusInItsBox) {
+TEST(WindowFocus, AnExitThatThrowsKeepsTheFocusInItsBox) {
   GuiScript script("app");
   Shown<ExitForm> shown;
   ExitForm& form = shown.form;
   form.exitThrows = true;
-  gui_wx::PointerClick(*form.Edit1);
-  gui_wx::PointerClick(*form.Button1);
-  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
-  gui_wx::PointerClick(*form.ListBox1);
-  gui_wx::NativeClick(*form.Button1);
-  gui_wx::ProcessEvents();
+  gui_inspect::PointerClick(*form.Edit1);
+  gui_inspect::PointerClick(*form.Button1);
+  EXPECT_TRUE(gui_inspect::Inspect(*form.Edit1).focused);
+  gui_inspect::PointerClick(*form.ListBox1);
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::ProcessEvents();
   // One exit and one error box per click; no click acts, the selection stays.
   EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "exit, list at 0", "exit, list at 0"}));
   ASSERT_EQ(script.Messages().size(), 3u);
   EXPECT_EQ(script.Messages()[0].text, "bad.");
   EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
   EXPECT_EQ(form.ActiveControl, form.Edit1);
-  EXPECT_TRUE(gui_wx::Inspect(*form.Edit1).focused);
+  EXPECT_TRUE(gui_inspect::Inspect(*form.Edit1).focused);
   EXPECT_EQ(form.ListBox1->ItemIndex, 0);
-  EXPECT_EQ(gui_wx::Inspect(*form.ListBox1).selection, 0);
-}
-
-TEST(WxFilters, BecomeCaseInsensitiveWildcards) {
-  struct Case {
-    const char* filter;
-    const char* wildcard;
-  };
-  const Case cases[] = {
-      {"*.dat|*.dat", "*.dat|*.dat;*.[dD][aA][tT]"},
-      {"DAT|*.dat", "DAT|*.dat;*.[dD][aA][tT]"},
-      {"OBJ|*.obj|All|*", "OBJ|*.obj;*.[oO][bB][jJ]|All|*"},
-      {"Models|*.dat;*.x", "Models|*.dat;*.[dD][aA][tT];*.x;*.[xX]"},
-      {"*.obj", "*.obj|*.obj;*.[oO][bB][jJ]"},
-      {"", "*"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.filter);
-    EXPECT_EQ(gui_wx::WildcardFromFilter(c.filter), c.wildcard);
-  }
+  EXPECT_EQ(gui_inspect::Inspect(*form.ListBox1).selection, 0);
 }
 
 namespace {
@@ -170,16 +151,16 @@ class PathForm : public TForm {
 
 }  // namespace
 
-TEST(WxSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
+TEST(WindowSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
   Shown<PathForm> shown;
   PathForm& form = shown.form;
-  gui_wx::NativeClick(*form.Button3);
-  const gui_wx::WidgetView path = gui_wx::Inspect(*form.Edit1);
+  gui_inspect::NativeClick(*form.Button3);
+  const gui_inspect::WidgetView path = gui_inspect::Inspect(*form.Edit1);
   EXPECT_EQ(path.text, "/home/user/模型/ship.dat");
   EXPECT_FALSE(path.enabled);
   EXPECT_FALSE(path.editable);
   EXPECT_EQ(path.height, 23);
-  const gui_wx::FormView frame = gui_wx::InspectForm(form);
+  const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_FALSE(frame.resizable);
   EXPECT_FALSE(frame.hasMaximizeBox);
   struct Case {
@@ -188,7 +169,7 @@ TEST(WxSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
   };
   for (const Case& c : {Case{form.Label2, "原始模型"}, Case{form.Big, "修改前请做好备份！！"}}) {
     SCOPED_TRACE(c.label->Name);
-    const gui_wx::WidgetView w = gui_wx::Inspect(*c.label);
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*c.label);
     EXPECT_EQ(w.text, c.text);
     EXPECT_EQ(w.left, c.label->Left);
     EXPECT_EQ(w.top, c.label->Top);

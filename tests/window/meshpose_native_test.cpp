@@ -1,12 +1,12 @@
-// meshpose's window shown by the wx backend: the native widgets stand where
+// meshpose's window shown by the window backend: the native widgets stand where
 // the form puts them and show its texts decoded, and a real pointer click on
 // "修改" after typing into a box writes the typed number into the archive.
 #include <gtest/gtest.h>
 
 #include "archive/byte_order.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpose/Unit1.h"
-#include "platform/gui/wx_host.h"
-#include "tests/support/archive_bytes.h"
+#include "platform/gui/inspect.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
@@ -22,7 +22,7 @@ const std::string kSample = SAMPLES_DIR "/sample.dat";
 TEST(MeshposeNative, ShowsTheDesignedWindow) {
   Shown<TForm1> shown('.');
   const TForm1& form = shown.form;
-  const gui_wx::FormView frame = gui_wx::InspectForm(form);
+  const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_EQ(frame.caption, "ZEPH模型坐标修改器  by tamberlo");
   EXPECT_EQ(frame.clientWidth, 685);
   EXPECT_EQ(frame.clientHeight, 283);
@@ -36,7 +36,7 @@ TEST(MeshposeNative, ShowsTheDesignedWindow) {
   ASSERT_EQ(controls.size(), 23u);
   for (const TControl* c : controls) {
     SCOPED_TRACE(c->Name);
-    const gui_wx::WidgetView w = gui_wx::Inspect(*c);
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*c);
     ASSERT_TRUE(w.exists);
     EXPECT_TRUE(w.shown);
     EXPECT_EQ(w.left, c->Left);
@@ -63,7 +63,7 @@ TEST(MeshposeNative, ShowsTheDesignedWindow) {
   for (int r = 0; r < 5; ++r) {
     for (int col = 0; col < 3; ++col) {
       SCOPED_TRACE(grid[r][col]->Name);
-      const gui_wx::WidgetView w = gui_wx::Inspect(*grid[r][col]);
+      const gui_inspect::WidgetView w = gui_inspect::Inspect(*grid[r][col]);
       EXPECT_EQ(w.top, rowTops[r]);
       EXPECT_EQ(w.left, columnLefts[col]);
       EXPECT_EQ(w.width, 157);
@@ -84,9 +84,9 @@ TEST(MeshposeNative, ShowsTheDesignedWindow) {
   };
   for (const auto& t : texts) {
     SCOPED_TRACE(t.control->Name);
-    EXPECT_EQ(gui_wx::Inspect(*t.control).text, t.utf8);
+    EXPECT_EQ(gui_inspect::Inspect(*t.control).text, t.utf8);
   }
-  EXPECT_TRUE(gui_wx::Inspect(*form.ListBox1).items.empty());
+  EXPECT_TRUE(gui_inspect::Inspect(*form.ListBox1).items.empty());
 }
 
 TEST(MeshposeNative, TypingIntoABoxThenClickingModifyWritesTheNumber) {
@@ -98,21 +98,21 @@ TEST(MeshposeNative, TypingIntoABoxThenClickingModifyWritesTheNumber) {
   TForm1& form = shown.form;
 
   script.Choose(path);
-  gui_wx::PointerClick(*form.Button2);
-  const gui_wx::WidgetView list = gui_wx::Inspect(*form.ListBox1);
+  gui_inspect::PointerClick(*form.Button2);
+  const gui_inspect::WidgetView list = gui_inspect::Inspect(*form.ListBox1);
   EXPECT_EQ(list.items, (std::vector<std::string>{"hull", "wing", "炮塔", "rudder"}));
   EXPECT_EQ(list.selection, 0);
-  EXPECT_EQ(gui_wx::Inspect(*form.Edit1).text, "10");
-  EXPECT_EQ(gui_wx::Inspect(*form.Edit2).text, "-2.25");
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit1).text, "10");
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "-2.25");
   ASSERT_EQ(form.table.records.size(), 4u);
 
   // Into the box as a user types: the pointer puts the focus there, the text
   // changes, and the click on "修改" takes the focus away before it acts.
-  gui_wx::PointerClick(*form.Edit2);
-  ASSERT_TRUE(gui_wx::Inspect(*form.Edit2).focused);
-  gui_wx::NativeSetText(*form.Edit2, "5");
-  gui_wx::PointerClick(*form.Button1);
-  gui_wx::ProcessEvents();
+  gui_inspect::PointerClick(*form.Edit2);
+  ASSERT_TRUE(gui_inspect::Inspect(*form.Edit2).focused);
+  gui_inspect::NativeSetText(*form.Edit2, "5");
+  gui_inspect::PointerClick(*form.Button1);
+  gui_inspect::ProcessEvents();
 
   Bytes expected = original;
   const auto at = static_cast<std::size_t>(form.table.records[0].placementPos - 26 + 34);

@@ -1,16 +1,18 @@
-// meshpull's window shown by the wx backend: the native widgets stand where
+// meshpull's window shown by the window backend: the native widgets stand where
 // the form puts them and show its texts decoded, and native input reaches
 // the handlers in the order of the focus rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpull/Unit1.h"
 #include "platform/exceptions.h"
-#include "platform/gui/wx_host.h"
-#include "tests/support/archive_bytes.h"
+#include "platform/gui/inspect.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
+
+using meshpull::TForm1;
 
 namespace {
 
@@ -21,7 +23,7 @@ const std::string kSample = SAMPLES_DIR "/sample.dat";
 TEST(MeshpullNative, ShowsTheDesignedWindow) {
   Shown<TForm1> shown;
   const TForm1& form = shown.form;
-  const gui_wx::FormView frame = gui_wx::InspectForm(form);
+  const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_EQ(frame.caption, "meshpull v0.06");
   EXPECT_EQ(frame.clientWidth, 786);
   EXPECT_EQ(frame.clientHeight, 408);
@@ -34,7 +36,7 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
   ASSERT_EQ(controls.size(), 11u);
   for (const TControl* c : controls) {
     SCOPED_TRACE(c->Name);
-    const gui_wx::WidgetView w = gui_wx::Inspect(*c);
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*c);
     ASSERT_TRUE(w.exists);
     EXPECT_EQ(w.left, c->Left);
     EXPECT_EQ(w.top, c->Top);
@@ -60,18 +62,18 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
   };
   for (const auto& t : texts) {
     SCOPED_TRACE(t.control->Name);
-    EXPECT_EQ(gui_wx::Inspect(*t.control).text, t.utf8);
+    EXPECT_EQ(gui_inspect::Inspect(*t.control).text, t.utf8);
   }
-  const std::string memo = gui_wx::Inspect(*form.Memo1).text;
+  const std::string memo = gui_inspect::Inspect(*form.Memo1).text;
   EXPECT_EQ(memo.substr(0, memo.find('\n')), "Z.E.P.H 模型文件提取 ver0.06");
   EXPECT_EQ(std::count(memo.begin(), memo.end(), '\n'), 20);
   EXPECT_EQ(memo.substr(memo.rfind('\n') + 1), "0.07遥遥无期~~~~~");
 
-  const gui_wx::WidgetView edit1 = gui_wx::Inspect(*form.Edit1);
+  const gui_inspect::WidgetView edit1 = gui_inspect::Inspect(*form.Edit1);
   EXPECT_FALSE(edit1.bordered);
   EXPECT_FALSE(edit1.enabled);
   // "宋体" is a Windows font: the buttons fall back to an installed Chinese face.
-  const gui_wx::WidgetView button = gui_wx::Inspect(*form.Button1);
+  const gui_inspect::WidgetView button = gui_inspect::Inspect(*form.Button1);
   EXPECT_EQ(button.fontFace, "WenQuanYi Micro Hei");
 }
 
@@ -84,22 +86,22 @@ TEST(MeshpullNative, OpensAnArchiveThroughTheDialogAndListsItsMeshes) {
   Shown<TForm1> shown;
   TForm1& form = shown.form;
   script.Choose(path);
-  gui_wx::NativeToggle(*form.CheckBox1);
-  gui_wx::NativeClick(*form.Button1);
-  gui_wx::ProcessEvents();
+  gui_inspect::NativeToggle(*form.CheckBox1);
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::ProcessEvents();
 
   EXPECT_TRUE(form.CheckBox1->Checked);
-  EXPECT_TRUE(gui_wx::Inspect(*form.CheckBox1).checked);
-  EXPECT_EQ(gui_wx::Inspect(*form.ListBox1).items, (std::vector<std::string>{"hull", "wing", "炮塔", "rudder"}));
-  EXPECT_EQ(gui_wx::Inspect(*form.Edit1).text, path);
-  const std::string memo = gui_wx::Inspect(*form.Memo1).text;
+  EXPECT_TRUE(gui_inspect::Inspect(*form.CheckBox1).checked);
+  EXPECT_EQ(gui_inspect::Inspect(*form.ListBox1).items, (std::vector<std::string>{"hull", "wing", "炮塔", "rudder"}));
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit1).text, path);
+  const std::string memo = gui_inspect::Inspect(*form.Memo1).text;
   EXPECT_EQ(memo.substr(0, memo.find('\n')), "块1\t地址 0000\t0020\t0001\t跳转\t0028");
   EXPECT_EQ(std::count(memo.begin(), memo.end(), '\n'), 24);
   EXPECT_TRUE(script.Messages().empty());
 
   // A selection on the list reaches the form.
-  gui_wx::NativeSelect(*form.ListBox1, 2);
-  gui_wx::ProcessEvents();
+  gui_inspect::NativeSelect(*form.ListBox1, 2);
+  gui_inspect::ProcessEvents();
   EXPECT_EQ(form.ListBox1->ItemIndex, 2);
 }
 
@@ -107,12 +109,12 @@ TEST(MeshpullNative, TypedTextReachesTheFormAndTheHandlersChangesComeBack) {
   GuiScript script;
   Shown<TForm1> shown;
   TForm1& form = shown.form;
-  gui_wx::NativeSetText(*form.Edit2, "a ");
+  gui_inspect::NativeSetText(*form.Edit2, "a ");
   EXPECT_EQ(form.Edit2->Text, "a ");
   EXPECT_TRUE(script.Messages().empty());
-  gui_wx::NativeSetText(*form.Edit2, " ");
+  gui_inspect::NativeSetText(*form.Edit2, " ");
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].text, "OK");
   EXPECT_EQ(form.Edit2->Text, "");
-  EXPECT_EQ(gui_wx::Inspect(*form.Edit2).text, "");
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "");
 }

@@ -1,4 +1,4 @@
-// meshswap's window shown by the wx backend: the native widgets stand where
+// meshswap's window shown by the window backend: the native widgets stand where
 // the design puts them and show its texts decoded, the labels' texts sit in
 // the middle of their areas, the path boxes only show, and pointer clicks
 // through the dialogs write the new archive.
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fixtures/archive_bytes.h"
 #include "meshswap/Unit1.h"
 #include "meshswap/rewrite.h"
-#include "platform/gui/wx_host.h"
-#include "tests/support/archive_bytes.h"
+#include "platform/gui/inspect.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
@@ -26,7 +26,7 @@ const std::string kSample = SAMPLES_DIR "/sample.dat";
 TEST(MeshswapNative, ShowsTheDesignedWindow) {
   Shown<TForm1> shown;
   const TForm1& form = shown.form;
-  const gui_wx::FormView frame = gui_wx::InspectForm(form);
+  const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_EQ(frame.caption, "ZEPH 模型替换工具 ver0.3");
   EXPECT_EQ(frame.clientWidth, 508);
   EXPECT_EQ(frame.clientHeight, 139);
@@ -59,7 +59,7 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
   ASSERT_EQ(Controls(form).size(), std::size(designed));
   for (const Designed& d : designed) {
     SCOPED_TRACE(d.control->Name);
-    const gui_wx::WidgetView w = gui_wx::Inspect(*d.control);
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*d.control);
     ASSERT_TRUE(w.exists);
     EXPECT_TRUE(w.shown);
     EXPECT_EQ(w.left, d.left);
@@ -84,7 +84,7 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
   // The two names stand in the middle of their areas, both ways.
   for (const TLabel* label : {form.Label2, form.Label3}) {
     SCOPED_TRACE(label->Name);
-    const gui_wx::WidgetView w = gui_wx::Inspect(*label);
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*label);
     ASSERT_GT(w.textWidth, 0);
     ASSERT_LE(w.textWidth, w.width);
     EXPECT_LE(std::abs(w.textLeft - (w.width - w.textLeft - w.textWidth)), 1);
@@ -94,7 +94,7 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
   // The path boxes show, and take no input.
   for (const TEdit* box : {form.Edit1, form.Edit2}) {
     SCOPED_TRACE(box->Name);
-    const gui_wx::WidgetView w = gui_wx::Inspect(*box);
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*box);
     EXPECT_FALSE(w.enabled);
     EXPECT_FALSE(w.editable);
     EXPECT_TRUE(w.bordered);
@@ -123,13 +123,13 @@ TEST(MeshswapNative, PointerClicksThroughTheDialogsWriteTheNewArchive) {
   Shown<TForm1> shown;
   TForm1& form = shown.form;
   script.Choose(source).Choose(obj);
-  gui_wx::PointerClick(*form.Button3);
-  EXPECT_EQ(gui_wx::Inspect(*form.Edit1).text, source);
-  EXPECT_EQ(gui_wx::Inspect(*form.Edit2).text, obj);
+  gui_inspect::PointerClick(*form.Button3);
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit1).text, source);
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, obj);
 
   script.Choose(output);
-  gui_wx::PointerClick(*form.Button2);
-  gui_wx::ProcessEvents();
+  gui_inspect::PointerClick(*form.Button2);
+  gui_inspect::ProcessEvents();
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].text, "ok");
   EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Information);

@@ -1,18 +1,18 @@
-// A form shown by the wx backend for the length of a test.
+// A form shown by the window backend for the length of a test.
 #pragma once
 
 #include <utility>
 #include <vector>
 
-#include "platform/gui/wx_host.h"
+#include "platform/gui/inspect.h"
 
 template <class Form>
 struct Shown {
   template <class... Args>
   explicit Shown(Args&&... args) : form(std::forward<Args>(args)...) {
-    gui_wx::ShowForm(form);
+    gui_inspect::ShowForm(form);
   }
-  ~Shown() { gui_wx::CloseForm(form); }
+  ~Shown() { gui_inspect::CloseForm(form); }
   Form form;
 };
 

@@ -3,15 +3,15 @@
 
 #include <cstdio>
 
-#include "platform/gui/wx_host.h"
+#include "platform/gui/inspect.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (!gui_wx::StartToolkit()) {
+  if (!gui_inspect::StartToolkit()) {
     std::fputs("window_tests: cannot open the display (run under xvfb-run)\n", stderr);
     return 1;
   }
   const int status = RUN_ALL_TESTS();
-  gui_wx::StopToolkit();
+  gui_inspect::StopToolkit();
   return status;
 }

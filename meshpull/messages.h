@@ -1,0 +1,11 @@
+// The exporter's messages, shared by the code that raises them and the tests
+// that check them. Formats for Format; the run-time stand-in's own are in
+// platform/exceptions.h.
+#pragma once
+
+namespace meshpull_msg {
+
+// A mesh whose geometry cannot be read whole; the mesh's name (GBK).
+inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
+
+}  // namespace meshpull_msg

@@ -1,0 +1,89 @@
+// A form shown as a native window, seen and driven from outside, whatever
+// toolkit shows it: for the window tests and the screenshot tool, not for the
+// programs. Every window backend provides these functions in its own
+// inspection library, so the tests and the tool are written once.
+//
+// A shown form is mirrored: after every event the backend copies the form's
+// and controls' members to the native controls; input on a native control
+// updates the form's control and runs its handlers through user:: and
+// Application->Dispatch, as a user's input does. Texts here are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gui/forms.h"
+
+namespace gui_inspect {
+
+// ---- the toolkit and the windows ------------------------------------------------
+
+// Starts the toolkit in this process (idempotent). False when there is no
+// display to open.
+bool StartToolkit();
+void StopToolkit();
+
+// Shows the form as a native window: fixed client size at the form's place,
+// a native control per control. Close it before the form is destroyed.
+void ShowForm(TForm& form);
+void CloseForm(TForm& form);
+
+// Handles what waits in the toolkit's queues, deferred input included.
+void ProcessEvents();
+
+// ---- inspection ----------------------------------------------------------------
+
+// The native window of a shown form (all empty when it is not shown).
+struct FormView {
+  std::string caption;
+  int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
+  bool resizable = false;
+  bool hasMinimizeBox = false, hasMaximizeBox = false;
+};
+
+// The native control of a control on a shown form (exists false, the rest
+// empty, when there is none).
+struct WidgetView {
+  bool exists = false;
+  int left = 0, top = 0, width = 0, height = 0;  // in the form's client area
+  std::string text;                              // caption or contents
+  std::vector<std::string> items;                // list items
+  int selection = -1;
+  bool enabled = false, shown = false, editable = false, checked = false, bordered = false;
+  std::string fontFace;
+  bool focused = false;
+  // A label's text as last drawn, in the control's own coordinates (all 0
+  // before it was drawn).
+  int textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
+};
+
+FormView InspectForm(const TForm& form);
+WidgetView Inspect(const TControl& control);
+
+// ---- native input --------------------------------------------------------------
+// Delivers the toolkit's own event for a user's action to the native control,
+// so it takes the same road as real input. The handlers that event runs have
+// run on return; what the toolkit defers (the exit when the focus moves, a
+// list's new selection) runs at the next ProcessEvents.
+
+void NativeClick(const TButton& button);
+void NativeToggle(const TCheckBox& box);
+void NativeSelect(const TListBox& list, int index);
+void NativeSetText(const TEdit& edit, const std::string& text);
+void NativeFocus(const TWinControl& control);
+
+// Moves the real pointer to the middle of the control's native control and
+// presses / releases the left button there, through the display system: the
+// toolkit moves the focus and reports the click as it does for a user. Each
+// returns once the toolkit has handled what it did.
+void PointerPress(const TControl& control);
+void PointerRelease();
+void PointerClick(const TControl& control);
+
+// ---- pictures ------------------------------------------------------------------
+
+// Saves the form's client area as it stands on the screen as a PNG file.
+// False when the form is not shown or the file cannot be written.
+bool SaveScreenshot(const TForm& form, const std::string& pngPath);
+
+}  // namespace gui_inspect

@@ -1,0 +1,173 @@
+// The inspection of the wxWidgets backend's windows (platform/gui/inspect.h):
+// the native widgets read back, the toolkit's own events delivered to them,
+// the real pointer moved through the display server, the client area saved
+// from the screen. Linked only by the window tests and the screenshot tool.
+#include "platform/gui/inspect.h"
+
+#include <wx/wx.h>
+#include <wx/dcscreen.h>
+#include <wx/imagpng.h>
+#include <wx/uiaction.h>
+
+#include "platform/gui/wx_internal.h"
+
+namespace gui_inspect {
+
+// ---- the toolkit and the windows ------------------------------------------------
+
+bool StartToolkit() { return gui_wx::StartToolkit(); }
+void StopToolkit() { gui_wx::StopToolkit(); }
+void ShowForm(TForm& form) { gui_wx::ShowForm(form); }
+void CloseForm(TForm& form) { gui_wx::CloseForm(form); }
+void ProcessEvents() { gui_wx::ProcessEvents(); }
+
+// ---- inspection ----------------------------------------------------------------
+
+FormView InspectForm(const TForm& form) {
+  FormView view;
+  wxFrame* w = gui_wx::FrameOf(form);
+  if (w == nullptr) return view;
+  view.caption = w->GetTitle().utf8_string();
+  const wxPoint pos = w->GetPosition();
+  const wxSize client = w->GetClientSize();
+  view.left = pos.x;
+  view.top = pos.y;
+  view.clientWidth = client.x;
+  view.clientHeight = client.y;
+  view.resizable = w->HasFlag(wxRESIZE_BORDER);
+  view.hasMinimizeBox = w->HasFlag(wxMINIMIZE_BOX);
+  view.hasMaximizeBox = w->HasFlag(wxMAXIMIZE_BOX);
+  return view;
+}
+
+WidgetView Inspect(const TControl& control) {
+  WidgetView view;
+  wxWindow* w = gui_wx::WidgetOf(control);
+  if (w == nullptr) return view;
+  view.exists = true;
+  const wxPoint pos = w->GetPosition();
+  const wxSize size = w->GetSize();
+  view.left = pos.x;
+  view.top = pos.y;
+  view.width = size.x;
+  view.height = size.y;
+  view.enabled = w->IsEnabled();
+  view.shown = w->IsShown();
+  view.fontFace = w->GetFont().GetFaceName().utf8_string();
+  view.focused = wxWindow::FindFocus() == w;
+  view.bordered = !w->HasFlag(wxBORDER_NONE);
+  if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
+    view.text = text->GetValue().utf8_string();
+    view.editable = text->IsEditable();
+  } else if (auto* list = dynamic_cast<wxListBox*>(w)) {
+    for (unsigned i = 0; i < list->GetCount(); ++i) view.items.push_back(list->GetString(i).utf8_string());
+    view.selection = list->GetSelection();
+  } else if (auto* box = dynamic_cast<wxCheckBox*>(w)) {
+    view.text = box->GetLabel().utf8_string();
+    view.checked = box->GetValue();
+  } else if (auto* label = dynamic_cast<gui_wx::LabelWidget*>(w)) {
+    view.text = label->Text().utf8_string();
+    // Paint what is pending, so the box is that of the text on show.
+    label->Update();
+    const wxRect drawn = label->DrawnText();
+    view.textLeft = drawn.x;
+    view.textTop = drawn.y;
+    view.textWidth = drawn.width;
+    view.textHeight = drawn.height;
+  } else {
+    view.text = w->GetLabel().utf8_string();
+  }
+  return view;
+}
+
+// ---- native input --------------------------------------------------------------
+
+void NativeClick(const TButton& button) {
+  wxWindow* w = gui_wx::WidgetOf(button);
+  if (w == nullptr) return;
+  wxCommandEvent event(wxEVT_BUTTON, w->GetId());
+  event.SetEventObject(w);
+  w->HandleWindowEvent(event);
+}
+
+void NativeToggle(const TCheckBox& box) {
+  auto* w = static_cast<wxCheckBox*>(gui_wx::WidgetOf(box));
+  if (w == nullptr) return;
+  w->SetValue(!w->GetValue());
+  wxCommandEvent event(wxEVT_CHECKBOX, w->GetId());
+  event.SetEventObject(w);
+  event.SetInt(w->GetValue() ? 1 : 0);
+  w->HandleWindowEvent(event);
+}
+
+void NativeSelect(const TListBox& list, int index) {
+  auto* w = static_cast<wxListBox*>(gui_wx::WidgetOf(list));
+  if (w == nullptr) return;
+  w->SetSelection(index);
+  wxCommandEvent event(wxEVT_LISTBOX, w->GetId());
+  event.SetEventObject(w);
+  event.SetInt(index);
+  w->HandleWindowEvent(event);
+}
+
+void NativeSetText(const TEdit& edit, const std::string& text) {
+  auto* w = static_cast<wxTextCtrl*>(gui_wx::WidgetOf(edit));
+  if (w == nullptr) return;
+  // SetValue, unlike the backend's own ChangeValue, reports a change as typing does.
+  w->SetValue(wxString::FromUTF8(text));
+}
+
+void NativeFocus(const TWinControl& control) {
+  wxWindow* w = gui_wx::WidgetOf(control);
+  if (w == nullptr) return;
+  wxFocusEvent event(wxEVT_SET_FOCUS, w->GetId());
+  event.SetEventObject(w);
+  w->HandleWindowEvent(event);
+  w->SetFocus();
+}
+
+void PointerPress(const TControl& control) {
+  wxWindow* w = gui_wx::WidgetOf(control);
+  if (w == nullptr) return;
+  gui_wx::FrameOf(*control.Owner())->Raise();
+  ProcessEvents();
+  const wxRect r = w->GetScreenRect();
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+  ProcessEvents();
+  pointer.MouseDown();
+  ProcessEvents();
+}
+
+void PointerRelease() {
+  wxUIActionSimulator pointer;
+  pointer.MouseUp();
+  ProcessEvents();
+}
+
+void PointerClick(const TControl& control) {
+  PointerPress(control);
+  PointerRelease();
+}
+
+// ---- pictures ------------------------------------------------------------------
+
+bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
+  wxFrame* frame = gui_wx::FrameOf(form);
+  if (frame == nullptr) return false;
+  frame->Raise();
+  frame->Update();
+  ProcessEvents();
+  const wxRect r = gui_wx::ClientAreaOf(form)->GetScreenRect();
+  wxBitmap bitmap(r.width, r.height, 24);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  // The programs save no pictures, so the toolkit starts without this handler.
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  return bitmap.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace gui_inspect

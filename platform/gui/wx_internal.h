@@ -1,0 +1,47 @@
+// What the two halves of the wxWidgets backend share: the product half
+// (wx_backend.cpp: the toolkit, the windows of the forms, dialogs and message
+// boxes) and the inspection half (wx_inspect.cpp: what the window tests and
+// the screenshot tool see and do). Only these two files include it.
+#pragma once
+
+#include <wx/wx.h>
+
+#include "platform/gui/forms.h"
+
+namespace gui_wx {
+
+// The toolkit and the forms' windows, as the functions of the same names in
+// gui_inspect (platform/gui/inspect.h) describe them: TApplication::Run uses
+// these, the inspection library hands them on.
+bool StartToolkit();
+void StopToolkit();
+void ShowForm(TForm& form);
+void CloseForm(TForm& form);
+void ProcessEvents();
+
+// The frame showing the form and the panel that is its client area; nullptr
+// while the form is not shown.
+wxFrame* FrameOf(const TForm& form);
+wxWindow* ClientAreaOf(const TForm& form);
+// The widget showing the control; nullptr while its form is not shown.
+wxWindow* WidgetOf(const TControl& control);
+
+// A label's widget: its text placed both ways in a fixed area (the toolkit's
+// static text has no vertical placing), and where it was drawn.
+class LabelWidget : public wxWindow {
+ public:
+  LabelWidget(wxWindow* parent, const TLabel& label);
+  bool AcceptsFocus() const override { return false; }
+  void SetText(const wxString& text, int alignment);
+  const wxString& Text() const { return text_; }
+  // Where the last paint drew the text (empty before the first paint).
+  const wxRect& DrawnText() const { return drawn_; }
+
+ private:
+  void OnPaint(wxPaintEvent&);
+  wxString text_;
+  int alignment_ = wxALIGN_LEFT | wxALIGN_TOP;
+  wxRect drawn_;
+};
+
+}  // namespace gui_wx
