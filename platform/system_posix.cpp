@@ -46,7 +46,9 @@ Handle openFile(const std::string& path, bool readWrite) {
   return fd;
 }
 
-Handle createFile(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+Handle createFile(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
 
 bool closeFile(Handle h) { return ::close(Fd(h)) == 0; }
 

@@ -45,40 +45,27 @@ int ErrnoOf(DWORD error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
+    case ERROR_BAD_NET_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_DELETE_PENDING:
-      return EACCES;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
+    case ERROR_DELETE_PENDING: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILE_TOO_LARGE:
-      return EFBIG;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILE_TOO_LARGE: return EFBIG;
+    case ERROR_INVALID_HANDLE: return EBADF;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return EPIPE;
+    case ERROR_NO_DATA: return EPIPE;
     case ERROR_INVALID_PARAMETER:
-    case ERROR_NEGATIVE_SEEK:
-      return EINVAL;
-    default:
-      return EIO;
+    case ERROR_NEGATIVE_SEEK: return EINVAL;
+    default: return EIO;
   }
 }
 
@@ -141,8 +128,8 @@ bool SetDeleteOnClose(HANDLE h, bool remove) {
 
 Handle openFile(const std::string& path, bool readWrite) {
   const DWORD access = GENERIC_READ | (readWrite ? GENERIC_WRITE : 0);
-  HANDLE h = CreateFileW(WidePath(path).c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(WidePath(path).c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     // A folder cannot be opened as a file: say so, as on Linux.
     const DWORD error = GetLastError();
@@ -260,8 +247,8 @@ std::size_t fileNameStart(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   if (separator != std::string_view::npos) return separator + 1;
   // "C:name" is name in the current folder of drive C.
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return drive ? 2 : 0;
 }
 
@@ -302,8 +289,8 @@ bool prepareToReplace(Handle h, const std::string& target) {
   // The target's attributes that describe the file rather than its state;
   // read-only is left out, as it would keep the writer from removing its
   // temporary file should the rename fail (which it then does).
-  constexpr DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  constexpr DWORD KEPT =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD existing = GetFileAttributesW(WidePath(target).c_str());
   FILE_BASIC_INFO basic{};  // times of 0 are left as they are
   basic.FileAttributes = existing == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_ARCHIVE : existing & KEPT;
@@ -318,8 +305,8 @@ bool prepareToReplace(Handle h, const std::string& target) {
 // then fails with "access denied" and the target stays as it was.
 bool replaceFile(const std::string& from, const std::string& to) {
   // MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk.
-  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-             0 ||
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
          Failed();
 }
 

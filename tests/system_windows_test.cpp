@@ -36,7 +36,9 @@ std::string Utf8(const std::filesystem::path& p) {
   return std::string(s.begin(), s.end());
 }
 
-std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); }
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // A fresh folder under the fixture folder (whose path fixturePath gives in
 // the ANSI code page: ASCII here); its path in UTF-8.
@@ -222,8 +224,8 @@ TEST(WindowsFiles, AKilledRunLeavesNoTemporaryFile) {
 TEST(WindowsFiles, TheObjReaderReadsANamedPipe) {
   const std::string text = "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\nvt 0 1\r\ns 3\r\nf 1/1 2/1 3/1\r\n";
   const std::string name = "\\\\.\\pipe\\zeph-mesh-tests-" + std::to_string(GetCurrentProcessId());
-  HANDLE pipe = CreateNamedPipeW(PathOf(name).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                 nullptr);
+  HANDLE pipe = CreateNamedPipeW(PathOf(name).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   std::thread writer([&] {
     ConnectNamedPipe(pipe, nullptr);
@@ -272,7 +274,7 @@ TEST(WindowsGbk, UserDefinedAreasBecomePrivateUseCharacters) {
   // Characters without a GBK form become '?', never a look-alike.
   EXPECT_EQ(Utf8ToGbk("\xC3\x80 la carte"), "? la carte");  // not "A la carte"
   EXPECT_EQ(Utf8ToGbk("x\xC2\xB2"), "x?");                  // not "x2"
-  EXPECT_EQ(Utf8ToGbk("caf\xC3\xA9"), "caf\xA8\xA6");        // GBK has the pinyin letters
+  EXPECT_EQ(Utf8ToGbk("caf\xC3\xA9"), "caf\xA8\xA6");       // GBK has the pinyin letters
 }
 
 // ---- the decimal separator ---------------------------------------------------------

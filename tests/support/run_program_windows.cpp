@@ -61,8 +61,8 @@ HANDLE Start(const std::vector<std::string>& args, HANDLE in, HANDLE out, HANDLE
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   std::wstring line = CommandLine(args);
-  if (!CreateProcessW(Wide(args[0]).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &startup, &process))
+  if (!CreateProcessW(Wide(args[0]).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process))
     return nullptr;
   CloseHandle(process.hThread);
   return process.hProcess;
