@@ -354,3 +354,66 @@ TEST(ObjReader, ReadsTheExportersDialectBackToItsNumbers) {
   EXPECT_EQ(t.FaceTable[0].normalIndex, (Index3{0, 1, 2}));
   EXPECT_EQ(t.GroupTable, (std::vector<std::int32_t>{1}));  // stored group 0, written "s 1"
 }
+
+// Numbers are read 8 bytes at a time where the text goes on after them, and
+// by the whole rules near its end: a line must read the same, into the
+// tables or into the same refusal, at the end of a text and inside one.
+TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
+  const char* const lines[] = {
+      "v 1 2 3",
+      "v -127.107513427734 -81.7982788085938 83.9756317138672",
+      "vn 0.0680927932262421 -0.000123456789012345 9.99999974737875E-6",
+      "vt 0.978630900382996 -0.253647238016129",
+      "v +1 1e1 -.5E-1",
+      "v 12345678.5 1234567.12345678901234 0.18446744073709551617e20",
+      "v 9007199254740993 1e-23 1e00001",
+      "v 3.4028235e38 -3.40282356e38 1.401298464324817e-45",
+      "v 1\t\tZ2 Z\tZ3 4",
+      "v 1e39 0 0",
+      "v 1.5Z 0 0",
+      "v 1e 0 0",
+      "v 1e+ 0 0",
+      "v 1.5.5 0 0",
+      "v 1e999 0 0",
+      "v 1'2 3' 4 5",
+      "v 0x10 0 0",
+      "v 2 3",
+      "f 1/1/1 2/2/2 3/3/3",
+      "f 1/2/3 4/5/6 7/8/9 -1/-1/-1",
+      "f 1/1 2/2 3/x",
+      "f 1/1/a 2/2 3/3",
+      "f 2147483648/1 2/2 3/3",
+      "f -2147483649/1 2/2 3/3",
+      "f 12345678/1 2/2 3/3",
+      "f 1//4 2//5 3//6",
+      "f 1/1 2/2",
+      "s 12345678",
+  };
+  const std::string rest = "\n# " + std::string(64, '7') + "\n";
+  // The refusal's message, or the tables.
+  const auto outcome = [](const std::string& text, ObjTables& t) {
+    try {
+      ReadObjText(text, t);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string();
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    ObjTables atEnd, inside;
+    const std::string message = outcome(NineOfEach() + line, atEnd);
+    EXPECT_EQ(outcome(NineOfEach() + line + rest, inside), message);
+    if (!message.empty()) continue;
+    EXPECT_EQ(inside.VertexTable, atEnd.VertexTable);
+    EXPECT_EQ(inside.UvTable, atEnd.UvTable);
+    EXPECT_EQ(inside.NormalTable, atEnd.NormalTable);
+    ASSERT_EQ(inside.objFaceCount(), atEnd.objFaceCount());
+    for (std::size_t i = 0; i < inside.FaceTable.size(); ++i) {
+      EXPECT_EQ(inside.FaceTable[i].vertexIndex, atEnd.FaceTable[i].vertexIndex);
+      EXPECT_EQ(inside.FaceTable[i].uvIndex, atEnd.FaceTable[i].uvIndex);
+      EXPECT_EQ(inside.FaceTable[i].normalIndex, atEnd.FaceTable[i].normalIndex);
+    }
+    EXPECT_EQ(inside.currentGroup, atEnd.currentGroup);
+  }
+}
