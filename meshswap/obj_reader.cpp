@@ -12,6 +12,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/memory.h"
 #include "platform/number_text.h"
 #include "platform/strings.h"
 #include "platform/text_codec.h"
@@ -296,10 +297,10 @@ void ReserveFor(std::int64_t size, ObjTables& t) {
   if (size < 0) return;
   const std::int64_t entries = size / 7 + 1;
   const auto room = [entries](std::int32_t limit) { return static_cast<std::size_t>(std::min<std::int64_t>(entries, limit)); };
-  t.VertexTable.reserve(room(OBJ_VERTEX_LIMIT));
-  t.UvTable.reserve(room(OBJ_UV_LIMIT));
+  ReserveLargeTable(t.VertexTable, room(OBJ_VERTEX_LIMIT));
+  ReserveLargeTable(t.UvTable, room(OBJ_UV_LIMIT));
   // and a geometric normal for every triangle at most
-  t.NormalTable.reserve(room(OBJ_VERTEX_LIMIT) + OBJ_FACE_LIMIT);
+  ReserveLargeTable(t.NormalTable, room(OBJ_VERTEX_LIMIT) + OBJ_FACE_LIMIT);
 }
 
 void BeginObjRead(std::int64_t size, ObjTables& t) {
