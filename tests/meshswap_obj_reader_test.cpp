@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/float_text.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 
@@ -415,5 +419,41 @@ TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
       EXPECT_EQ(inside.FaceTable[i].normalIndex, atEnd.FaceTable[i].normalIndex);
     }
     EXPECT_EQ(inside.currentGroup, atEnd.currentGroup);
+  }
+}
+
+// A file read block by block gives the tables of the same text read whole,
+// whichever numbers the blocks cut off from what follows them.
+TEST(ObjReader, ReadsAFileOfManyBlocksAsItReadsTheText) {
+  std::mt19937 random(16);
+  const char* const odd[] = {"1e-3", "+.5", "-0", "7.", "1234567.12345678901234", "9007199254740993", "1E+22"};
+  const auto number = [&] {
+    if (random() % 5 == 0) return std::string(odd[random() % std::size(odd)]);
+    return FloatToStr(std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F800000u)), '.');
+  };
+  std::string text;
+  while (text.size() < 8 * OBJ_READ_BLOCK) {
+    for (const char* kind : {"v", "vn", "vt"}) {
+      text += kind;
+      for (int k = kind[1] == 't' ? 2 : 3; k > 0; --k) text += (random() % 4 == 0 ? "  " : " ") + number();
+      text += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    const std::string n = std::to_string(1 + random() % 9);
+    text += "f " + n + "/" + n + "/" + n + " 1/1 2/2/2\r\n";
+  }
+  const std::string path = fixture::fixturePath("blocks.obj");
+  fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
+  ObjTables fromFile, fromText;
+  ReadObjFile(path, fromFile);
+  ReadObjText(text, fromText);
+  ASSERT_GT(fromFile.objVertexCount(), 3000);
+  EXPECT_EQ(fromFile.VertexTable, fromText.VertexTable);
+  EXPECT_EQ(fromFile.UvTable, fromText.UvTable);
+  EXPECT_EQ(fromFile.NormalTable, fromText.NormalTable);
+  ASSERT_EQ(fromFile.objFaceCount(), fromText.objFaceCount());
+  for (std::size_t i = 0; i < fromFile.FaceTable.size(); ++i) {
+    EXPECT_EQ(fromFile.FaceTable[i].vertexIndex, fromText.FaceTable[i].vertexIndex);
+    EXPECT_EQ(fromFile.FaceTable[i].uvIndex, fromText.FaceTable[i].uvIndex);
+    EXPECT_EQ(fromFile.FaceTable[i].normalIndex, fromText.FaceTable[i].normalIndex);
   }
 }
