@@ -221,25 +221,35 @@ class LineTokens {
   const char* textEnd_;
 };
 
-// Reads three numbers (x, y, z) and keeps them as (x, z, y); `tooMany` is
-// the refusal of a line past OBJ_VERTEX_LIMIT entries.
+// Keeps (x, y, z) as (x, z, y); `tooMany` is the refusal of a line past
+// OBJ_VERTEX_LIMIT entries.
+void AddTriple(float x, float y, float z, std::vector<StoredTriple>& table, std::int32_t lineNumber,
+               const char* tooMany) {
+  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(FormatMessage(FormatMessage(tooMany, lineNumber), OBJ_VERTEX_LIMIT));
+  table.push_back(StoredTriple{x, z, y});
+}
+
+// Reads three numbers (x, y, z) and keeps them as (x, z, y).
 void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, std::int32_t lineNumber,
                     const char* tooMany) {
   const float x = tokens.NeedFloat(1);
   const float y = tokens.NeedFloat(2);
   const float z = tokens.NeedFloat(3);
-  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(FormatMessage(FormatMessage(tooMany, lineNumber), OBJ_VERTEX_LIMIT));
-  table.push_back(StoredTriple{x, z, y});
+  AddTriple(x, y, z, table, lineNumber, tooMany);
 }
 
-void ReadUvLine(LineTokens& tokens, ObjTables& t) {
-  const float u = tokens.NeedFloat(1);
-  const float w = tokens.NeedFloat(2, true);
+void AddUv(float u, float w, ObjTables& t) {
   if (t.objUvCount() == OBJ_UV_LIMIT) {
     std::string text = FormatMessage(msg::kObjTooManyUvs, t.lineNumber);
     throw EDataError(FormatMessage(text, OBJ_UV_LIMIT));
   }
   t.UvTable.push_back(StoredUv{u, w});
+}
+
+void ReadUvLine(LineTokens& tokens, ObjTables& t) {
+  const float u = tokens.NeedFloat(1);
+  const float w = tokens.NeedFloat(2, true);
+  AddUv(u, w, t);
 }
 
 void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
@@ -385,6 +395,50 @@ const char* FindLineEnd(const char* p, const char* end) {
   throw EDataError(FormatMessage(FormatMessage(msg::kObjLineTooLong, t.lineNumber), OBJ_LINE_LIMIT));
 }
 
+// The vertex, normal and texture-coordinate lines that make up most of a
+// file, as the exporter writes them: the keyword, each number after one
+// space, the last one followed by the line's CR or LF. Such a line is read
+// in one pass, its end found by its last number, into the entries and
+// refusals that InterpretObjLine gives it: the numbers are scanned as there
+// and rounded in the same order once all are scanned. Returns where the next
+// line starts, or nullptr, having changed nothing, for any other line.
+const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
+  if (end - p < 4 || p[0] != 'v') return nullptr;
+  const char kind = p[1] == ' ' ? 'v' : (p[1] == 't' || p[1] == 'n') && p[2] == ' ' ? p[1] : '\0';
+  if (kind == '\0') return nullptr;
+  const int count = kind == 't' ? 2 : 3;
+  const char* q = p + (kind == 'v' ? 2 : 3);
+  double values[3];
+  for (int i = 0; i < count; ++i) {
+    const char* tail = ScanFloat(q, end, OBJ_DECIMAL_SEPARATOR, values[i]);
+    if (tail == nullptr || tail == end) return nullptr;
+    if (i + 1 < count ? *tail != ' ' : *tail != '\r' && *tail != '\n') return nullptr;
+    q = tail + 1;
+  }
+  const char* lineEnd = q - 1;
+  if (static_cast<std::size_t>(lineEnd - p) > OBJ_LINE_LIMIT) return nullptr;
+  if (*lineEnd == '\r') {
+    if (q == end) return nullptr;  // an LF after it would start the next block
+    if (*q == '\n') ++q;
+  }
+  ++t.lineNumber;
+  if (kind == 't') {
+    const float u = RoundToSingle(values[0]);
+    AddUv(u, RoundToSingle(-values[1]), t);
+    return q;
+  }
+  const float x = RoundToSingle(values[0]);
+  const float y = RoundToSingle(values[1]);
+  const float z = RoundToSingle(values[2]);
+  if (kind == 'n') {
+    AddTriple(x, y, z, t.NormalTable, t.lineNumber, msg::kObjTooManyNormals);
+    ++t.objNormalCount;
+  } else {
+    AddTriple(x, y, z, t.VertexTable, t.lineNumber, msg::kObjTooManyVertices);
+  }
+  return q;
+}
+
 // Interprets the whole lines in [p, end): a line ends at CR, LF or CR LF.
 // Returns where the first incomplete line starts; with `last`, the text ends
 // at `end` and its last line needs no line end. pendingCr carries a CR that
@@ -395,6 +449,10 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
     pendingCr = false;
   }
   while (p != end) {
+    if (const char* next = ReadPlainLine(p, end, t)) {
+      p = next;
+      continue;
+    }
     const char* e = FindLineEnd(p, end);
     if (static_cast<std::size_t>(e - p) > OBJ_LINE_LIMIT) LineTooLong(t);
     if (e == end && !last) break;

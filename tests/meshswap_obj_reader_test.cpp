@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <iterator>
@@ -373,6 +374,16 @@ TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
       "v 9007199254740993 1e-23 1e00001",
       "v 3.4028235e38 -3.40282356e38 1.401298464324817e-45",
       "v 1\t\tZ2 Z\tZ3 4",
+      "v 1 2 3 ",
+      "v  1 2 3",
+      "v 1 2 3 4",
+      "vt 1 2 3",
+      "vn 1 2 3\0",
+      "v 1 2\t3",
+      "v 1x2 3",
+      "vt 0.5/0.5",
+      "vt 0 3.5e38",
+      "v 1 1e39 -1e39",
       "v 1e39 0 0",
       "v 1.5Z 0 0",
       "v 1e 0 0",
@@ -393,6 +404,8 @@ TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
       "f 1/1 2/2",
       "s 12345678",
   };
+  std::vector<std::string> texts(std::begin(lines), std::end(lines));
+  texts.push_back("v 1." + std::string(OBJ_LINE_LIMIT, '0') + " 2 3");  // longer than a line may be
   const std::string rest = "\n# " + std::string(64, '7') + "\n";
   // The refusal's message, or the tables.
   const auto outcome = [](const std::string& text, ObjTables& t) {
@@ -403,8 +416,8 @@ TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
     }
     return std::string();
   };
-  for (const char* line : lines) {
-    SCOPED_TRACE(line);
+  for (const std::string& line : texts) {
+    SCOPED_TRACE(line.substr(0, 80));
     ObjTables atEnd, inside;
     const std::string message = outcome(NineOfEach() + line, atEnd);
     EXPECT_EQ(outcome(NineOfEach() + line + rest, inside), message);
@@ -431,7 +444,9 @@ TEST(ObjReader, ReadsAFileOfManyBlocksAsItReadsTheText) {
     if (random() % 5 == 0) return std::string(odd[random() % std::size(odd)]);
     return FloatToStr(std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F800000u)), '.');
   };
-  std::string text;
+  // The CR of a vertex line ends the first block, its LF starts the second.
+  std::string text = "# " + std::string(OBJ_READ_BLOCK - 11, 'c') + "\nv 1 2 3\r\n";
+  ASSERT_EQ(text[OBJ_READ_BLOCK - 1], '\r');
   while (text.size() < 8 * OBJ_READ_BLOCK) {
     for (const char* kind : {"v", "vn", "vt"}) {
       text += kind;
@@ -441,12 +456,20 @@ TEST(ObjReader, ReadsAFileOfManyBlocksAsItReadsTheText) {
     const std::string n = std::to_string(1 + random() % 9);
     text += "f " + n + "/" + n + "/" + n + " 1/1 2/2/2\r\n";
   }
+  // A face naming a vertex the file does not have: its line number counts
+  // every line before it.
+  text += "f 1/1 2/2 99999/1\n";
   const std::string path = fixture::fixturePath("blocks.obj");
   fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
+  const auto lines = std::count(text.begin(), text.end(), '\n');
   ObjTables fromFile, fromText;
-  ReadObjFile(path, fromFile);
-  ReadObjText(text, fromText);
-  ASSERT_GT(fromFile.objVertexCount(), 3000);
+  EXPECT_THROW_MSG(ReadObjText(text, fromText), EDataError,
+                   "Line " + std::to_string(lines) + " of the OBJ file: a face names vertex 99999, but the file has " +
+                       std::to_string(fromText.objVertexCount()));
+  EXPECT_THROW_MSG(ReadObjFile(path, fromFile), EDataError,
+                   "Line " + std::to_string(lines) + " of the OBJ file: a face names vertex 99999, but the file has " +
+                       std::to_string(fromText.objVertexCount()));
+  ASSERT_GT(fromFile.objVertexCount(), 2000);
   EXPECT_EQ(fromFile.VertexTable, fromText.VertexTable);
   EXPECT_EQ(fromFile.UvTable, fromText.UvTable);
   EXPECT_EQ(fromFile.NormalTable, fromText.NormalTable);
