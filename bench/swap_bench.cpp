@@ -173,9 +173,15 @@ void BM_ReadObjVersusTinyObj(benchmark::State& state, const std::string& (*obj)(
   state.counters["tinyobj_MB/s"] = megabytes / theirs;
   state.counters["ratio"] = theirs / ours;
 }
-BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, at_limits, ObjAtLimits)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Five seconds of turns each: on a machine shared with other work a single
+// read can be slowed by half, and the ratio should not hang on a few reads.
+BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, at_limits, ObjAtLimits)
+    ->UseManualTime()
+    ->MinTime(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, largest_accepted, ObjLargestAccepted)
     ->UseManualTime()
+    ->MinTime(5)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadObjFileBeyondLimits(benchmark::State& state) {
