@@ -1,8 +1,5 @@
 #include "platform/number_text.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -10,6 +7,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 std::string IntToStr(std::int64_t value) {
   char buffer[24];
@@ -238,11 +236,6 @@ bool ExactDouble(const DecimalDigits& digits, double& value) {
   return true;
 }
 
-locale_t CLocale() {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
-
 // The value of a number that ScanNumber read, for long mantissas and large
 // exponents: from_chars on a copy without '+' signs and with '.' as the
 // separator. False when it lies beyond the double range.
@@ -263,7 +256,7 @@ bool SlowDouble(const char* p, const char* end, char separator, double& value) {
   if (ec == std::errc::result_out_of_range) {
     // from_chars reports underflow and overflow alike; strtod tells them apart.
     std::string terminated(out, n);
-    result = strtod_l(terminated.c_str(), nullptr, CLocale());
+    result = sys::strtodC(terminated.c_str());
     if (std::isinf(result)) return false;
   } else if (ec != std::errc() || ptr != out + n) {
     return false;
@@ -354,11 +347,4 @@ std::int32_t StrToInt(std::string_view text) {
   return value;
 }
 
-char DecimalSeparatorFromLocale() {
-  locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) return '.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, user);
-  char separator = (radix != nullptr && std::strlen(radix) == 1) ? radix[0] : '.';
-  freelocale(user);
-  return separator;
-}
+char DecimalSeparatorFromLocale() { return sys::userDecimalSeparator(); }

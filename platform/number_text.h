@@ -43,6 +43,7 @@ bool TryStrToInt(std::string_view text, std::int32_t& value);
 // range. TryStrToInt accepts a text exactly when ScanInt reads all of it.
 const char* ScanInt(const char* p, const char* end, std::int32_t& value);
 
-// The decimal separator of the user's numeric locale (LC_NUMERIC), '.' when
+// The decimal separator of the user's regional settings (on POSIX the
+// numeric locale, LC_NUMERIC; on Windows the user's decimal symbol), '.' when
 // none is set or it is not a single byte. The global locale is not changed.
 char DecimalSeparatorFromLocale();
