@@ -1,8 +1,5 @@
 // Runs the meshtool program as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -173,14 +170,11 @@ TEST(Meshtool, OpenAndCreateFailuresGiveTheReason) {
        "meshtool: Cannot create file " + folder + "/absent/out.dat (No such file or directory)\n"},
       {{"export", sample, folder}, "meshtool: Cannot create file " + folder + " (Is a directory)\n"},
   };
-  // The administrator may open any file for writing on POSIX; a read-only
-  // file on Windows is read-only for everyone.
-#ifndef _WIN32
-  const bool readOnlyHolds = ::geteuid() != 0;
-#else
-  const bool readOnlyHolds = true;
-#endif
-  if (readOnlyHolds) {
+  // The administrator may write any file (root on POSIX, and so under wine
+  // run as root): the case holds only where the system refuses the write.
+  std::FILE* probe = std::fopen(readOnly.c_str(), "r+b");
+  if (probe != nullptr) std::fclose(probe);
+  if (probe == nullptr) {
     std::vector<std::string> place{"place", readOnly, "0"};
     for (int i = 0; i < 15; ++i) place.push_back("0");
     cases.push_back({place, "meshtool: Cannot open file " + readOnly + " (Permission denied)\n"});
