@@ -1,6 +1,7 @@
 #include "archive/chunk_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace archive {
 
 File openArchive(const std::string& nativePath, File::Mode mode) {
   File file = File::Open(nativePath, mode);
-  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
   if (!file.IsRegular()) throw EFileError(Format(msg::kNotRegularFile, NativeToGbk(nativePath)));
   return file;
 }

@@ -191,12 +191,3 @@ std::string PlacementLine(std::size_t index, const PlacementRecord& record) {
   }
   return line;
 }
-
-void PlaceRecord(const std::string& nativePath, std::string_view indexText, const PlacementTexts& texts) {
-  const std::int32_t index = StrToInt(indexText);
-  PlacementTable table;
-  OpenPlacementArchive(nativePath, table);
-  if (index < 0 || static_cast<std::size_t>(index) >= table.records.size()) throw EListError(index);
-  CommitEdits(texts, '.', table.records[static_cast<std::size_t>(index)]);
-  WriteBackPlacements(table);
-}

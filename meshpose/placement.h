@@ -22,7 +22,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "archive/chunk_stream.h"
@@ -122,11 +121,3 @@ void WriteBackPlacements(File& archiveFile, const PlacementTable& table);
 // One line of `meshtool placements`: INDEX, tab, NAME (GBK), tab, the fifteen
 // values as Float text with '.', in display order, separated by blanks.
 std::string PlacementLine(std::size_t index, const PlacementRecord& record);
-
-// `meshtool place`: opens the archive for reading and writing, commits the
-// fifteen texts (with '.') into record `indexText` exactly as leaving a box
-// does, and writes all records back. Throws, with nothing written, on an
-// INDEX that is no integer (EConvertError) or no record (EListError "List
-// index out of bounds (%d)"), on a text that does not commit, and on every
-// failure of the open or the write-back.
-void PlaceRecord(const std::string& nativePath, std::string_view indexText, const PlacementTexts& texts);

@@ -6,29 +6,75 @@
 
 namespace meshswap_msg {
 
-// The OBJ reader.
+// The OBJ reader. Each refusal says what is wrong and what to do.
 inline constexpr const char* kObjTooManyFaces =
     "Line %d of the OBJ file: more than %d triangles; one mesh holds at most that many (3 vertices each, "
-    "numbered in 16 bits)";
+    "numbered in 16 bits): reduce the model and export it again";
 inline constexpr const char* kObjTooManyUvs =
-    "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many";
+    "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many: reduce the "
+    "model or its UV seams and export it again";
 inline constexpr const char* kObjTooManyVertices =
-    "Line %d of the OBJ file: more than %d vertices; that is far beyond what one mesh can use";
+    "Line %d of the OBJ file: more than %d vertices; that is far beyond what one mesh can use: reduce the model "
+    "and export it again";
 inline constexpr const char* kObjTooManyNormals =
-    "Line %d of the OBJ file: more than %d normals; that is far beyond what one mesh can use";
-inline constexpr const char* kObjLineTooLong = "Line %d of the OBJ file is longer than %d bytes";
+    "Line %d of the OBJ file: more than %d normals; that is far beyond what one mesh can use: reduce the model "
+    "and export it again";
+inline constexpr const char* kObjLineTooLong =
+    "Line %d of the OBJ file is longer than %d bytes; OBJ files have short lines: is this the OBJ file that the "
+    "modelling program wrote?";
 // The kind of entry (vertex, texture coordinate, normal), its number, and how
 // many the file or the lines before hold.
-inline constexpr const char* kObjNumberPastEnd = "Line %d of the OBJ file: a face names %s %d, but the file has %d";
+inline constexpr const char* kObjNumberPastEnd =
+    "Line %d of the OBJ file: a face names %s %d, but the file has %d: the file is cut short or damaged; export "
+    "it again";
 inline constexpr const char* kObjNumberBeforeStart =
-    "Line %d of the OBJ file: a face names %s %d, but only %d come before that line";
-inline constexpr const char* kObjNumberZero = "Line %d of the OBJ file: a face names %s 0; the numbers start at 1";
+    "Line %d of the OBJ file: a face names %s %d, but only %d come before that line: the file is damaged; export "
+    "it again";
+inline constexpr const char* kObjNumberZero =
+    "Line %d of the OBJ file: a face names %s 0; the numbers start at 1: the file is damaged; export it again";
+// The corner, then what to do: kAdviceNoUvInFile or kAdviceFaceWithoutUv.
 inline constexpr const char* kObjCornerWithoutUv =
-    "Line %d of the OBJ file: the face corner '%s' has no texture coordinate (vertex//normal); every corner "
-    "needs one";
+    "Line %d of the OBJ file: the face corner '%s' has no texture coordinate (vertex//normal): %s";
 // A refusal of the run-time library's own (a number, a missing token) with
-// the OBJ line it came from, where the window has no room for it.
+// the OBJ line it came from, where the window has no room for it; and the
+// same followed by what it means and what to do (an advice below).
 inline constexpr const char* kObjLine = "Line %d of the OBJ file: %s";
+inline constexpr const char* kObjLineAdvised = "Line %d of the OBJ file: %s: %s";
+
+// What a run-time library refusal means on an OBJ line, and what to do.
+inline constexpr const char* kAdviceNotText =
+    "the line holds control bytes (such as a zero byte), which an OBJ text file has not: if this is the OBJ "
+    "file, delete them; if not, choose the .obj file that the modelling program wrote";
+inline constexpr const char* kAdviceBlankLine =
+    "the line holds only spaces or tabs; delete them (an empty line is fine)";
+// The line's kind: "v" or "vn".
+inline constexpr const char* kAdviceThreeNumbers = "'%s' takes three numbers, x y z; complete the line or delete it";
+inline constexpr const char* kAdviceTwoNumbers =
+    "'vt' takes two numbers here, u and v; add the v (0 for a texture of one dimension)";
+inline constexpr const char* kAdviceGroupMissing =
+    "'s' takes a smoothing group number or 'off'; add one or delete the line";
+inline constexpr const char* kAdviceGroupNumber = "'s' takes a whole number or 'off' (in small letters)";
+inline constexpr const char* kAdviceTooFewCorners =
+    "a face needs at least three corners; delete the line (a face of two corners is an edge)";
+inline constexpr const char* kAdviceCornerWithoutVertex =
+    "a face corner starts with its vertex number: v/vt or v/vt/vn";
+inline constexpr const char* kAdviceNoUvInFile =
+    "faces need texture coordinates (v/vt or v/vt/vn); export with UV coordinates on, after unwrapping the mesh "
+    "(giving it a UV map) if it has none";
+inline constexpr const char* kAdviceFaceWithoutUv =
+    "faces need texture coordinates (v/vt or v/vt/vn), and the mesh of this one has none: unwrap it (give it a UV "
+    "map) before exporting";
+inline constexpr const char* kAdviceCornerNumber = "face corners are whole numbers, v/vt or v/vt/vn (such as 3/7/3)";
+inline constexpr const char* kAdviceLineContinued =
+    "a '\\' at the end of a line joins it to the next in some programs, but not here: join the two lines into one";
+inline constexpr const char* kAdviceNotFinite =
+    "the model holds an infinite or undefined number; fix or delete that vertex in the modelling program";
+inline constexpr const char* kAdviceDecimalComma = "numbers take '.' as the decimal separator, not ','";
+// The number's text.
+inline constexpr const char* kAdviceBeyondSingle =
+    "'%s' lies beyond single precision (about 3.4E38); scale the model down";
+inline constexpr const char* kAdviceNumber =
+    "numbers are digits with an optional sign, '.' and exponent (such as -1.5E3)";
 
 // The rewrite: chunk number, header offset and length, then the source
 // archive's path.

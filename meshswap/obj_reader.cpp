@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "meshswap/messages.h"
+#include "meshswap/obj_advice.h"
+#include "meshswap/polygon.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -45,9 +48,7 @@ constexpr const char* NORMAL = "normal";
 // f32 range raises the overflow that the floating-point unit raises on that
 // store.
 float RoundToSingle(double value) {
-  // From FLT_MAX plus half its last step on, the rounding gives infinity.
-  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
-  if (std::fabs(value) >= ROUNDS_TO_INFINITY) throw EOverflow();
+  if (OverflowsSingle(value)) throw EOverflow();
   if (std::fabs(value) > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
   return static_cast<float>(value);
 }
@@ -99,7 +100,7 @@ Corner ReadCorner(std::string_view token, const ObjTables& t) {
   const std::int32_t vertexNumber = StrToInt(part);
   // Without the check the normal number would be taken for the texture number.
   if (TextureFieldEmpty(token, parts.TokenEnd()))
-    throw EDataError(Format(meshswap_msg::kObjCornerWithoutUv, t.lineNumber, token));
+    throw EDataError(Format(meshswap_msg::kObjCornerWithoutUv, t.lineNumber, token, MissingUvAdvice(t.objUvCount())));
   if (!parts.Next(part)) throw EListError(1);
   const std::int32_t uvNumber = StrToInt(part);
   if (!parts.Next(part)) return ResolveCorner(vertexNumber, uvNumber, nullptr, t);
@@ -249,18 +250,35 @@ void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t
   t.FaceLine.push_back(t.lineNumber);
 }
 
-// A polygon becomes the fan (1, 2, 3), (1, 3, 4), … so that no corner is lost.
+// A polygon goes in as the fan (1, 2, 3), (1, 3, 4), …, which holds all its
+// corners and as many triangles as any cut; once the whole file is read and
+// every position known, FinishObjRead cuts it again where the fan does not
+// cover it.
 void ReadFaceLine(LineTokens& tokens, ObjTables& t) {
+  const std::int32_t firstFace = t.objFaceCount();
   const Corner first = tokens.NeedCorner(1, t);
   Corner previous = tokens.NeedCorner(2, t);
   Corner next = tokens.NeedCorner(3, t);
   AddTriangle(first, previous, next, t);
+  std::int32_t corners = 3;
   Corner further;
   while (tokens.NextCorner(further, t)) {
     previous = next;
     next = further;
     AddTriangle(first, previous, next, t);
+    ++corners;
   }
+  if (corners > 3) t.PolygonTable.push_back(ObjPolygon{firstFace, corners});
+  if (!t.partCounted) {
+    ++t.counts.parts;
+    t.partCounted = true;
+  }
+}
+
+// Elements of an OBJ file that have no faces: lines, points, curves and
+// surfaces.
+bool IsElementWithoutFaces(std::string_view kind) {
+  return kind == "l" || kind == "p" || kind == "curv" || kind == "curv2" || kind == "surf";
 }
 
 void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) {
@@ -277,6 +295,10 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
     ReadGroupLine(tokens, t);
   } else if (kind == "f") {
     ReadFaceLine(tokens, t);
+  } else if (kind == "g" || kind == "o") {
+    t.partCounted = false;
+  } else if (IsElementWithoutFaces(kind)) {
+    ++t.counts.ignoredElements;
   }
 }
 
@@ -302,9 +324,13 @@ void BeginObjRead(std::int64_t size, ObjTables& t) {
   t.FaceTable.clear();
   t.GroupTable.clear();
   t.FaceLine.clear();
+  t.PolygonTable.clear();
   t.objNormalCount = 0;
   t.currentGroup = 0;
+  t.partCounted = false;
   t.lineNumber = 0;
+  t.counts = ObjReadCounts{};
+  t.refusalAdvice.clear();
   ReserveFor(size, t);
 }
 
@@ -325,18 +351,71 @@ void CheckPastEnd(std::int32_t index, std::int32_t count, const char* kind, std:
   if (index >= count) throw EDataError(Format(meshswap_msg::kObjNumberPastEnd, line, kind, index + 1, count));
 }
 
+// Cuts every polygon whose fan does not cover it again, in place: it keeps
+// its corners and its number of triangles.
+void CutPolygons(ObjTables& t) {
+  std::vector<Corner> corners;
+  std::vector<PolygonPoint> points;
+  std::vector<CornerTriple> triangles;
+  for (const ObjPolygon& polygon : t.PolygonTable) {
+    const auto first = static_cast<std::size_t>(polygon.firstFace);
+    const auto count = static_cast<std::size_t>(polygon.corners);
+    // The fan's triangles hold corner 1, then corners 2 and 3, then one more each.
+    corners.clear();
+    auto corner = [&](std::size_t face, int k) {
+      const ObjFace& f = t.FaceTable[face];
+      return Corner{f.vertexIndex[k], f.uvIndex[k], f.normalIndex[k]};
+    };
+    corners.push_back(corner(first, 0));
+    corners.push_back(corner(first, 1));
+    for (std::size_t i = 0; i + 2 < count; ++i) corners.push_back(corner(first + i, 2));
+    points.clear();
+    for (const Corner& c : corners) {
+      const StoredTriple& p = t.VertexTable[static_cast<std::size_t>(c.vertex)];
+      points.push_back(PolygonPoint{p[0], p[1], p[2]});
+    }
+    const PolygonCut cut = TriangulatePolygon(points, triangles);
+    ++t.counts.polygons;
+    if (cut == PolygonCut::NotSimple) ++t.counts.notSimple;
+    if (cut == PolygonCut::Fan) continue;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+      ObjFace& face = t.FaceTable[first + i];
+      for (int k = 0; k < 3; ++k) {
+        const Corner& c = corners[static_cast<std::size_t>(triangles[i][static_cast<std::size_t>(k)])];
+        face.vertexIndex[k] = c.vertex;
+        face.uvIndex[k] = c.uv;
+        face.normalIndex[k] = c.normal;
+      }
+    }
+  }
+}
+
+// Smoothing groups outside 0 to 255, each number once.
+std::int32_t CountWrappedGroups(const std::vector<std::int32_t>& groups) {
+  std::vector<std::int32_t> wrapped;
+  for (std::int32_t g : groups)
+    if (g < 0 || g > 255) wrapped.push_back(g);
+  std::sort(wrapped.begin(), wrapped.end());
+  return static_cast<std::int32_t>(std::unique(wrapped.begin(), wrapped.end()) - wrapped.begin());
+}
+
 // With the whole file read: every number a face names must be in the file,
-// and every corner without a normal number gets its normal.
+// polygons are cut where their fan does not cover them, and every corner
+// without a normal number gets its normal.
 void FinishObjRead(ObjTables& t) {
   const std::int32_t vertexCount = t.objVertexCount(), uvCount = t.objUvCount();
   for (std::size_t i = 0; i < t.FaceTable.size(); ++i) {
-    ObjFace& face = t.FaceTable[i];
+    const ObjFace& face = t.FaceTable[i];
     const std::int32_t line = t.lineNumber = t.FaceLine[i];
     for (int k = 0; k < 3; ++k) {
       CheckPastEnd(face.vertexIndex[k], vertexCount, VERTEX, line);
       CheckPastEnd(face.uvIndex[k], uvCount, TEXTURE_COORDINATE, line);
       if (face.normalIndex[k] != NORMAL_PENDING) CheckPastEnd(face.normalIndex[k], t.objNormalCount, NORMAL, line);
     }
+  }
+  CutPolygons(t);
+  t.counts.wrappedGroups = CountWrappedGroups(t.GroupTable);
+  for (ObjFace& face : t.FaceTable) {
     std::int32_t geometric = NORMAL_PENDING;
     for (int k = 0; k < 3; ++k) {
       if (face.normalIndex[k] != NORMAL_PENDING) continue;
@@ -345,6 +424,7 @@ void FinishObjRead(ObjTables& t) {
         continue;
       }
       if (geometric == NORMAL_PENDING) {
+        ++t.counts.computedNormals;
         geometric = static_cast<std::int32_t>(t.NormalTable.size());
         t.NormalTable.push_back(GeometricNormal(t.VertexTable[face.vertexIndex[0]],
                                                 t.VertexTable[face.vertexIndex[1]],
@@ -421,6 +501,11 @@ const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
   return q;
 }
 
+// Keeps, for meshtool, what the refusal of `line` means and what to do.
+void RecordAdvice(std::string_view line, const Exception& refusal, ObjTables& t) {
+  t.refusalAdvice = ObjRefusalAdvice(line, refusal, t.objUvCount());
+}
+
 // Interprets the whole lines in [p, end): a line ends at CR, LF or CR LF.
 // Returns where the first incomplete line starts; with `last`, the text ends
 // at `end` and its last line needs no line end. pendingCr carries a CR that
@@ -431,7 +516,14 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
     pendingCr = false;
   }
   while (p != end) {
-    if (const char* next = ReadPlainLine(p, end, t)) {
+    const char* next;
+    try {
+      next = ReadPlainLine(p, end, t);
+    } catch (const Exception& refusal) {
+      RecordAdvice(std::string_view(p, static_cast<std::size_t>(FindLineEnd(p, end) - p)), refusal, t);
+      throw;
+    }
+    if (next != nullptr) {
       p = next;
       continue;
     }
@@ -439,7 +531,15 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
     if (static_cast<std::size_t>(e - p) > OBJ_LINE_LIMIT) LineTooLong(t);
     if (e == end && !last) break;
     ++t.lineNumber;
-    if (e != p) InterpretObjLine(std::string_view(p, static_cast<std::size_t>(e - p)), end, t);
+    if (e != p) {
+      const std::string_view line(p, static_cast<std::size_t>(e - p));
+      try {
+        InterpretObjLine(line, end, t);
+      } catch (const Exception& refusal) {
+        RecordAdvice(line, refusal, t);
+        throw;
+      }
+    }
     if (e == end) return end;
     if (*e == '\r') {
       if (e + 1 == end) pendingCr = true;
@@ -452,6 +552,14 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
 
 }  // namespace
 
+const TokenRules& ObjLineRules() { return LineRules(); }
+
+bool OverflowsSingle(double value) {
+  // From FLT_MAX plus half its last step on, the rounding gives infinity.
+  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
+  return std::fabs(value) >= ROUNDS_TO_INFINITY;
+}
+
 ObjTables::ObjTables() {
   VertexTable.reserve(OBJ_UV_LIMIT);
   UvTable.reserve(OBJ_UV_LIMIT);
@@ -459,6 +567,8 @@ ObjTables::ObjTables() {
   FaceTable.reserve(OBJ_FACE_LIMIT);
   GroupTable.reserve(OBJ_FACE_LIMIT);
   FaceLine.reserve(OBJ_FACE_LIMIT);
+  // Each polygon adds at least two triangles.
+  PolygonTable.reserve(OBJ_FACE_LIMIT / 2);
 }
 
 void ReadObjText(std::string_view text, ObjTables& tables) {
@@ -470,7 +580,7 @@ void ReadObjText(std::string_view text, ObjTables& tables) {
 
 void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
   File file = File::Open(nativePath, File::Mode::Read);
-  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
   BeginObjRead(file.IsRegular() ? file.Size() : -1, tables);
   std::vector<char> buffer(OBJ_READ_BLOCK);
   std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer

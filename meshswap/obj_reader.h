@@ -11,8 +11,14 @@
 //   vt u v       UvTable gets (u, -v), negated before the rounding to f32
 //   vn x y z     NormalTable gets (x, z, y)
 //   s N | s off  the smoothing group of the faces that follow ("off" is 0)
-//   f c1 c2 c3…  triangles (c1, c2, c3), (c1, c3, c4), … with the current group
-//   anything else is passed over (comments, g, o, usemtl, mtllib, …)
+//   f c1 c2 c3…  a face with the current group: a triangle, or a polygon cut
+//                into triangles that cover it (TriangulatePolygon): the fan
+//                (c1, c2, c3), (c1, c3, c4), … when it covers the polygon, as
+//                it does every convex one
+//   g, o         start a group or an object, counted for the summary
+//   l, p, curv, curv2, surf
+//                elements without faces: passed over, and counted
+//   anything else is passed over (comments, usemtl, mtllib, …)
 //
 // Numbers are read with StrToFloat ('.' as the separator, whatever the
 // locale) and StrToInt. A face corner is split at '/' with small z as white
@@ -45,6 +51,10 @@
 //   coordinate or normal that the file
 //   does not have, or a vertex//normal
 //   corner                               EDataError naming the line
+// After a refusal with one of the run-time library's messages (the first
+// three and the overflow), refusalAdvice says what it means for an OBJ file
+// and what to do: the windows show the message as it stands, meshtool adds
+// the advice.
 #pragma once
 
 #include <array>
@@ -69,6 +79,8 @@ inline constexpr std::int32_t OBJ_VERTEX_LIMIT = 1 << 20;
 inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t OBJ_LINE_LIMIT = 4 << 20;
 
+class TokenRules;
+
 // A float triple in the archive's stored order: (OBJ x, OBJ z, OBJ y).
 using StoredTriple = std::array<float, 3>;
 // A texture coordinate as stored: (u, w) with w = -(OBJ v).
@@ -78,6 +90,30 @@ struct ObjFace {
   std::array<std::int32_t, 3> vertexIndex{};  // VertexTable index of corners 1, 2, 3
   std::array<std::int32_t, 3> uvIndex{};      // UvTable index of corners 1, 2, 3
   std::array<std::int32_t, 3> normalIndex{};  // NormalTable index of corners 1, 2, 3
+};
+
+// A face of more than three corners: its triangles are FaceTable entries
+// firstFace to firstFace + corners - 3.
+struct ObjPolygon {
+  std::int32_t firstFace = 0;
+  std::int32_t corners = 0;
+};
+
+// What a read changed on the way, for the summary of a replace run.
+struct ObjReadCounts {
+  // Groups and objects ("g" and "o" lines) whose faces went into the
+  // tables; faces before the first such line count as one more.
+  std::int32_t parts = 0;
+  std::int32_t polygons = 0;   // faces of more than three corners, cut into triangles
+  std::int32_t notSimple = 0;  // of those: crossing edges, repeated corners or no area
+  // "l", "p", "curv", "curv2" and "surf" lines: elements without faces.
+  std::int64_t ignoredElements = 0;
+  // Smoothing groups outside 0 to 255 given to faces (each number once):
+  // the archive keeps only their low 8 bits.
+  std::int32_t wrappedGroups = 0;
+  // Triangles with a corner for which the file names no normal, which get
+  // the normal of the triangle.
+  std::int32_t computedNormals = 0;
 };
 
 // The tables of one read. A table object is meant to live as long as the
@@ -93,16 +129,30 @@ struct ObjTables {
   std::vector<ObjFace> FaceTable;
   std::vector<std::int32_t> GroupTable;  // smoothing group of the face with the same index
   std::vector<std::int32_t> FaceLine;    // line of the "f" that gave the face with the same index
+  std::vector<ObjPolygon> PolygonTable;  // the faces of more than three corners, in file order
   std::int32_t objNormalCount = 0;       // "vn" lines read
   std::int32_t currentGroup = 0;         // the group the next face gets; 0 at the start of every read
+  bool partCounted = false;              // whether the current group or object is in counts.parts
   // The line being read (1-based); after a failure, the line that failed
   // (0 when the failure belongs to no line); 0 after a complete read.
   std::int32_t lineNumber = 0;
+  ObjReadCounts counts;
+  // After a refusal with a run-time library message: what it means and what
+  // to do (empty otherwise).
+  std::string refusalAdvice;
 
   std::int32_t objVertexCount() const { return static_cast<std::int32_t>(VertexTable.size()); }
   std::int32_t objUvCount() const { return static_cast<std::int32_t>(UvTable.size()); }
   std::int32_t objFaceCount() const { return static_cast<std::int32_t>(FaceTable.size()); }
 };
+
+// How the reader splits a line into tokens: ExtractStrings' rules with
+// space and tab as the separators and capital Z as white space.
+const TokenRules& ObjLineRules();
+
+// Whether a number read for the tables lies beyond the single-precision
+// range, where its rounding to f32 overflows.
+bool OverflowsSingle(double value);
 
 // Reads the OBJ file at nativePath into tables, streaming it through a
 // buffer from start to end, so a pipe works as well as a file. Throws as

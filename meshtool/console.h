@@ -14,7 +14,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Readies standard output and standard error for meshtool's bytes. On Windows
 // both are binary, so that no LF becomes CR LF and `export ARCHIVE -` writes
 // what it writes on Linux, and a console that shows them reads them as UTF-8
-// until meshtool ends.
+// until meshtool ends. On POSIX a standard stream that the caller closed is
+// held open on /dev/null, read-only, so that no file opened later takes its
+// number and writing to it still fails.
 void PrepareStandardStreams();
 
 // Whether standard error is a terminal that can redraw its last line ("\r"

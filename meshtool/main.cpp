@@ -5,12 +5,15 @@
 // command line that goes into them is converted from UTF-8 as it is taken
 // (paths stay native).
 //
-// Exit status: 0 done, 1 a file or data failure (message on stderr), 2 bad usage.
+// Every command prints its data on standard output, and its summaries,
+// warnings, progress and messages on standard error. Exit status: 0 done, 1
+// a file or data failure (message on stderr), 2 bad usage.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -36,80 +39,185 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
+// An output file named so means standard output.
+constexpr std::string_view STANDARD_OUTPUT = "-";
+
 // meshtool's own messages, formats for Format; the rest come from the
 // programs' code that it runs.
 constexpr const char* kNoMesh = "no mesh %s: the archive lists meshes 0 to %d";
 constexpr const char* kNoMeshAtAll = "no mesh %s: the archive lists no meshes";
 constexpr const char* kCannotWriteStandardOutput = "Cannot write standard output (%s)";
+// A chunk walk that ends in a chunk (or a piece of a header) running past
+// the end of the file: chunk number, header offset, path.
+constexpr const char* kWarnNotArchive =
+    "warning: chunk %d at offset %d runs past the end of the file: %s may not be a model archive";
+// The swap's summary: triangles, texture coordinates, groups or objects of
+// the OBJ file, later meshes; then a line for each thing changed on the way.
+constexpr const char* kSwapSummary =
+    "first mesh: %d triangles, %d texture coordinates, from %d group(s)/object(s) of the OBJ file; %d later "
+    "mesh(es) set to zero";
+constexpr const char* kSwapCopy = "no geometry chunk: %s is a copy of %s";
+constexpr const char* kSwapPolygons = "%d polygon(s) cut into triangles";
+constexpr const char* kSwapNotSimple =
+    "%d polygon(s) cut into triangles, %d of them not simple (edges that cross or touch, or a corner repeated): "
+    "check how they look";
+constexpr const char* kSwapIgnored =
+    "%d line, point or curve element(s) passed over: an archive mesh holds only triangles";
+constexpr const char* kSwapWrapped =
+    "%d smoothing group(s) outside 0 to 255 kept only their low 8 bits (the archive holds a group in a byte)";
+constexpr const char* kSwapNormals = "%d triangle(s) got the normal of their plane: the OBJ file names none for them";
+// An OBJ file without faces: the output, then (with later meshes) kCollapsed.
+constexpr const char* kWarnNoFaces = "warning: the OBJ file has no faces: the first mesh of %s is now empty";
+constexpr const char* kWarnNoFacesNoVertices =
+    "warning: the OBJ file has no faces and no vertices (is it an OBJ file?): the first mesh of %s is now empty";
+constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the origin";
 
-const char kUsage[] =
-    "usage: meshtool COMMAND ARGUMENTS\n"
-    "\n"
-    "commands:\n"
-    "  chunks ARCHIVE        list every chunk: number, offset, type, subtype, length\n"
-    "  meshes ARCHIVE        list the meshes as meshpull finds them:\n"
-    "                        index, name, offset X Y Z, geometry body offset\n"
-    "  inspect ARCHIVE INDEX the block layout of mesh INDEX (0 for the first mesh)\n"
-    "  export ARCHIVE OUT.obj [--correct]\n"
-    "                        every mesh into one OBJ file ('-' for standard output);\n"
-    "                        --correct shifts each mesh by its placement offset\n"
-    "  placements ARCHIVE    list every mesh's fifteen placement and matrix numbers:\n"
-    "                        INDEX, tab, NAME, tab, V0 ... V14 (display order)\n"
-    "  place ARCHIVE INDEX T0 ... T14\n"
-    "                        set mesh INDEX's fifteen numbers and write the archive\n"
-    "                        back in place (nothing is written on any error)\n"
-    "  swap SOURCE MODEL.obj OUTPUT\n"
-    "                        write OUTPUT: SOURCE with its first mesh rebuilt from\n"
-    "                        MODEL.obj and the vertices of later meshes set to zero\n"
-    "\n"
-    "  --help                show this text\n"
-    "  --version             show the version\n";
+// ---- arguments ------------------------------------------------------------
+
+// A command's arguments: its operands in order, and the options it knows
+// that were given.
+struct Arguments {
+  std::vector<std::string> operands;
+  std::vector<std::string> options;
+
+  bool Has(std::string_view option) const {
+    for (const std::string& o : options)
+      if (o == option) return true;
+    return false;
+  }
+};
 
 struct UsageError {
   std::string message;
 };
 
+struct Command {
+  const char* name;
+  const char* usage;  // the arguments after the name
+  const char* help;   // what it does, lines that end in '\n'
+  // The options it takes besides -h and --help. A command without any takes
+  // every other argument as an operand, a negative number among them.
+  std::vector<std::string_view> options;
+  int (*run)(const Arguments&);
+};
+
+const Command* FindCommand(std::string_view name);
+
+bool IsHelpOption(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
+// Splits the arguments after the command's name. "--" ends the options;
+// "-" alone is an operand (standard output, where an output is named).
+Arguments ParseArguments(const Command& command, const std::vector<std::string>& args) {
+  Arguments parsed;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && IsHelpOption(arg)) {
+      parsed.options.push_back(arg);
+    } else if (!optionsEnded && !command.options.empty() && arg.size() > 1 && arg[0] == '-') {
+      bool known = false;
+      for (std::string_view option : command.options) known |= arg == option;
+      if (!known) throw UsageError{std::string(command.name) + " does not know the option '" + arg + "'"};
+      parsed.options.push_back(arg);
+    } else {
+      parsed.operands.push_back(arg);
+    }
+  }
+  return parsed;
+}
+
+void RequireOperands(const Command& command, const Arguments& args, std::size_t count, const char* what) {
+  if (args.operands.size() != count) throw UsageError{std::string(command.name) + " takes " + what};
+}
+
+// A mesh number as inspect and place take it: a whole number from 0.
+std::size_t MeshIndex(const std::string& text) {
+  std::int32_t index = -1;
+  if (!TryStrToInt(text, index) || index < 0) throw UsageError{"INDEX must be a mesh number from 0"};
+  return static_cast<std::size_t>(index);
+}
+
+// Refuses a mesh number that the archive does not list, saying which it does.
+void CheckMeshIndex(const std::string& text, std::size_t index, std::size_t count) {
+  if (count == 0) throw Exception(Format(kNoMeshAtAll, Utf8ToGbk(text)));
+  if (index >= count) throw Exception(Format(kNoMesh, Utf8ToGbk(text), count - 1));
+}
+
+// ---- printing ---------------------------------------------------------------
+
+// One line of data on standard output. A failed write shows in the stream's
+// error state, which main checks at the end.
 void PrintLine(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fputc('\n', stdout);
 }
 
-int Chunks(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError{"chunks takes one ARCHIVE"};
-  File file = archive::openArchive(args[0], File::Mode::Read);
+// A line on standard error: a summary as it stands, a warning or message
+// after "meshtool: ". Control bytes in it (from a name or a path) are
+// escaped. Nothing depends on it being printed: a written file stays
+// written.
+void Summary(std::string_view gbk) {
+  const std::string line = GbkToUtf8(EscapeControlBytes(gbk, false)) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+void Report(std::string_view gbk) { Summary("meshtool: " + std::string(gbk)); }
+
+// A name as a listing prints it: one name is always one field of one line.
+std::string ListedName(std::string_view gbk) { return EscapeControlBytes(gbk, true); }
+
+// Warns when the chunk walk of the archive ends in a chunk that runs past
+// the end of the file (or in a piece too short for a chunk header): such a
+// file is probably no model archive, though every command still reads it.
+void WarnIfNotArchive(File& file, const std::string& path) {
+  std::int64_t walkEnd = 0;
+  archive::ChunkVisit last;
+  const std::int32_t chunks = archive::walkChunks(file, [&](const archive::ChunkVisit& visit) {
+    last = visit;
+    walkEnd = visit.bodyEnd();
+  });
+  if (chunks > 0 && last.runsPastEnd()) {
+    Report(Format(kWarnNotArchive, last.chunkNumber, last.headerOffset, NativeToGbk(path)));
+  } else if (walkEnd < file.Size()) {
+    Report(Format(kWarnNotArchive, chunks + 1, walkEnd, NativeToGbk(path)));
+  }
+}
+
+// Opens the archive as the programs do, and warns when it may be none.
+File OpenArchive(const std::string& path, File::Mode mode) {
+  File file = archive::openArchive(path, mode);
+  WarnIfNotArchive(file, path);
+  return file;
+}
+
+// ---- commands ---------------------------------------------------------------
+
+int Chunks(const Arguments& args) {
+  RequireOperands(*FindCommand("chunks"), args, 1, "one ARCHIVE");
+  File file = OpenArchive(args.operands[0], File::Mode::Read);
   archive::walkChunks(file, [](const archive::ChunkVisit& visit) { PrintLine(GbkToUtf8(ChunkListingLine(visit))); });
   return EXIT_DONE;
 }
 
-int Placements(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError{"placements takes one ARCHIVE"};
-  PlacementTable table;
-  // Listing only reads, so a read-only archive can be listed too.
-  OpenPlacementArchive(args[0], table, File::Mode::Read);
-  for (std::size_t i = 0; i < table.records.size(); ++i) PrintLine(GbkToUtf8(PlacementLine(i, table.records[i])));
-  return EXIT_DONE;
-}
-
-int Place(const std::vector<std::string>& args) {
-  if (args.size() != 2 + PLACEMENT_VALUE_COUNT) throw UsageError{"place takes ARCHIVE, INDEX and fifteen numbers"};
-  // The texts go into messages, which are GBK like the window's boxes.
-  PlacementTexts texts;
-  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) texts[j] = Utf8ToGbk(args[2 + j]);
-  PlaceRecord(args[0], Utf8ToGbk(args[1]), texts);
-  return EXIT_DONE;
-}
-
-int Inspect(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw UsageError{"inspect takes ARCHIVE and INDEX"};
-  std::int32_t index = -1;
-  if (!TryStrToInt(args[1], index) || index < 0) throw UsageError{"INDEX must be a mesh number from 0"};
-  File file = archive::openArchive(args[0], File::Mode::Read);
+int Meshes(const Arguments& args) {
+  RequireOperands(*FindCommand("meshes"), args, 1, "one ARCHIVE");
+  File file = OpenArchive(args.operands[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
-  const std::size_t count = scan.meshes.size();
-  if (count == 0) throw Exception(Format(kNoMeshAtAll, Utf8ToGbk(args[1])));
-  if (static_cast<std::size_t>(index) >= count) throw Exception(Format(kNoMesh, Utf8ToGbk(args[1]), count - 1));
-  for (const std::string& line : InspectGeometry(file, scan.meshes[static_cast<std::size_t>(index)].geometryOffset))
-    PrintLine(GbkToUtf8(line));
+  for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
+    MeshEntry mesh = scan.meshes[i];
+    mesh.name = ListedName(mesh.name);
+    PrintLine(GbkToUtf8(MeshTableLine(i, mesh)));
+  }
+  return EXIT_DONE;
+}
+
+int Inspect(const Arguments& args) {
+  RequireOperands(*FindCommand("inspect"), args, 2, "ARCHIVE and INDEX");
+  const std::size_t index = MeshIndex(args.operands[1]);
+  File file = OpenArchive(args.operands[0], File::Mode::Read);
+  const MeshScan scan = ScanArchive(file);
+  CheckMeshIndex(args.operands[1], index, scan.meshes.size());
+  for (const std::string& line : InspectGeometry(file, scan.meshes[index].geometryOffset)) PrintLine(GbkToUtf8(line));
   return EXIT_DONE;
 }
 
@@ -146,18 +254,12 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
 };
 
-int Export(const std::vector<std::string>& args) {
-  std::vector<std::string> paths;
-  bool correct = false;
-  for (const std::string& arg : args) {
-    if (arg == "--correct") correct = true;
-    else if (arg.size() > 1 && arg[0] == '-') throw UsageError{"export does not know the option '" + arg + "'"};
-    else paths.push_back(arg);
-  }
-  if (paths.size() != 2) throw UsageError{"export takes ARCHIVE and OUT.obj"};
-  const std::string& archivePath = paths[0];
-  const std::string& outputPath = paths[1];
-  File file = archive::openArchive(archivePath, File::Mode::Read);
+int Export(const Arguments& args) {
+  RequireOperands(*FindCommand("export"), args, 2, "ARCHIVE and OUT.obj");
+  const std::string& archivePath = args.operands[0];
+  const std::string& outputPath = args.operands[1];
+  const bool correct = args.Has("--correct");
+  File file = OpenArchive(archivePath, File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
 
   ProgressBar bar;
@@ -165,7 +267,7 @@ int Export(const std::vector<std::string>& args) {
   events.meshDone = [&](std::size_t done, std::size_t count) { bar.Update(done, count); };
   ExportSummary summary;
   std::string where;
-  if (outputPath == "-") {
+  if (outputPath == STANDARD_OUTPUT) {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
@@ -187,94 +289,222 @@ int Export(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
-int Meshes(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError{"meshes takes one ARCHIVE"};
-  File file = archive::openArchive(args[0], File::Mode::Read);
-  const MeshScan scan = ScanArchive(file);
-  for (std::size_t i = 0; i < scan.meshes.size(); ++i) PrintLine(GbkToUtf8(MeshTableLine(i, scan.meshes[i])));
+int Placements(const Arguments& args) {
+  RequireOperands(*FindCommand("placements"), args, 1, "one ARCHIVE");
+  OpenArchive(args.operands[0], File::Mode::Read).Close();
+  PlacementTable table;
+  // Listing only reads, so a read-only archive can be listed too.
+  OpenPlacementArchive(args.operands[0], table, File::Mode::Read);
+  for (std::size_t i = 0; i < table.records.size(); ++i) {
+    PlacementRecord record = table.records[i];
+    record.name = ListedName(record.name);
+    PrintLine(GbkToUtf8(PlacementLine(i, record)));
+  }
   return EXIT_DONE;
 }
 
-int Swap(const std::vector<std::string>& args) {
-  if (args.size() != 3) throw UsageError{"swap takes SOURCE, MODEL.obj and OUTPUT"};
+int Place(const Arguments& args) {
+  RequireOperands(*FindCommand("place"), args, 2 + PLACEMENT_VALUE_COUNT, "ARCHIVE, INDEX and fifteen numbers");
+  const std::string& path = args.operands[0];
+  const std::size_t index = MeshIndex(args.operands[1]);
+  // The texts go into messages, which are GBK like the window's boxes.
+  PlacementTexts texts;
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) texts[j] = Utf8ToGbk(args.operands[2 + j]);
+  OpenArchive(path, File::Mode::Read).Close();
+  // Opened for writing, scanned, converted as leaving the boxes does, and
+  // written back as "修改" does: nothing is written before all of it worked.
+  PlacementTable table;
+  OpenPlacementArchive(path, table);
+  CheckMeshIndex(args.operands[1], index, table.records.size());
+  CommitEdits(texts, '.', table.records[index]);
+  WriteBackPlacements(table);
+  return EXIT_DONE;
+}
+
+void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, std::int32_t geometryChunks) {
+  const std::string source = NativeToGbk(paths[0]), output = NativeToGbk(paths[2]);
+  if (geometryChunks == 0) {
+    Summary(Format(kSwapCopy, output, source));
+    return;
+  }
+  const ObjReadCounts& counts = tables.counts;
+  const std::int32_t later = geometryChunks - 1;
+  Summary(Format(kSwapSummary, tables.objFaceCount(), tables.objUvCount(), counts.parts, later));
+  if (counts.notSimple > 0) Summary(Format(kSwapNotSimple, counts.polygons, counts.notSimple));
+  else if (counts.polygons > 0) Summary(Format(kSwapPolygons, counts.polygons));
+  if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
+  if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
+  if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
+  if (tables.objFaceCount() == 0) {
+    std::string warning = Format(tables.objVertexCount() == 0 ? kWarnNoFacesNoVertices : kWarnNoFaces, output);
+    if (later > 0) warning += Format(kCollapsed, later);
+    Report(warning);
+  }
+}
+
+int Swap(const Arguments& args) {
+  RequireOperands(*FindCommand("swap"), args, 3, "SOURCE, MODEL.obj and OUTPUT");
+  const std::vector<std::string>& paths = args.operands;
   ObjTables tables;
   std::int32_t geometryChunks = 0;
   try {
-    geometryChunks = RunReplace(args[0], args[1], args[2], tables);
+    geometryChunks = RunReplace(paths[0], paths[1], paths[2], tables);
   } catch (const EDataError&) {
-    throw;  // its message says where
+    throw;  // its message says where and what to do
   } catch (const Exception& e) {
-    // A number or token refused inside the OBJ file: say which line.
+    // A number or token refused inside the OBJ file: say which line, what
+    // that means and what to do.
     if (tables.lineNumber == 0) throw;
-    throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
+    if (tables.refusalAdvice.empty()) throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
+    throw Exception(Format(meshswap_msg::kObjLineAdvised, tables.lineNumber, e.Message(), tables.refusalAdvice));
   }
-  if (geometryChunks == 0) {
-    PrintLine("no geometry chunk: " + args[2] + " is a copy of " + args[0]);
-  } else {
-    PrintLine("first mesh: " + std::to_string(tables.objFaceCount()) + " triangles, " +
-              std::to_string(tables.objUvCount()) + " texture coordinates; " + std::to_string(geometryChunks - 1) +
-              " later mesh(es) set to zero");
-  }
+  ReportSwap(paths, tables, geometryChunks);
   return EXIT_DONE;
 }
 
-struct Command {
-  const char* name;
-  std::function<int(const std::vector<std::string>&)> run;
-};
+int Help(const Arguments& args);
 
+// ---- the command table and help ---------------------------------------------
+
+// clang-format off
 const Command kCommands[] = {
-    {"chunks", Chunks},         {"meshes", Meshes},         {"inspect", Inspect},
-    {"export", Export},         {"placements", Placements}, {"place", Place},
-    {"swap", Swap},
+    {"chunks", "chunks ARCHIVE",
+     "list every chunk: number, offset, type, subtype, length (hexadecimal)\n", {}, Chunks},
+    {"meshes", "meshes ARCHIVE",
+     "list the meshes as meshpull finds them, tab-separated:\n"
+     "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, Meshes},
+    {"inspect", "inspect ARCHIVE INDEX",
+     "the block layout of mesh INDEX (0 for the first mesh)\n", {}, Inspect},
+    {"export", "export ARCHIVE OUT.obj [--correct]",
+     "every mesh into one OBJ file ('-' for standard output);\n"
+     "--correct shifts each mesh by its placement offset\n", {"--correct"}, Export},
+    {"placements", "placements ARCHIVE",
+     "list every mesh's fifteen placement and matrix numbers:\n"
+     "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, Placements},
+    {"place", "place ARCHIVE INDEX T0 ... T14",
+     "set mesh INDEX's fifteen numbers and write the archive back in place\n"
+     "(nothing is written on any error)\n", {}, Place},
+    {"swap", "swap SOURCE MODEL.obj OUTPUT",
+     "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
+     "vertices of later meshes set to zero; polygons are cut into triangles.\n"
+     "A summary on standard error says what changed on the way.\n", {}, Swap},
+    {"help", "help [COMMAND]",
+     "this text, or what COMMAND does\n", {}, Help},
 };
+// clang-format on
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+// The lines of `text`, each after `indent`.
+std::string Indented(std::string_view text, std::string_view indent) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    out.append(indent).append(text.substr(start, end - start));
+    start = end;
+  }
+  return out;
+}
+
+std::string FullHelp() {
+  std::string text = "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n";
+  for (const Command& command : kCommands)
+    text += std::string("  ") + command.usage + "\n" + Indented(command.help, "      ");
+  text +=
+      "\n"
+      "  -h, --help            this text (COMMAND -h: what COMMAND does)\n"
+      "  -V, --version         the version\n"
+      "\n"
+      "Data goes to standard output; summaries, warnings, progress and messages\n"
+      "to standard error. Exit status: 0 done, 1 a file or data failure, 2 bad usage.\n";
+  return text;
+}
+
+std::string CommandHelp(const Command& command) {
+  return std::string("usage: meshtool ") + command.usage + "\n\n" + Indented(command.help, "  ");
+}
+
+int Help(const Arguments& args) {
+  if (args.operands.size() > 1) throw UsageError{"help takes at most one COMMAND"};
+  if (args.operands.empty()) {
+    std::fputs(FullHelp().c_str(), stdout);
+    return EXIT_DONE;
+  }
+  const Command* command = FindCommand(args.operands[0]);
+  if (command == nullptr) throw UsageError{"no command '" + args.operands[0] + "'"};
+  std::fputs(CommandHelp(*command).c_str(), stdout);
+  return EXIT_DONE;
+}
+
+// A usage error: what is wrong, the command's usage line and where to read more.
+int UsageFailure(const std::string& message, const Command* command) {
+  std::string text = "meshtool: " + message + "\n";
+  if (command != nullptr) {
+    text += std::string("usage: meshtool ") + command->usage + "\n";
+    text += std::string("Try 'meshtool help ") + command->name + "' for more.\n";
+  } else {
+    text += "usage: meshtool COMMAND ARGUMENTS\nTry 'meshtool help' for the commands.\n";
+  }
+  std::fputs(text.c_str(), stderr);
+  return EXIT_USAGE;
+}
+
+int Run(const Command& command, const std::vector<std::string>& rawArgs) {
+  try {
+    const Arguments args = ParseArguments(command, rawArgs);
+    if (std::any_of(args.options.begin(), args.options.end(), IsHelpOption)) {
+      std::fputs(CommandHelp(command).c_str(), stdout);
+      return EXIT_DONE;
+    }
+    return command.run(args);
+  } catch (const UsageError& e) {
+    return UsageFailure(e.message, &command);
+  } catch (const EFileError& e) {
+    // The windows show the run-time library's message; here the system's
+    // reason follows it, as it does for a write.
+    std::string message = e.Message();
+    if (e.Reason() != 0) message += std::string(" (") + std::strerror(e.Reason()) + ")";
+    Report(message);
+  } catch (const Exception& e) {
+    Report(e.Message());
+  } catch (const std::bad_alloc&) {
+    Report("not enough memory");
+  } catch (const std::exception& e) {
+    Report(e.what());
+  }
+  return EXIT_FAILED;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
-  if (arguments.size() < 2) {
-    std::fputs(kUsage, stderr);
-    return EXIT_USAGE;
-  }
+  if (arguments.size() < 2) return UsageFailure("no command given", nullptr);
   const std::string& name = arguments[1];
-  if (name == "--help" || name == "-h") {
-    std::fputs(kUsage, stdout);
-    return EXIT_DONE;
-  }
-  if (name == "--version") {
-    std::printf("meshtool %s\n", MESH_TOOLS_VERSION);
-    return EXIT_DONE;
-  }
   const std::vector<std::string> args(arguments.begin() + 2, arguments.end());
-  for (const Command& command : kCommands) {
-    if (name != command.name) continue;
-    int status;
-    try {
-      status = command.run(args);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "meshtool: %s\n%s", e.message.c_str(), kUsage);
-      return EXIT_USAGE;
-    } catch (const Exception& e) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "meshtool: %s\n", GbkToUtf8(e.Message()).c_str());
-      return EXIT_FAILED;
-    } catch (const std::bad_alloc&) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "meshtool: not enough memory\n");
-      return EXIT_FAILED;
-    } catch (const std::exception& e) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "meshtool: %s\n", e.what());
-      return EXIT_FAILED;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "meshtool: cannot write standard output (%s)\n", std::strerror(errno));
-      return EXIT_FAILED;
-    }
-    return status;
+  int status;
+  if (IsHelpOption(name)) {
+    std::fputs(FullHelp().c_str(), stdout);
+    status = EXIT_DONE;
+  } else if (name == "-V" || name == "--version") {
+    std::printf("meshtool %s\n", MESH_TOOLS_VERSION);
+    status = EXIT_DONE;
+  } else if (const Command* command = FindCommand(name)) {
+    status = Run(*command, args);
+  } else {
+    return UsageFailure("unknown command '" + name + "'", nullptr);
   }
-  std::fprintf(stderr, "meshtool: unknown command '%s'\n%s", name.c_str(), kUsage);
-  return EXIT_USAGE;
+  // Data that could not all be written to standard output is a failure; a
+  // summary on standard error that could not be printed is not.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Report(Format(kCannotWriteStandardOutput, std::strerror(errno)));
+    return EXIT_FAILED;
+  }
+  return status;
 }

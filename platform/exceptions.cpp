@@ -45,11 +45,11 @@ std::string FormatList(std::string_view fmt, std::initializer_list<FormatArg> ar
   return out;
 }
 
-EFOpenError::EFOpenError(const std::string& nativePath)
-    : EFileError(Format(msg::kCannotOpen, NativeToGbk(nativePath))) {}
+EFOpenError::EFOpenError(const std::string& nativePath, int reason)
+    : EFileError(Format(msg::kCannotOpen, NativeToGbk(nativePath)), reason) {}
 
-EFCreateError::EFCreateError(const std::string& nativePath)
-    : EFileError(Format(msg::kCannotCreate, NativeToGbk(nativePath))) {}
+EFCreateError::EFCreateError(const std::string& nativePath, int reason)
+    : EFileError(Format(msg::kCannotCreate, NativeToGbk(nativePath)), reason) {}
 
 EWriteError::EWriteError(const std::string& nativePath, int error)
     : EFileError(Format(msg::kCannotWrite, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}

@@ -90,21 +90,34 @@ class EConvertError : public Exception {
 // A string list read at an index it does not have.
 class EListError : public Exception {
  public:
-  explicit EListError(std::int64_t index) : Exception(Format(msg::kListIndex, index)) {}
+  explicit EListError(std::int64_t index) : Exception(Format(msg::kListIndex, index)), index_(index) {}
+  std::int64_t Index() const { return index_; }
+
+ private:
+  std::int64_t index_;
 };
 
 // A file that cannot be opened, read or written; the message names it.
+// Reason() is the system's error number (errno) behind it, 0 when there is
+// none or the message already says it: the windows show the message as it
+// stands, meshtool adds the reason's text.
 class EFileError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EFileError(const std::string& message, int reason = 0) : Exception(message), reason_(reason) {}
+  int Reason() const { return reason_; }
+
+ private:
+  int reason_;
 };
+// "Cannot open file %s" and "Cannot create file %s", for the failure with
+// the system's error number `reason`.
 class EFOpenError : public EFileError {
  public:
-  explicit EFOpenError(const std::string& nativePath);
+  EFOpenError(const std::string& nativePath, int reason);
 };
 class EFCreateError : public EFileError {
  public:
-  explicit EFCreateError(const std::string& nativePath);
+  EFCreateError(const std::string& nativePath, int reason);
 };
 // "Cannot write file %s (reason)": a write, flush or rename that failed with
 // the system error `error`.

@@ -173,19 +173,20 @@ constexpr int NAME_ATTEMPTS = 16;
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
   // A folder of that name could not be replaced by the file at the end.
-  if (sys::isDirectory(targetPath)) throw EFCreateError(targetPath);
+  if (sys::isDirectory(targetPath)) throw EFCreateError(targetPath, EISDIR);
   if (kind == Temporary::UnnamedWherePossible) file_ = File::Adopt(sys::createUnnamedBeside(targetPath));
   if (!file_.IsOpen()) {
     std::random_device seed;
     std::mt19937_64 random(seed());
+    int error = EEXIST;
     for (int attempt = 0; attempt < NAME_ATTEMPTS && !file_.IsOpen(); ++attempt) {
       tempPath_ = TemporaryName(targetPath, random);
       file_ = File::Adopt(sys::createTemporary(tempPath_));
-      if (!file_.IsOpen() && errno != EEXIST) break;
+      if (!file_.IsOpen() && (error = errno) != EEXIST) break;
     }
     if (!file_.IsOpen()) {
       tempPath_.clear();
-      throw EFCreateError(targetPath);
+      throw EFCreateError(targetPath, error);
     }
   }
   // An existing target keeps its permissions.

@@ -39,11 +39,11 @@ void TStringList::SetText(std::string_view text) {
 
 void TStringList::LoadFromFile(const std::string& nativePath) {
   File file = File::Open(nativePath, File::Mode::Read);
-  if (!file.IsOpen()) throw EFOpenError(nativePath);
+  if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
   std::int64_t size = file.Size();
-  if (size < 0) throw EFOpenError(nativePath);
+  if (size < 0) throw EFOpenError(nativePath, errno);
   std::string text(static_cast<std::size_t>(size), '\0');
-  if (!file.ReadExact(0, text.data(), text.size())) throw EFOpenError(nativePath);
+  if (!file.ReadExact(0, text.data(), text.size())) throw EFOpenError(nativePath, 0);
   SetText(text);
 }
 
@@ -61,7 +61,7 @@ std::string TStringList::Text() const {
 
 void TStringList::SaveToFile(const std::string& nativePath) const {
   File file = File::Create(nativePath);
-  if (!file.IsOpen()) throw EFCreateError(nativePath);
+  if (!file.IsOpen()) throw EFCreateError(nativePath, errno);
   std::string text = Text();
   if (!file.Write(text.data(), text.size()) || !file.Close())
     throw EFileError(Format(msg::kCannotWrite, NativeToGbk(nativePath)));

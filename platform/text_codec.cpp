@@ -72,3 +72,28 @@ std::string Utf8ToGbk(std::string_view utf8) {
 std::string NativeToGbk(std::string_view nativePath) { return Utf8ToGbk(nativePath); }
 std::string NativeToUtf8(std::string_view nativePath) { return std::string(nativePath); }
 std::string Utf8ToNative(std::string_view utf8) { return std::string(utf8); }
+
+std::string EscapeControlBytes(std::string_view gbk, bool doubleBackslash) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(gbk.size());
+  for (std::size_t i = 0; i < gbk.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(gbk[i]);
+    const bool lead = byte >= 0x81 && byte <= 0xFE;
+    if (lead && i + 1 < gbk.size()) {
+      const auto trail = static_cast<unsigned char>(gbk[i + 1]);
+      if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+        out.append(gbk.substr(i, 2));
+        ++i;
+        continue;
+      }
+    }
+    if (byte == '\r') out += "\\r";
+    else if (byte == '\n') out += "\\n";
+    else if (byte == '\t') out += "\\t";
+    else if (byte < 0x20 || byte == 0x7F) out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    else if (byte == '\\' && doubleBackslash) out += "\\\\";
+    else out += static_cast<char>(byte);
+  }
+  return out;
+}

@@ -18,3 +18,10 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::string NativeToGbk(std::string_view nativePath);
 std::string NativeToUtf8(std::string_view nativePath);
 std::string Utf8ToNative(std::string_view utf8);
+
+// A GBK text made safe to print on one line of a terminal: CR, LF and TAB
+// as \r, \n and \t, every other control byte (0x00 to 0x1F, 0x7F) as \xHH
+// in upper-case hexadecimal, and with doubleBackslash a backslash as \\, so
+// that the escaped text tells what the bytes were. A two-byte GBK
+// character is kept whole, even when its second byte is a backslash.
+std::string EscapeControlBytes(std::string_view gbk, bool doubleBackslash);

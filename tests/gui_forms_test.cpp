@@ -56,8 +56,8 @@ TEST(GuiTrampoline, ShowsWhatEscapesAHandlerAndCarriesOn) {
     std::string text;
   };
   const Case cases[] = {
-      {"message ending in a letter gets a full stop",
-       [] { throw EFOpenError("/tmp/x.dat"); }, "Cannot open file /tmp/x.dat."},
+      {"message ending in a letter gets a full stop", [] { throw EFOpenError("/tmp/x.dat", ENOENT); },
+       "Cannot open file /tmp/x.dat."},
       {"')' sorts before '.': no full stop", [] { throw EListError(3); }, "List index out of bounds (3)"},
       {"a message ending in '.' keeps its one", [] { throw Exception("done."); }, "done."},
       {"'-' sorts before '.'", [] { throw Exception("a -"); }, "a -"},

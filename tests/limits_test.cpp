@@ -85,14 +85,20 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
     int status;
     std::string err;  // the start of standard error
   };
+  const std::string path = fixture::fixturePath("limits_claiming.dat");
+  const std::string out = fixture::fixturePath("limits_claiming_out");
+  // Every command but swap reads such a file, and says it may be no archive.
+  const std::string warning = "meshtool: warning: chunk 2 at offset 78 runs past the end of the file: " + path +
+                              " may not be a model archive\n";
   const Case cases[] = {
       // A chunk claiming 4 GiB - 1 bytes is the last one the walk visits.
-      {"4 GiB chunk, chunks", OneMesh(mesh, 0xFFFFFFFF).bytes(), "chunks ARCHIVE", 0, ""},
-      {"4 GiB chunk, meshes", OneMesh(mesh, 0xFFFFFFFF).bytes(), "meshes ARCHIVE", 0, ""},
+      {"4 GiB chunk, chunks", OneMesh(mesh, 0xFFFFFFFF).bytes(), "chunks ARCHIVE", 0, warning},
+      {"4 GiB chunk, meshes", OneMesh(mesh, 0xFFFFFFFF).bytes(), "meshes ARCHIVE", 0, warning},
       {"4 GiB chunk, export", OneMesh(mesh, 0xFFFFFFFF).bytes(), "export ARCHIVE OUT", 0,
-       "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written"},
-      {"4 GiB chunk, placements", OneMesh(mesh, 0xFFFFFFFF).bytes(), "placements ARCHIVE", 0, ""},
-      {"4 GiB chunk, place", OneMesh(mesh, 0xFFFFFFFF).bytes(), place, 1, "meshtool: List index out of bounds (0)"},
+       warning + "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written"},
+      {"4 GiB chunk, placements", OneMesh(mesh, 0xFFFFFFFF).bytes(), "placements ARCHIVE", 0, warning},
+      {"4 GiB chunk, place", OneMesh(mesh, 0xFFFFFFFF).bytes(), place, 1,
+       warning + "meshtool: no mesh 0: the archive lists no meshes"},
       {"4 GiB chunk, swap", OneMesh(mesh, 0xFFFFFFFF).bytes(), "swap ARCHIVE OBJ OUT", 1,
        "meshtool: Chunk 2 at offset 78 runs past the end of the archive "},
       // A mesh of 2^32 - 1 vertices in a chunk of 53 bytes.
@@ -102,8 +108,6 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
       {"4G vertices, swap", laterMesh, "swap ARCHIVE OBJ OUT", 1,
        "meshtool: Chunk 6 at offset 345: a geometry chunk of length 53 cannot hold 4294967295 vertices"},
   };
-  const std::string path = fixture::fixturePath("limits_claiming.dat");
-  const std::string out = fixture::fixturePath("limits_claiming_out");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fixture::writeFileBytes(path, c.archive);
@@ -128,18 +132,19 @@ TEST(Limits, HugeObjFilesAreRefusedAfterTheirLimitIsPassed) {
   const Case cases[] = {
       {"faces", "v 0 0 0\nvt 0 0\n", "f 1/1 1/1 1/1\n",
        "meshtool: Line 21848 of the OBJ file: more than 21845 triangles; one mesh holds at most that many (3 "
-       "vertices each, numbered in 16 bits)\n"},
+       "vertices each, numbered in 16 bits): reduce the model and export it again\n"},
       {"one polygon", "v 0 0 0\nvt 0 0\nf", " 1/1",
-       "meshtool: Line 3 of the OBJ file is longer than 4194304 bytes\n"},
+       "meshtool: Line 3 of the OBJ file is longer than 4194304 bytes; OBJ files have short lines: is this the OBJ "
+       "file that the modelling program wrote?\n"},
       {"vertices", "", "v 1 2 3\n",
        "meshtool: Line 1048577 of the OBJ file: more than 1048576 vertices; that is far beyond what one mesh can "
-       "use\n"},
+       "use: reduce the model and export it again\n"},
       {"normals", "", "vn 0 0 1\n",
        "meshtool: Line 1048577 of the OBJ file: more than 1048576 normals; that is far beyond what one mesh can "
-       "use\n"},
+       "use: reduce the model and export it again\n"},
       {"texture coordinates", "", "vt 0.5 0.5\n",
        "meshtool: Line 65537 of the OBJ file: more than 65536 texture coordinates; one mesh holds at most that "
-       "many\n"},
+       "many: reduce the model or its UV seams and export it again\n"},
   };
   // The writer learns that meshtool has stopped reading from a failed write.
   auto savedPipeSignal = std::signal(SIGPIPE, SIG_IGN);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,21 +186,37 @@ TEST(ObjReader, RefusesFacesItCannotBuild) {
     SCOPED_TRACE(c.line);
     EXPECT_THROW_MSG(ReadObjText(NineOfEach() + c.line, t), EConvertError, c.message);
   }
+  // The file has texture coordinates, so a corner without one belongs to a
+  // mesh without a UV map.
   const Case refusals[] = {
       {"f 1//4 2//5 3//6",
-       "Line 28 of the OBJ file: the face corner '1//4' has no texture coordinate (vertex//normal); every corner "
-       "needs one"},
+       "Line 28 of the OBJ file: the face corner '1//4' has no texture coordinate (vertex//normal): faces need "
+       "texture coordinates (v/vt or v/vt/vn), and the mesh of this one has none: unwrap it (give it a UV map) "
+       "before exporting"},
       {"f 1/1 2/z/2 3/3",
-       "Line 28 of the OBJ file: the face corner '2/z/2' has no texture coordinate (vertex//normal); every corner "
-       "needs one"},
-      {"f 10/1 2/2 3/3", "Line 28 of the OBJ file: a face names vertex 10, but the file has 9"},
-      {"f 1/1 2/10 3/3", "Line 28 of the OBJ file: a face names texture coordinate 10, but the file has 9"},
-      {"f 1/1 2/2 3/3/10", "Line 28 of the OBJ file: a face names normal 10, but the file has 9"},
-      {"f 1/1 2/2 3/3 4/4 10/5", "Line 28 of the OBJ file: a face names vertex 10, but the file has 9"},
-      {"f 0/1 2/2 3/3", "Line 28 of the OBJ file: a face names vertex 0; the numbers start at 1"},
-      {"f 1/1 -10/2 3/3", "Line 28 of the OBJ file: a face names vertex -10, but only 9 come before that line"},
-      {"f 1/-10 2/2 3/3", "Line 28 of the OBJ file: a face names texture coordinate -10, but only 9 come before "
-                          "that line"},
+       "Line 28 of the OBJ file: the face corner '2/z/2' has no texture coordinate (vertex//normal): faces need "
+       "texture coordinates (v/vt or v/vt/vn), and the mesh of this one has none: unwrap it (give it a UV map) "
+       "before exporting"},
+      {"f 10/1 2/2 3/3",
+       "Line 28 of the OBJ file: a face names vertex 10, but the file has 9: the file is cut short or damaged; export "
+       "it again"},
+      {"f 1/1 2/10 3/3",
+       "Line 28 of the OBJ file: a face names texture coordinate 10, but the file has 9: the file is cut short or "
+       "damaged; export it again"},
+      {"f 1/1 2/2 3/3/10",
+       "Line 28 of the OBJ file: a face names normal 10, but the file has 9: the file is cut short or damaged; export "
+       "it again"},
+      {"f 1/1 2/2 3/3 4/4 10/5",
+       "Line 28 of the OBJ file: a face names vertex 10, but the file has 9: the file is cut short or damaged; export "
+       "it again"},
+      {"f 0/1 2/2 3/3",
+       "Line 28 of the OBJ file: a face names vertex 0; the numbers start at 1: the file is damaged; export it again"},
+      {"f 1/1 -10/2 3/3",
+       "Line 28 of the OBJ file: a face names vertex -10, but only 9 come before that line: the file is damaged; "
+       "export it again"},
+      {"f 1/-10 2/2 3/3",
+       "Line 28 of the OBJ file: a face names texture coordinate -10, but only 9 come before "
+       "that line: the file is damaged; export it again"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.line);
@@ -211,7 +230,8 @@ TEST(ObjReader, NumbersCountOverTheWholeFile) {
   ReadObjText("vt 0 0\nf 1/1 2/1 3/1\nv 1 0 0\nv 0 1 0\nv 0 0 1\n", t);
   EXPECT_EQ(t.FaceTable[0].vertexIndex, (Index3{0, 1, 2}));
   EXPECT_THROW_MSG(ReadObjText("vt 0 0\nf 1/1 2/1 3/1\nv 1 0 0\nv 0 1 0\n\n", t), EDataError,
-                   "Line 2 of the OBJ file: a face names vertex 3, but the file has 2");
+                   "Line 2 of the OBJ file: a face names vertex 3, but the file has 2: the file is cut short or "
+                   "damaged; export it again");
   // A negative number counts back from what has been read so far.
   ReadObjText("v 1 0 0\nv 2 0 0\nv 3 0 0\nvt 0 0\nf -3/1 -2/1 -1/1\nv 4 0 0\nf -3/1 -2/1 -1/1\n", t);
   EXPECT_EQ(t.FaceTable[0].vertexIndex, (Index3{0, 1, 2}));
@@ -257,18 +277,18 @@ TEST(ObjReader, RefusesMoreThanOneMeshHolds) {
   EXPECT_EQ(t.objFaceCount(), OBJ_FACE_LIMIT);
   EXPECT_THROW_MSG(ReadObjText(start + Repeat("f 1/1 1/1 1/1\n", OBJ_FACE_LIMIT + 1), t), EDataError,
                    "Line 21848 of the OBJ file: more than 21845 triangles; one mesh holds at most that many (3 "
-                   "vertices each, numbered in 16 bits)");
+                   "vertices each, numbered in 16 bits): reduce the model and export it again");
   // A polygon's fan counts triangle by triangle.
   EXPECT_THROW_MSG(ReadObjText(start + Repeat("f 1/1 1/1 1/1\n", OBJ_FACE_LIMIT - 1) + "f 1/1 1/1 1/1 1/1\n", t),
                    EDataError,
                    "Line 21847 of the OBJ file: more than 21845 triangles; one mesh holds at most that many (3 "
-                   "vertices each, numbered in 16 bits)");
+                   "vertices each, numbered in 16 bits): reduce the model and export it again");
 
   ReadObjText(Repeat("vt 0.5 0.5\n", OBJ_UV_LIMIT), t);
   EXPECT_EQ(t.objUvCount(), OBJ_UV_LIMIT);
   EXPECT_THROW_MSG(ReadObjText(Repeat("vt 0.5 0.5\n", OBJ_UV_LIMIT + 1), t), EDataError,
                    "Line 65537 of the OBJ file: more than 65536 texture coordinates; one mesh holds at most that "
-                   "many");
+                   "many: reduce the model or its UV seams and export it again");
 
   // Vertices and normals are not numbered in the archive, but so many of
   // them would only fill the memory.
@@ -277,17 +297,18 @@ TEST(ObjReader, RefusesMoreThanOneMeshHolds) {
   EXPECT_EQ(t.objNormalCount, OBJ_VERTEX_LIMIT);
   EXPECT_THROW_MSG(ReadObjText(Repeat("v 1 2 3\n", OBJ_VERTEX_LIMIT + 1), t), EDataError,
                    "Line 1048577 of the OBJ file: more than 1048576 vertices; that is far beyond what one mesh can "
-                   "use");
+                   "use: reduce the model and export it again");
   EXPECT_THROW_MSG(ReadObjText(Repeat("vn 0 0 1\n", OBJ_VERTEX_LIMIT + 1), t), EDataError,
                    "Line 1048577 of the OBJ file: more than 1048576 normals; that is far beyond what one mesh can "
-                   "use");
+                   "use: reduce the model and export it again");
 }
 
 TEST(ObjReader, CountsLinesByEveryLineEnd) {
   ObjTables t;
   // CR, LF and CR LF each end a line; empty lines are skipped but counted.
   EXPECT_THROW_MSG(ReadObjText("v 1 2 3\rv 4 5 6\r\n\nv 7 8 9\n\r\nf 1/1 2/2 3/3", t), EDataError,
-                   "Line 6 of the OBJ file: a face names texture coordinate 1, but the file has 0");
+                   "Line 6 of the OBJ file: a face names texture coordinate 1, but the file has 0: the file is cut "
+                   "short or damaged; export it again");
   ReadObjText("v 1 2 3\rv 4 5 6\r\n\nv 7 8 9\n\r\n", t);
   EXPECT_EQ(t.objVertexCount(), 3);
 }
@@ -306,7 +327,8 @@ TEST(ObjReader, StreamsLinesUpToTheLineLimit) {
   const std::string path = fixture::fixturePath("streamed.obj");
   fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
   EXPECT_THROW_MSG(ReadObjFile(path, t), EDataError,
-                   "Line 5 of the OBJ file: a face names texture coordinate 1, but the file has 0");
+                   "Line 5 of the OBJ file: a face names texture coordinate 1, but the file has 0: the file is cut "
+                   "short or damaged; export it again");
   EXPECT_EQ(t.VertexTable, (std::vector<Triple>{{1, 3, 2}, {4, 6, 5}}));
 
   // A line of OBJ_LINE_LIMIT bytes is read; one byte more is refused, in a
@@ -321,7 +343,9 @@ TEST(ObjReader, StreamsLinesUpToTheLineLimit) {
       ReadObjText(longest, t);
       EXPECT_EQ(t.objVertexCount(), 2);
     } else {
-      const std::string refusal = "Line 2 of the OBJ file is longer than 4194304 bytes";
+      const std::string refusal =
+          "Line 2 of the OBJ file is longer than 4194304 bytes; OBJ files have short lines: is this the OBJ file "
+          "that the modelling program wrote?";
       EXPECT_THROW_MSG(ReadObjFile(path, t), EDataError, refusal);
       EXPECT_THROW_MSG(ReadObjText(longest, t), EDataError, refusal);
     }
@@ -339,6 +363,256 @@ TEST(ObjReader, ReadsTheExportersDialectBackToItsNumbers) {
   EXPECT_EQ(t.FaceTable[0].uvIndex, (Index3{0, 1, 2}));
   EXPECT_EQ(t.FaceTable[0].normalIndex, (Index3{0, 1, 2}));
   EXPECT_EQ(t.GroupTable, (std::vector<std::int32_t>{1}));  // stored group 0, written "s 1"
+}
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec Cross(const StoredTriple& a, const StoredTriple& b, const StoredTriple& c) {
+  const Vec u{double{b[0]} - a[0], double{b[1]} - a[1], double{b[2]} - a[2]};
+  const Vec v{double{c[0]} - a[0], double{c[1]} - a[1], double{c[2]} - a[2]};
+  return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
+
+// "f k/k/k …" (or "f k/k …" without normals) over the given vertex numbers.
+std::string FaceLine(const std::vector<int>& corners, bool normals) {
+  std::string line = "f";
+  for (int k : corners) {
+    const std::string n = std::to_string(k);
+    line += " " + n + "/" + n + (normals ? "/" + n : "");
+  }
+  return line + "\n";
+}
+
+// The triangles of one polygon as read: as many as a cut must give, each
+// turning the way the polygon does (its Newell normal over the corners as
+// listed), together as large as the polygon. Corners keep their texture
+// coordinate and normal numbers, which the lines below give equal to the
+// vertex number.
+void CheckPolygonRead(const ObjTables& t, const std::vector<int>& corners, std::size_t firstFace, bool normals) {
+  const std::size_t n = corners.size();
+  Vec newell{0, 0, 0};
+  const StoredTriple& origin = t.VertexTable[static_cast<std::size_t>(corners[0] - 1)];
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const Vec c = Cross(origin, t.VertexTable[static_cast<std::size_t>(corners[i] - 1)],
+                        t.VertexTable[static_cast<std::size_t>(corners[i + 1] - 1)]);
+    for (int k = 0; k < 3; ++k) newell[static_cast<std::size_t>(k)] += c[static_cast<std::size_t>(k)];
+  }
+  double area = 0;
+  std::vector<int> used(n, 0);
+  for (std::size_t i = firstFace; i < firstFace + n - 2; ++i) {
+    const ObjFace& face = t.FaceTable[i];
+    const Vec c = Cross(t.VertexTable[static_cast<std::size_t>(face.vertexIndex[0])],
+                        t.VertexTable[static_cast<std::size_t>(face.vertexIndex[1])],
+                        t.VertexTable[static_cast<std::size_t>(face.vertexIndex[2])]);
+    EXPECT_GT(Dot(c, newell), 0) << "triangle " << i;
+    area += Length(c) / 2;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(face.uvIndex[k], face.vertexIndex[k]);
+      if (normals) {
+        EXPECT_EQ(face.normalIndex[k], face.vertexIndex[k]);
+      }
+      for (std::size_t j = 0; j < n; ++j) used[j] += corners[j] - 1 == face.vertexIndex[k];
+    }
+  }
+  EXPECT_NEAR(area, Length(newell) / 2, 1e-6 * area);
+  for (std::size_t j = 0; j < n; ++j) EXPECT_GT(used[j], 0) << "corner " << j;
+}
+
+}  // namespace
+
+TEST(ObjReader, CutsPolygonsAsTheyAreShaped) {
+  // Vertices 1-6: an L of area 3 in the x-y plane; 7-14: a U of area 7
+  // tilted off every axis; 15-19: a convex pentagon. One texture coordinate
+  // and one normal per vertex.
+  const char* vertices =
+      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\n"
+      "v 10 -5 2\nv 11.0408 -2.9551 0.0673469\nv 8.74565 -1.14609 0.745426\nv 8.39872 -1.82772 1.38964\n"
+      "v 9.92881 -3.03373 0.937591\nv 9.58188 -3.71536 1.58181\nv 8.05179 -2.50935 2.03386\n"
+      "v 7.70486 -3.19099 2.67808\n"
+      "v 0 0 5\nv 1 0 5\nv 1.3 1 5\nv 0.5 1.6 5\nv -0.3 1 5\n";
+  std::string uvsAndNormals;
+  for (int k = 0; k < 19; ++k) uvsAndNormals += "vt 0 0\nvn 0 0 1\n";
+  struct Case {
+    const char* name;
+    std::vector<int> corners;
+    bool normals;
+    bool fan;  // whether the triangles must be the fan, in its order
+  };
+  const Case cases[] = {
+      {"L from its outer corner: the fan covers it", {1, 2, 3, 4, 5, 6}, true, true},
+      {"L from the next corner", {2, 3, 4, 5, 6, 1}, true, false},
+      {"L the other way round", {3, 2, 1, 6, 5, 4}, false, false},
+      {"U, tilted", {8, 9, 10, 11, 12, 13, 14, 7}, true, false},
+      {"convex pentagon", {15, 16, 17, 18, 19}, true, true},
+      {"convex pentagon from its third corner", {17, 18, 19, 15, 16}, false, true},
+  };
+  ObjTables t;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadObjText(vertices + uvsAndNormals + FaceLine(c.corners, c.normals), t);
+    ASSERT_EQ(t.FaceTable.size(), c.corners.size() - 2);
+    CheckPolygonRead(t, c.corners, 0, c.normals);
+    if (c.fan) {
+      for (std::size_t i = 0; i + 2 < c.corners.size(); ++i)
+        EXPECT_EQ(t.FaceTable[i].vertexIndex, (Index3{c.corners[0] - 1, c.corners[i + 1] - 1, c.corners[i + 2] - 1}));
+    }
+    EXPECT_EQ(t.counts.polygons, 1);
+    EXPECT_EQ(t.counts.notSimple, 0);
+  }
+}
+
+// A concave polygon of 66 corners that LightWave wrote (29 of the fan's 64
+// triangles would face the wrong way, and together they would be 13 times
+// its area): its corners are
+// vertex//normal, so it is read here with texture coordinates added, one per
+// vertex.
+TEST(ObjReader, CutsARealConcavePolygon) {
+  const fixture::Bytes bytes = fixture::readFileBytes(TESTDATA_DIR "/obj/public/concave_polygon.obj");
+  std::string text(bytes.begin(), bytes.end());
+  std::vector<int> corners;
+  std::string withUvs = Repeat("vt 0 0\n", 64);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("f ", 0) == 0) {
+      std::istringstream fields(line.substr(2));
+      for (std::string corner; fields >> corner;) corners.push_back(std::stoi(corner));
+      line = FaceLine(corners, false);
+    }
+    withUvs += line + "\n";
+  }
+  ASSERT_EQ(corners.size(), 66u);
+  ObjTables t;
+  ReadObjText(withUvs, t);
+  ASSERT_EQ(t.FaceTable.size(), 64u);
+  CheckPolygonRead(t, corners, 0, false);
+  // It is a ring whose hole a cut of no width joins to the outside: the cut's
+  // two ends (vertices 31 and 32) are corners twice, so it counts as not
+  // simple, and is covered all the same.
+  EXPECT_EQ(t.counts.polygons, 1);
+  EXPECT_EQ(t.counts.notSimple, 1);
+}
+
+TEST(ObjReader, CountsWhatChangesOnTheWay) {
+  // Vertex 1 has a normal (the one "vn" line), vertices 2 to 5 have none.
+  const std::string head = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 2 0\nvt 0 0\nvn 0 0 1\n";
+  const std::string triangle = "f 1/1 2/1 3/1\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    ObjReadCounts counts;
+  };
+  const Case cases[] = {
+      {"no faces", "g a\no b\n", {}},
+      {"faces before any group", triangle + triangle, {1, 0, 0, 0, 0, 2}},
+      {"two groups", "g a\n" + triangle + "g b\n" + triangle, {2, 0, 0, 0, 0, 2}},
+      {"an object and its group", "o a\ng a_mat\n" + triangle, {1, 0, 0, 0, 0, 1}},
+      {"the exporter's bare g after the faces", "g a\n" + triangle + "g\ng \n", {1, 0, 0, 0, 0, 1}},
+      {"faces, then a group", triangle + "g a\n" + triangle, {2, 0, 0, 0, 0, 2}},
+      {"a convex quad and a bow tie", "f 1/1/1 2/1/1 3/1/1 4/1/1\nf 1/1 5/1 2/1 4/1\n", {1, 2, 1, 0, 0, 2}},
+      {"lines, points, curves and surfaces",
+       "l 1 2\np 1\ncurv 0 1 1 2\ncurv2 1 2\nsurf 0 1 0 1 1 2\nlod 1\n",
+       {0, 0, 0, 5, 0, 0}},
+      {"smoothing groups outside a byte",
+       "s 300\n" + triangle + "s 256\n" + triangle + "s 300\n" + triangle + "s -1\n" + triangle + "s 255\n" + triangle +
+           "s 9999\n",
+       {1, 0, 0, 0, 3, 5}},
+      {"every corner with its normal", "f 1/1/1 2/1/1 3/1/1\n", {1, 0, 0, 0, 0, 0}},
+  };
+  ObjTables t;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadObjText(head + c.body, t);
+    EXPECT_EQ(t.counts.parts, c.counts.parts);
+    EXPECT_EQ(t.counts.polygons, c.counts.polygons);
+    EXPECT_EQ(t.counts.notSimple, c.counts.notSimple);
+    EXPECT_EQ(t.counts.ignoredElements, c.counts.ignoredElements);
+    EXPECT_EQ(t.counts.wrappedGroups, c.counts.wrappedGroups);
+    EXPECT_EQ(t.counts.computedNormals, c.counts.computedNormals);
+  }
+}
+
+// The windows show the run-time library's message as it stands; what it
+// means on an OBJ line and what to do is kept beside it for meshtool.
+TEST(ObjReader, ExplainsTheRunTimeLibrarysRefusals) {
+  struct Case {
+    std::string text;
+    const char* message;
+    const char* advice;
+  };
+  const char* const noUvs =
+      "faces need texture coordinates (v/vt or v/vt/vn); export with UV coordinates on, after unwrapping the mesh "
+      "(giving it a UV map) if it has none";
+  const char* const notFinite =
+      "the model holds an infinite or undefined number; fix or delete that vertex in the modelling program";
+  const char* const notText =
+      "the line holds control bytes (such as a zero byte), which an OBJ text file has not: if this is the OBJ "
+      "file, delete them; if not, choose the .obj file that the modelling program wrote";
+  const Case cases[] = {
+      // Blender with UV coordinates and normals off writes positions only.
+      {"v 0 0 0\nf 1 2 3", "List index out of bounds (1)", noUvs},
+      {"v 0 0 0\nf 1/ 2/ 3/", "List index out of bounds (1)", noUvs},
+      {"vt 0 0\nf 1/1 2/1 3/1\nf 1 2 3", "List index out of bounds (1)",
+       "faces need texture coordinates (v/vt or v/vt/vn), and the mesh of this one has none: unwrap it (give it a "
+       "UV map) before exporting"},
+      {"f / 2/2 3/3", "List index out of bounds (0)", "a face corner starts with its vertex number: v/vt or v/vt/vn"},
+      {"f 1/1 2/2", "List index out of bounds (3)",
+       "a face needs at least three corners; delete the line (a face of two corners is an edge)"},
+      {"f", "List index out of bounds (1)",
+       "a face needs at least three corners; delete the line (a face of two corners is an edge)"},
+      {"  \t ", "List index out of bounds (0)",
+       "the line holds only spaces or tabs; delete them (an empty line is fine)"},
+      {"s", "List index out of bounds (1)", "'s' takes a smoothing group number or 'off'; add one or delete the line"},
+      {"vt 0.5", "List index out of bounds (2)",
+       "'vt' takes two numbers here, u and v; add the v (0 for a texture of one dimension)"},
+      {"v 1 2", "List index out of bounds (3)", "'v' takes three numbers, x y z; complete the line or delete it"},
+      {"vn 0", "List index out of bounds (2)", "'vn' takes three numbers, x y z; complete the line or delete it"},
+      {"v 1e39 0 0", "Floating point overflow",
+       "'1e39' lies beyond single precision (about 3.4E38); scale the model down"},
+      {"vt 0 -3.5e38", "Floating point overflow",
+       "'-3.5e38' lies beyond single precision (about 3.4E38); scale the model down"},
+      {"v 0 1e999 0", "'1e999' is not a valid floating point value",
+       "'1e999' lies beyond single precision (about 3.4E38); scale the model down"},
+      {"v inf 0 0", "'inf' is not a valid floating point value", notFinite},
+      {"v 0 -nan(ind) 0", "'-nan(ind)' is not a valid floating point value", notFinite},
+      {"vn 1.#INF 0 0", "'1.#INF' is not a valid floating point value", notFinite},
+      {"v 1,5 0 0", "'1,5' is not a valid floating point value", "numbers take '.' as the decimal separator, not ','"},
+      {"v 0 information 0", "'information' is not a valid floating point value",
+       "numbers are digits with an optional sign, '.' and exponent (such as -1.5E3)"},
+      {"v 1..5 0 0", "'1..5' is not a valid floating point value",
+       "numbers are digits with an optional sign, '.' and exponent (such as -1.5E3)"},
+      {"s OFF", "'OFF' is not a valid integer value", "'s' takes a whole number or 'off' (in small letters)"},
+      {"f 1/1 2/2 3/x", "'x' is not a valid integer value",
+       "face corners are whole numbers, v/vt or v/vt/vn (such as 3/7/3)"},
+      {"f 1/1 2/2 \\", "'\\' is not a valid integer value",
+       "a '\\' at the end of a line joins it to the next in some programs, but not here: join the two lines into one"},
+      // A file that is no text: a zero byte, or other control bytes.
+      {"v 1 2 3\n" + std::string(1, '\0') + "PK", "List index out of bounds (0)", notText},
+      {"v \x01\x02 0 0", "'\x01\x02' is not a valid floating point value", notText},
+  };
+  ObjTables t;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool refused = false;
+    try {
+      ReadObjText(c.text, t);
+    } catch (const Exception& e) {
+      refused = true;
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(t.refusalAdvice, c.advice);
+    }
+    EXPECT_TRUE(refused);
+  }
+  // The reader's own refusals say what to do themselves.
+  EXPECT_THROW(ReadObjText("v 0 0 0\nf 1//1 1//1 1//1", t), EDataError);
+  EXPECT_EQ(t.refusalAdvice, "");
+  // A read that succeeds leaves no advice from an earlier one.
+  EXPECT_THROW(ReadObjText("s", t), EListError);
+  ReadObjText("s 1", t);
+  EXPECT_EQ(t.refusalAdvice, "");
 }
 
 // Numbers are read 8 bytes at a time where the text goes on after them, and
@@ -444,12 +718,12 @@ TEST(ObjReader, ReadsAFileOfManyBlocksAsItReadsTheText) {
   fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
   const auto lines = std::count(text.begin(), text.end(), '\n');
   ObjTables fromFile, fromText;
-  EXPECT_THROW_MSG(ReadObjText(text, fromText), EDataError,
-                   "Line " + std::to_string(lines) + " of the OBJ file: a face names vertex 99999, but the file has " +
-                       std::to_string(fromText.objVertexCount()));
-  EXPECT_THROW_MSG(ReadObjFile(path, fromFile), EDataError,
-                   "Line " + std::to_string(lines) + " of the OBJ file: a face names vertex 99999, but the file has " +
-                       std::to_string(fromText.objVertexCount()));
+  const auto refusal = [&] {
+    return "Line " + std::to_string(lines) + " of the OBJ file: a face names vertex 99999, but the file has " +
+           std::to_string(fromText.objVertexCount()) + ": the file is cut short or damaged; export it again";
+  };
+  EXPECT_THROW_MSG(ReadObjText(text, fromText), EDataError, refusal());
+  EXPECT_THROW_MSG(ReadObjFile(path, fromFile), EDataError, refusal());
   ASSERT_GT(fromFile.objVertexCount(), 2000);
   EXPECT_EQ(fromFile.VertexTable, fromText.VertexTable);
   EXPECT_EQ(fromFile.UvTable, fromText.UvTable);

@@ -322,56 +322,60 @@ ReadBack ReadArchive(const std::string& path) {
 TEST(RunReplace, RebuildsTheSampleFromEveryRealObjFile) {
   struct Outcome {
     std::int32_t faces = 0, uvs = 0;
+    std::int32_t parts = 0, polygons = 0;  // groups/objects with faces; faces of more than three corners
     std::string message{};  // refused with this
     std::int32_t line = 0;  // the line that was refused
   };
+  // These files have no texture coordinates at all.
   const auto corner = [](int line, const char* text) {
-    return Outcome{0, 0,
+    return Outcome{0, 0, 0, 0,
                    "Line " + std::to_string(line) + " of the OBJ file: the face corner '" + text +
-                       "' has no texture coordinate (vertex//normal); every corner needs one",
+                       "' has no texture coordinate (vertex//normal): faces need texture coordinates (v/vt or "
+                       "v/vt/vn); export with UV coordinates on, after unwrapping the mesh (giving it a UV map) if "
+                       "it has none",
                    line};
   };
   const std::map<std::string, Outcome> expected = {
-      {"blender/cube_legacy.obj", {12, 14}},
-      {"blender/cube_legacy_plain.obj", {0, 0, "List index out of bounds (1)", 13}},
-      {"blender/cube_legacy_tri_smoothgroups.obj", {12, 14}},
-      {"blender/cube_new.obj", {12, 14}},
+      {"blender/cube_legacy.obj", {12, 14, 1, 6}},
+      {"blender/cube_legacy_plain.obj", {0, 0, 0, 0, "List index out of bounds (1)", 13}},
+      {"blender/cube_legacy_tri_smoothgroups.obj", {12, 14, 1, 0}},
+      {"blender/cube_new.obj", {12, 14, 1, 6}},
       {"blender/cube_new_normals_no_uv.obj", corner(19, "1//1")},
-      {"blender/cube_new_plain.obj", {0, 0, "List index out of bounds (1)", 13}},
-      {"blender/cube_new_tri.obj", {12, 14}},
-      {"blender/cube_new_uv_no_normals.obj", {12, 14}},
-      {"blender/cylinder_legacy_autosmooth.obj", {44, 50}},
-      {"blender/cylinder_new_autosmooth_smoothgroups.obj", {44, 50}},
-      {"blender/cylinder_new_autosmooth_smoothgroups_bitflags_tri.obj", {44, 50}},
-      {"blender/monkey_subdiv1_new.obj", {3936, 2111}},
-      {"blender/monkey_subdiv1_new_tri.obj", {3936, 2111}},
-      {"blender/roundtrip_sphere_two_meshes_legacy_tri.obj", {168, 128}},
-      {"blender/roundtrip_sphere_two_meshes_new.obj", {168, 128}},
-      {"blender/roundtrip_sphere_two_meshes_new_tri.obj", {168, 128}},
-      {"blender/roundtrip_three_meshes_legacy_tri.obj", {3, 7}},
-      {"blender/roundtrip_three_meshes_new.obj", {3, 7}},
-      {"blender/roundtrip_three_meshes_new_tri.obj", {3, 7}},
-      {"blender/two_objects_legacy_groups.obj", {32, 36}},
-      {"blender/two_objects_new_groups.obj", {32, 36}},
-      {"blender/uvsphere_legacy_mixed_smoothgroups.obj", {224, 151}},
-      {"blender/uvsphere_legacy_mixed_smoothgroups_bitflags_tri.obj", {224, 151}},
-      {"blender/uvsphere_new_mixed_smoothgroups.obj", {224, 151}},
-      {"blender/uvsphere_new_smooth.obj", {224, 151}},
-      {"dialect/sphere_two_meshes.obj", {168, 128}},
-      {"dialect/three_meshes.obj", {3, 7}},
-      {"dialect/wing.obj", {1, 3}},
+      {"blender/cube_new_plain.obj", {0, 0, 0, 0, "List index out of bounds (1)", 13}},
+      {"blender/cube_new_tri.obj", {12, 14, 1, 0}},
+      {"blender/cube_new_uv_no_normals.obj", {12, 14, 1, 6}},
+      {"blender/cylinder_legacy_autosmooth.obj", {44, 50, 1, 14}},
+      {"blender/cylinder_new_autosmooth_smoothgroups.obj", {44, 50, 1, 14}},
+      {"blender/cylinder_new_autosmooth_smoothgroups_bitflags_tri.obj", {44, 50, 1, 0}},
+      {"blender/monkey_subdiv1_new.obj", {3936, 2111, 1, 1968}},
+      {"blender/monkey_subdiv1_new_tri.obj", {3936, 2111, 1, 0}},
+      {"blender/roundtrip_sphere_two_meshes_legacy_tri.obj", {168, 128, 2, 0}},
+      {"blender/roundtrip_sphere_two_meshes_new.obj", {168, 128, 1, 0}},
+      {"blender/roundtrip_sphere_two_meshes_new_tri.obj", {168, 128, 1, 0}},
+      {"blender/roundtrip_three_meshes_legacy_tri.obj", {3, 7, 2, 0}},
+      {"blender/roundtrip_three_meshes_new.obj", {3, 7, 1, 0}},
+      {"blender/roundtrip_three_meshes_new_tri.obj", {3, 7, 1, 0}},
+      {"blender/two_objects_legacy_groups.obj", {32, 36, 2, 0}},
+      {"blender/two_objects_new_groups.obj", {32, 36, 2, 0}},
+      {"blender/uvsphere_legacy_mixed_smoothgroups.obj", {224, 151, 1, 96}},
+      {"blender/uvsphere_legacy_mixed_smoothgroups_bitflags_tri.obj", {224, 151, 1, 0}},
+      {"blender/uvsphere_new_mixed_smoothgroups.obj", {224, 151, 1, 96}},
+      {"blender/uvsphere_new_smooth.obj", {224, 151, 1, 96}},
+      {"dialect/sphere_two_meshes.obj", {168, 128, 2, 0}},
+      {"dialect/three_meshes.obj", {3, 7, 2, 0}},
+      {"dialect/wing.obj", {1, 3, 1, 0}},
       {"public/concave_polygon.obj", corner(77, "27//1")},
-      {"public/fuze.obj", {1000, 664}},
-      {"public/max_cache_box_44.obj", {1536, 145}},
-      {"public/maya_cube.obj", {12, 14}},
+      {"public/fuze.obj", {1000, 664, 1, 0}},
+      {"public/max_cache_box_44.obj", {1536, 145, 1, 0}},
+      {"public/maya_cube.obj", {12, 14, 1, 6}},
       {"public/motionbuilder_sausage_rrss.obj", corner(589, "1//1")},
       {"public/rabbit.obj", corner(181, "1//1")},
-      {"public/regr01.obj", {0, 0, "List index out of bounds (1)", 83}},  // "f 7 1 6": no texture numbers
-      {"public/spider.obj", {1368, 302}},
+      {"public/regr01.obj", {0, 0, 0, 0, "List index out of bounds (1)", 83}},  // "f 7 1 6": no texture numbers
+      {"public/spider.obj", {1368, 302, 19, 0}},
       // Its last line is a zero byte: a line without tokens.
-      {"public/synthetic_color_suzanne_1_obj.obj", {0, 0, "List index out of bounds (0)", 1585}},
+      {"public/synthetic_color_suzanne_1_obj.obj", {0, 0, 0, 0, "List index out of bounds (0)", 1585}},
       // A "\" continues a line in some readers; here it is a corner that is no number.
-      {"public/wallhole.obj", {0, 0, "'\\' is not a valid integer value", 282}},
+      {"public/wallhole.obj", {0, 0, 0, 0, "'\\' is not a valid integer value", 282}},
   };
   const std::string root = TESTDATA_DIR "/obj/";
   const std::string sample = SAMPLES_DIR "/sample.dat";
@@ -395,6 +399,19 @@ TEST(RunReplace, RebuildsTheSampleFromEveryRealObjFile) {
       continue;
     }
     EXPECT_EQ(RunReplace(sample, entry.path().string(), output, tables), 4);
+    EXPECT_EQ(tables.counts.parts, want.parts);
+    EXPECT_EQ(tables.counts.polygons, want.polygons);
+    EXPECT_EQ(tables.counts.notSimple, 0);
+    // Their polygons are all convex: each keeps its fan, so the archive is
+    // the one these files always gave.
+    for (const ObjPolygon& polygon : tables.PolygonTable) {
+      const auto first = static_cast<std::size_t>(polygon.firstFace);
+      for (std::size_t i = 0; i + 2 < static_cast<std::size_t>(polygon.corners); ++i) {
+        EXPECT_EQ(tables.FaceTable[first + i].vertexIndex[0], tables.FaceTable[first].vertexIndex[0]);
+        if (i == 0) continue;
+        EXPECT_EQ(tables.FaceTable[first + i].vertexIndex[1], tables.FaceTable[first + i - 1].vertexIndex[2]);
+      }
+    }
     const ReadBack r = ReadArchive(output);
     const auto f = static_cast<std::size_t>(want.faces);
     EXPECT_TRUE(r.layout.readable);

@@ -126,13 +126,17 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
       {{"inspect", kSample, "-1"}, 2, "meshtool: INDEX must be a mesh number from 0\n..."},
       {{"inspect", kSample, "4"}, 1, "meshtool: no mesh 4: the archive lists meshes 0 to 3\n"},
       {{"inspect", broken, "1"}, 1, "meshtool: no mesh 1: the archive lists meshes 0 to 0\n"},
-      {{"inspect", fixture::fixturePath("no_meshes.dat"), "0"}, 1, "meshtool: no mesh 0: the archive lists no meshes\n"},
-      {{"inspect", missing, "0"}, 1, "meshtool: Cannot open file " + missing + "\n"},
+      {{"inspect", fixture::fixturePath("no_meshes.dat"), "0"},
+       1,
+       "meshtool: no mesh 0: the archive lists no meshes\n"},
+      {{"inspect", missing, "0"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       {{"export", kSample}, 2, "meshtool: export takes ARCHIVE and OUT.obj\n..."},
       {{"export", kSample, "a.obj", "--fix"}, 2, "meshtool: export does not know the option '--fix'\n..."},
-      {{"export", missing, "-"}, 1, "meshtool: Cannot open file " + missing + "\n"},
-      {{"export", kSample, noFolder}, 1, "meshtool: Cannot create file " + noFolder + "\n"},
-      {{"export", broken, "-"}, 1, "meshtool: The geometry of mesh 'torn' runs past the end of its chunk or the file\n"},
+      {{"export", missing, "-"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
+      {{"export", kSample, noFolder}, 1, "meshtool: Cannot create file " + noFolder + " (No such file or directory)\n"},
+      {{"export", broken, "-"},
+       1,
+       "meshtool: The geometry of mesh 'torn' runs past the end of its chunk or the file\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH};

@@ -74,12 +74,11 @@ TEST(MeshtoolPlacements, FailuresExitWithNothingWritten) {
   tooLarge[14] = "1e39";
   fewer.pop_back();
   const Case cases[] = {
-      {"index not a number", "x", kWingEdited, 1, "meshtool: 'x' is not a valid integer value\n"},
-      {"index past the last record", "4", kWingEdited, 1, "meshtool: List index out of bounds (4)\n"},
-      {"negative index", "-1", kWingEdited, 1, "meshtool: List index out of bounds (-1)\n"},
+      {"index not a number", "x", kWingEdited, 2, "meshtool: INDEX must be a mesh number from 0\n"},
+      {"index past the last record", "4", kWingEdited, 1, "meshtool: no mesh 4: the archive lists meshes 0 to 3\n"},
+      {"negative index", "-1", kWingEdited, 2, "meshtool: INDEX must be a mesh number from 0\n"},
       {"a box that does not convert", "1", badBox, 1, "meshtool: '1,5' is not a valid floating point value\n"},
-      {"a number beyond the single range", "1", tooLarge, 1,
-       "meshtool: '1e39' is not a valid floating point value\n"},
+      {"a number beyond the single range", "1", tooLarge, 1, "meshtool: '1e39' is not a valid floating point value\n"},
       {"fourteen numbers", "1", fewer, 2, "meshtool: place takes ARCHIVE, INDEX and fifteen numbers\n"},
   };
   for (const auto& c : cases) {
@@ -95,9 +94,9 @@ TEST(MeshtoolPlacements, FailuresExitWithNothingWritten) {
   const std::string missing = fixture::fixturePath("tool_place_absent.dat");
   auto r = RunProgram(PlaceArgs(missing, "0", kWingEdited));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "meshtool: Cannot open file " + missing + "\n");
+  EXPECT_EQ(r.err, "meshtool: Cannot open file " + missing + " (No such file or directory)\n");
   EXPECT_FALSE(FileExists(missing));
   auto listing = RunProgram({MESHTOOL_PATH, "placements", missing});
   EXPECT_EQ(listing.status, 1);
-  EXPECT_EQ(listing.err, "meshtool: Cannot open file " + missing + "\n");
+  EXPECT_EQ(listing.err, "meshtool: Cannot open file " + missing + " (No such file or directory)\n");
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "fixtures/archive_bytes.h"
@@ -47,12 +48,12 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
 #endif
   const std::string notRegular = "meshtool: Cannot open file " + device + " (not a regular file)\n";
   const Case cases[] = {
-      {{}, 2, "usage: meshtool"},
-      {{"frobnicate"}, 2, "meshtool: unknown command 'frobnicate'"},
+      {{}, 2, "meshtool: no command given\nusage: meshtool COMMAND ARGUMENTS\n"},
+      {{"frobnicate"}, 2, "meshtool: unknown command 'frobnicate'\n"},
       {{"chunks"}, 2, "meshtool: chunks takes one ARCHIVE"},
-      {{"chunks", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
+      {{"chunks", missing}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       {{"meshes"}, 2, "meshtool: meshes takes one ARCHIVE"},
-      {{"meshes", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
+      {{"meshes", missing}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       // Something that is no regular file would read as an empty archive.
       {{"export", device, fixture::fixturePath("null.obj")}, 1, notRegular},
       {{"placements", device}, 1, notRegular},
@@ -66,12 +67,207 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
   }
-  auto help = RunProgram({MESHTOOL_PATH, "--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("chunks ARCHIVE"), std::string::npos);
-  auto version = RunProgram({MESHTOOL_PATH, "--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.substr(0, 9), "meshtool ");
+}
+
+// Help on standard output; a usage error prints what is wrong, the
+// command's usage line and where to read more, not the whole help.
+TEST(Meshtool, HelpAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // its start
+    std::string err;  // whole
+  };
+  const std::string sample = SAMPLES_DIR "/sample.dat";
+  const Case cases[] = {
+      {{"help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n  chunks ARCHIVE\n", ""},
+      {{"-h"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
+      {{"--help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
+      {{"help", "swap"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT\n\n  write OUTPUT: SOURCE", ""},
+      {{"swap", "--help"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT\n\n", ""},
+      {{"export", sample, "--correct", "-h"}, 0, "usage: meshtool export ARCHIVE OUT.obj [--correct]\n\n", ""},
+      {{"-V"}, 0, "meshtool ", ""},
+      {{"--version"}, 0, "meshtool ", ""},
+      {{},
+       2,
+       "",
+       "meshtool: no command given\nusage: meshtool COMMAND ARGUMENTS\nTry 'meshtool help' for the commands.\n"},
+      {{"frobnicate"},
+       2,
+       "",
+       "meshtool: unknown command 'frobnicate'\nusage: meshtool COMMAND ARGUMENTS\n"
+       "Try 'meshtool help' for the commands.\n"},
+      {{"help", "frobnicate"},
+       2,
+       "",
+       "meshtool: no command 'frobnicate'\nusage: meshtool help [COMMAND]\nTry 'meshtool help help' for more.\n"},
+      {{"chunks"},
+       2,
+       "",
+       "meshtool: chunks takes one ARCHIVE\nusage: meshtool chunks ARCHIVE\nTry 'meshtool help chunks' for more.\n"},
+      {{"swap", sample, "a.obj"},
+       2,
+       "",
+       "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\nusage: meshtool swap SOURCE MODEL.obj OUTPUT\n"
+       "Try 'meshtool help swap' for more.\n"},
+      {{"export", sample, "a.obj", "--fix"},
+       2,
+       "",
+       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj [--correct]\n"
+       "Try 'meshtool help export' for more.\n"},
+      {{"inspect", sample, "first"},
+       2,
+       "",
+       "meshtool: INDEX must be a mesh number from 0\nusage: meshtool inspect ARCHIVE INDEX\n"
+       "Try 'meshtool help inspect' for more.\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.args.back());
+    EXPECT_EQ(r.status, c.status);
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+    }
+    EXPECT_EQ(r.err, c.err);
+  }
+  // -h and --help are the help command's text.
+  EXPECT_EQ(RunProgram({MESHTOOL_PATH, "-h"}).out, RunProgram({MESHTOOL_PATH, "help"}).out);
+  EXPECT_EQ(RunProgram({MESHTOOL_PATH, "place", "-h"}).out, RunProgram({MESHTOOL_PATH, "help", "place"}).out);
+}
+
+// Open and create failures say why, in the system's words.
+TEST(Meshtool, OpenAndCreateFailuresGiveTheReason) {
+  const std::string sample = SAMPLES_DIR "/sample.dat";
+  const std::string wing = TESTDATA_DIR "/obj/dialect/wing.obj";
+  const std::string folder = fixture::fixturePath("reason_folder");
+  std::filesystem::create_directories(folder);
+  const std::string missing = fixture::fixturePath("reason_absent.dat");
+  const std::string underFile = sample + "/x.dat";
+#ifdef _WIN32
+  const std::string throughFile = "No such file or directory";  // Windows does not tell the two apart
+#else
+  const std::string throughFile = "Not a directory";
+#endif
+  const std::string readOnly = fixture::fixturePath("reason_read_only.dat");
+  fixture::writeFileBytes(readOnly, fixture::readFileBytes(sample));
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {{"chunks", missing}, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
+      {{"meshes", folder}, "meshtool: Cannot open file " + folder + " (Is a directory)\n"},
+      {{"inspect", underFile, "0"}, "meshtool: Cannot open file " + underFile + " (" + throughFile + ")\n"},
+      {{"swap", sample, fixture::fixturePath("reason_absent.obj"), fixture::fixturePath("reason_out.dat")},
+       "meshtool: Cannot open file " + fixture::fixturePath("reason_absent.obj") + " (No such file or directory)\n"},
+      {{"swap", sample, wing, folder}, "meshtool: Cannot create file " + folder + " (Is a directory)\n"},
+      {{"swap", sample, wing, folder + "/absent/out.dat"},
+       "meshtool: Cannot create file " + folder + "/absent/out.dat (No such file or directory)\n"},
+      {{"export", sample, folder}, "meshtool: Cannot create file " + folder + " (Is a directory)\n"},
+  };
+  // The administrator may write any file (root on POSIX, and so under wine
+  // run as root): the case holds only where the system refuses the write.
+  std::FILE* probe = std::fopen(readOnly.c_str(), "r+b");
+  if (probe != nullptr) std::fclose(probe);
+  if (probe == nullptr) {
+    std::vector<std::string> place{"place", readOnly, "0"};
+    for (int i = 0; i < 15; ++i) place.push_back("0");
+    cases.push_back({place, "meshtool: Cannot open file " + readOnly + " (Permission denied)\n"});
+  }
+  for (const auto& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A file whose chunk walk ends in a chunk, or a piece of a header, running
+// past its end is read all the same, with a warning.
+TEST(Meshtool, WarnsAboutFilesThatMayBeNoArchive) {
+  const std::string cut = fixture::fixturePath("warn_cut.dat");
+  fixture::ArchiveBytes().other(0x20, 0, 8).chunkClaiming(0x30, 0, 100, fixture::Bytes(10, 1)).writeTo(cut);
+  const std::string tail = fixture::fixturePath("warn_tail.dat");
+  fixture::ArchiveBytes().other(0x20, 0, 8).raw({1, 2, 3, 4, 5}).writeTo(tail);
+  const std::string good = fixture::fixturePath("warn_good.dat");
+  fixture::ArchiveBytes().other(0x20, 0, 8).writeTo(good);
+  const std::string cutWarning =
+      "meshtool: warning: chunk 2 at offset 20 runs past the end of the file: " + cut + " may not be a model archive\n";
+  const std::string tailWarning = "meshtool: warning: chunk 2 at offset 20 runs past the end of the file: " + tail +
+                                  " may not be a model archive\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"chunks", cut}, 0, cutWarning},
+      {{"meshes", cut}, 0, cutWarning},
+      {{"placements", cut}, 0, cutWarning},
+      {{"inspect", cut, "0"}, 1, cutWarning + "meshtool: no mesh 0: the archive lists no meshes\n"},
+      {{"export", cut, "-"}, 0, cutWarning + "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n"},
+      {{"chunks", tail}, 0, tailWarning},
+      {{"chunks", good}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The data still comes, on standard output.
+  EXPECT_EQ(RunProgram({MESHTOOL_PATH, "chunks", cut}).out,
+            "块1\t地址 0000\t0020\t0000\t跳转\t0008\n块2\t地址 0014\t0030\t0000\t跳转\t0064\n");
+}
+
+// One mesh is one line whatever its name holds: control bytes are escaped,
+// and so is the backslash, so the escapes cannot be mistaken for the name.
+TEST(Meshtool, NamesCannotBreakTheListings) {
+  struct Case {
+    std::string name;    // GBK, as the archive holds it
+    std::string listed;  // UTF-8, as meshes and placements print it
+  };
+  const Case cases[] = {
+      {"two\r\nlines", "two\\r\\nlines"},
+      {"tab\there", "tab\\there"},
+      {"\x1B[31mred", "\\x1B[31mred"},
+      {"del\x7F", "del\\x7F"},
+      {"back\\slash", "back\\\\slash"},
+      // A GBK character whose second byte is a backslash stays one character.
+      {"\x81\x5C\xB1\xED", "乗表"},
+  };
+  fixture::ArchiveBytes archive;
+  for (const Case& c : cases) {
+    fixture::MeshSpec mesh;
+    archive.placement(66, {1, 2, 3, 0, 0, 0}).geometry(mesh).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1});
+    archive.placement(90, {0, 0, 0, 0, 0, 0}).name(c.name);
+  }
+  const std::string path = archive.writeTo(fixture::fixturePath("names.dat"));
+  const auto meshes = RunProgram({MESHTOOL_PATH, "meshes", path});
+  const auto placements = RunProgram({MESHTOOL_PATH, "placements", path});
+  EXPECT_EQ(meshes.err + placements.err, "");
+  std::istringstream meshLines(meshes.out), placementLines(placements.out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    std::string meshLine, placementLine;
+    ASSERT_TRUE(std::getline(meshLines, meshLine));
+    ASSERT_TRUE(std::getline(placementLines, placementLine));
+    EXPECT_EQ(meshLine.substr(meshLine.find('\t') + 1, c.listed.size() + 1), c.listed + "\t");
+    EXPECT_EQ(placementLine.substr(placementLine.find('\t') + 1, c.listed.size() + 1), c.listed + "\t");
+  }
+  std::string more;
+  EXPECT_FALSE(std::getline(meshLines, more)) << more;
+  EXPECT_FALSE(std::getline(placementLines, more)) << more;
 }
 
 TEST(Sample, BundledArchiveIsWhatTheFixtureCodeWrites) {
@@ -86,8 +282,10 @@ TEST(Meshtool, SwapWritesTheNewArchiveOrNothing) {
   std::remove(output.c_str());
   auto done = RunProgram({MESHTOOL_PATH, "swap", sample, wing, output});
   EXPECT_EQ(done.status, 0);
-  EXPECT_EQ(done.out, "first mesh: 1 triangles, 3 texture coordinates; 3 later mesh(es) set to zero\n");
-  EXPECT_EQ(done.err, "");
+  EXPECT_EQ(done.out, "");
+  EXPECT_EQ(done.err,
+            "first mesh: 1 triangles, 3 texture coordinates, from 1 group(s)/object(s) of the OBJ file; 3 later "
+            "mesh(es) set to zero\n");
   // The sample's first mesh (4 faces, 4 texture coordinates) becomes the wing (1 face, 3).
   EXPECT_EQ(fixture::readFileBytes(output).size(),
             fixture::readFileBytes(sample).size() - archive::geometryBodyLength(4, 4) + archive::geometryBodyLength(1, 3));
@@ -101,11 +299,16 @@ TEST(Meshtool, SwapWritesTheNewArchiveOrNothing) {
   };
   const Case cases[] = {
       {{sample, wing}, 2, "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\n"},
-      // The run-time library's own messages get the line they come from.
-      {{sample, plain, refused}, 1, "meshtool: Line 13 of the OBJ file: List index out of bounds (1)\n"},
+      // The run-time library's own messages get the line they come from,
+      // what they mean there and what to do.
+      {{sample, plain, refused},
+       1,
+       "meshtool: Line 13 of the OBJ file: List index out of bounds (1): faces need texture coordinates (v/vt or "
+       "v/vt/vn); export with UV coordinates on, after unwrapping the mesh (giving it a UV map) if it has none\n"},
       {{sample, wing, sample}, 1, "meshtool: The output is the source archive itself: " + sample + "\n"},
-      {{fixture::fixturePath("absent.dat"), wing, refused}, 1,
-       "meshtool: Cannot open file " + fixture::fixturePath("absent.dat") + "\n"},
+      {{fixture::fixturePath("absent.dat"), wing, refused},
+       1,
+       "meshtool: Cannot open file " + fixture::fixturePath("absent.dat") + " (No such file or directory)\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH, "swap"};

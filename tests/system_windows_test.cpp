@@ -103,7 +103,7 @@ TEST(WindowsPaths, ChineseNamesReachTheSystemAndComeBackInMessages) {
   const std::string missing = folder + "/缺少.dat";
   auto refused = RunProgram({MESHTOOL_PATH, "chunks", missing});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "meshtool: Cannot open file " + missing + "\n");
+  EXPECT_EQ(refused.err, "meshtool: Cannot open file " + missing + " (No such file or directory)\n");
 }
 
 TEST(WindowsPaths, TheTemporaryFileLiesBesideTheTargetWhateverTheSeparator) {

@@ -50,3 +50,29 @@ TEST(Gbk, FixedTextsHoldTheRightCharacters) {
     EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk);
   }
 }
+
+TEST(Gbk, EscapesControlBytesForOneLine) {
+  struct Case {
+    std::string gbk;
+    const char* listed;   // backslashes doubled, as in a listing
+    const char* message;  // backslashes kept, as in a message
+  };
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"a\rb\nc\td", "a\\rb\\nc\\td", "a\\rb\\nc\\td"},
+      {"\x1B[31m", "\\x1B[31m", "\\x1B[31m"},
+      {std::string("\0\x01\x1F\x7F", 4), "\\x00\\x01\\x1F\\x7F", "\\x00\\x01\\x1F\\x7F"},
+      {"C:\\dir", "C:\\\\dir", "C:\\dir"},
+      // Two-byte characters whose second byte is a backslash stay whole.
+      {"\x81\x5C\xB1\xED", "\x81\x5C\xB1\xED", "\x81\x5C\xB1\xED"},
+      // A lead byte before a control byte is no character: the control byte
+      // is escaped, the lead byte kept.
+      {"\xB1\n", "\xB1\\n", "\xB1\\n"},
+      {"\xB1", "\xB1", "\xB1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listed);
+    EXPECT_EQ(EscapeControlBytes(c.gbk, true), c.listed);
+    EXPECT_EQ(EscapeControlBytes(c.gbk, false), c.message);
+  }
+}

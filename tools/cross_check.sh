@@ -29,6 +29,12 @@ for obj in "$repo"/tests/data/obj/*/*.obj; do
 done
 printf 'v 1 2 3\r\nv 1,5 0 0\r\n' >"$work/obj/bad_number.obj"
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 4/1\n' >"$work/obj/bad_index.obj"
+# Refusals with their advice, a summary of what changed, a file without faces.
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$work/obj/no_uv.obj"
+printf 'v 1e39 0 0\n' >"$work/obj/overflow.obj"
+printf 'v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nvt 0 0\ns 300\nf 2/1 3/1 4/1 5/1 6/1 1/1\nl 1 2\n' \
+  >"$work/obj/concave.obj"
+printf '# nothing\n' >"$work/obj/empty.obj"
 cp "$inputs/sample.dat" "$inputs/模型/炮塔.dat"
 cp "$repo/tests/data/obj/dialect/wing.obj" "$inputs/模型/机翼.obj"
 printf 'old' >"$inputs/existing.obj"
@@ -43,7 +49,14 @@ add() {
 add
 add --help
 add --version
+add -h
+add -V
 add frobnicate
+add help
+add help swap
+add help frobnicate
+add swap -h
+add chunks sample.dat extra
 mapfile -t generated < <(cd "$inputs" && ls seeds/*.dat cut_*.dat)
 for archive in sample.dat "${generated[@]}" 模型/炮塔.dat; do
   add chunks "$archive"

@@ -1,6 +1,6 @@
 // The OBJ reader over any bytes: the streaming read of a file and the read of
-// the same text in memory must agree, and a table they fill must be one the
-// rewrite can write a body from.
+// the same text in memory must agree (tables, counts, refusal and advice),
+// and a table they fill must be one the rewrite can write a body from.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   File file = MemoryFile(data, size);
   const std::string textOutcome = Read(text, nullptr, fromText);
   const std::string fileOutcome = Read(text, &file, fromFile);
-  if (textOutcome != fileOutcome) __builtin_trap();
+  if (textOutcome != fileOutcome || fromText.refusalAdvice != fromFile.refusalAdvice) __builtin_trap();
   if (!textOutcome.empty()) return 0;
+  const ObjReadCounts &a = fromText.counts, &b = fromFile.counts;
+  if (a.parts != b.parts || a.polygons != b.polygons || a.notSimple != b.notSimple ||
+      a.ignoredElements != b.ignoredElements || a.wrappedGroups != b.wrappedGroups ||
+      a.computedNormals != b.computedNormals)
+    __builtin_trap();
   if (!SameTable(fromText.VertexTable, fromFile.VertexTable) || !SameTable(fromText.UvTable, fromFile.UvTable) ||
       !SameTable(fromText.NormalTable, fromFile.NormalTable) || !SameTable(fromText.FaceTable, fromFile.FaceTable) ||
       fromText.GroupTable != fromFile.GroupTable)
