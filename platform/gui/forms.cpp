@@ -105,7 +105,7 @@ TFont TForm::EffectiveFont(const TControl& control) const {
   TFont font = control.Font;
   if (font.Name.empty()) font.Name = Font.Name;
   if (font.Height == 0) font.Height = Font.Height;
-  if (font.Charset == DEFAULT_CHARSET) font.Charset = Font.Charset;
+  if (font.Charset == fcDefault) font.Charset = Font.Charset;
   return font;
 }
 
