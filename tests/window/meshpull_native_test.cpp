@@ -117,4 +117,9 @@ TEST(MeshpullNative, TypedTextReachesTheFormAndTheHandlersChangesComeBack) {
   EXPECT_EQ(script.Messages()[0].text, "OK");
   EXPECT_EQ(form.Edit2->Text, "");
   EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "");
+  // Again into the empty box: the handler sets the text it had before the
+  // typing, and the native box follows.
+  gui_inspect::NativeSetText(*form.Edit2, " ");
+  EXPECT_EQ(script.MessageTexts(), (std::vector<std::string>{"OK", "OK"}));
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "");
 }
