@@ -463,6 +463,8 @@ wxWindow* ClientAreaOf(const TForm& form) {
   return w == nullptr ? nullptr : w->Panel();
 }
 
+std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
+
 wxWindow* WidgetOf(const TControl& control) {
   if (control.Owner() == nullptr) return nullptr;
   FormWindow* w = WindowOf(*control.Owner());

@@ -25,6 +25,8 @@ wxFrame* FrameOf(const TForm& form);
 wxWindow* ClientAreaOf(const TForm& form);
 // The widget showing the control; nullptr while its form is not shown.
 wxWindow* WidgetOf(const TControl& control);
+// gui_rules::ChineseFallbackFace with the faces installed here.
+std::string ChineseFallbackFace();
 
 // A label's widget: its text placed both ways in a fixed area (the toolkit's
 // static text has no vertical placing), and where it was drawn.

@@ -72,9 +72,11 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
   const gui_inspect::WidgetView edit1 = gui_inspect::Inspect(*form.Edit1);
   EXPECT_FALSE(edit1.bordered);
   EXPECT_FALSE(edit1.enabled);
-  // "宋体" is a Windows font: the buttons fall back to an installed Chinese face.
+  // "宋体" is a Windows font, installed on no test machine: the buttons fall
+  // back to an installed face with Chinese glyphs.
   const gui_inspect::WidgetView button = gui_inspect::Inspect(*form.Button1);
-  EXPECT_EQ(button.fontFace, "WenQuanYi Micro Hei");
+  ASSERT_FALSE(gui_inspect::ChineseFallbackFace().empty());
+  EXPECT_EQ(button.fontFace, gui_inspect::ChineseFallbackFace());
 }
 
 TEST(MeshpullNative, OpensAnArchiveThroughTheDialogAndListsItsMeshes) {
