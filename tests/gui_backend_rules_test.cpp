@@ -114,3 +114,23 @@ TEST(GuiRules, AFaceThatCannotShowChineseFallsBackToOneThatCan) {
   EXPECT_EQ(gui_rules::ChooseFace({Gbk("宋体"), -12, fcGB2312}, bare), "");
   EXPECT_EQ(gui_rules::ChineseFallbackFace(bare), "");
 }
+
+TEST(GuiRules, ALabelPlacesItsTextByAlignmentAndLayout) {
+  struct Case {
+    TAlignment alignment;
+    TTextLayout layout;
+    int areaWidth, areaHeight, width, height;
+    gui_rules::Box box;
+  };
+  const Case cases[] = {
+      {taLeftJustify, tlTop, 57, 23, 48, 12, {0, 0, 48, 12}},
+      {taCenter, tlCenter, 57, 23, 48, 12, {4, 5, 48, 12}},  // the odd pixel after the text
+      {taRightJustify, tlBottom, 57, 23, 48, 12, {9, 11, 48, 12}},
+      {taCenter, tlCenter, 265, 25, 220, 25, {22, 0, 220, 25}},
+      {taCenter, tlTop, 40, 15, 60, 15, {-10, 0, 60, 15}},  // wider than its area: over both sides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.alignment) + "/" + std::to_string(c.layout) + " " + std::to_string(c.width));
+    EXPECT_EQ(gui_rules::PlaceText(c.alignment, c.layout, c.areaWidth, c.areaHeight, c.width, c.height), c.box);
+  }
+}

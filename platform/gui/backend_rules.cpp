@@ -62,6 +62,17 @@ Frame FrameOf(const TForm& form) {
   return frame;
 }
 
+// ---- labels -----------------------------------------------------------------------
+
+Box PlaceText(TAlignment alignment, TTextLayout layout, int areaWidth, int areaHeight, int width, int height) {
+  Box box{0, 0, width, height};
+  if (alignment == taCenter) box.left = (areaWidth - width) / 2;
+  if (alignment == taRightJustify) box.left = areaWidth - width;
+  if (layout == tlCenter) box.top = (areaHeight - height) / 2;
+  if (layout == tlBottom) box.top = areaHeight - height;
+  return box;
+}
+
 // ---- fonts ------------------------------------------------------------------------
 
 const std::vector<std::string>& ChineseFaces() {

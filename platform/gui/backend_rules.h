@@ -45,6 +45,19 @@ struct Frame {
 };
 Frame FrameOf(const TForm& form);
 
+// ---- labels -----------------------------------------------------------------------
+
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// Where a label's text of width x height goes in its area of areaWidth x
+// areaHeight: across by its Alignment, up and down by its Layout (centred
+// with the odd pixel after the text). A text larger than its area is placed
+// the same way and runs over its edges.
+Box PlaceText(TAlignment alignment, TTextLayout layout, int areaWidth, int areaHeight, int width, int height);
+
 // ---- fonts ------------------------------------------------------------------------
 
 // Faces that hold Simplified Chinese, in the order a fallback takes them:

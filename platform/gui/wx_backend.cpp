@@ -74,22 +74,6 @@ bool ApplyColour(wxWindow* widget, TColor colour) {
   return false;
 }
 
-// The label widget's flags for the label's placing of its text.
-int LabelAlignment(const TLabel& label) {
-  int flags = 0;
-  switch (label.Alignment) {
-    case taLeftJustify: flags |= wxALIGN_LEFT; break;
-    case taRightJustify: flags |= wxALIGN_RIGHT; break;
-    case taCenter: flags |= wxALIGN_CENTER_HORIZONTAL; break;
-  }
-  switch (label.Layout) {
-    case tlTop: flags |= wxALIGN_TOP; break;
-    case tlCenter: flags |= wxALIGN_CENTER_VERTICAL; break;
-    case tlBottom: flags |= wxALIGN_BOTTOM; break;
-  }
-  return flags;
-}
-
 // ---- the window of one form -------------------------------------------------------
 
 class MeshApp : public wxApp {
@@ -115,8 +99,8 @@ class Widget : public gui_mirror::NativeControl {
   void SetEnabled(bool enabled) override { widget_->Enable(enabled); }
   void SetVisible(bool visible) override { widget_->Show(visible); }
   void SetCaption(const std::string& caption) override {
-    if (auto* label = dynamic_cast<const TLabel*>(&control_)) {
-      static_cast<LabelWidget*>(widget_)->SetText(FromGbk(caption), LabelAlignment(*label));
+    if (dynamic_cast<const TLabel*>(&control_) != nullptr) {
+      static_cast<LabelWidget*>(widget_)->SetText(FromGbk(caption));
     } else {
       widget_->SetLabel(FromGbk(caption));
     }
@@ -475,14 +459,14 @@ wxWindow* WidgetOf(const TControl& control) {
 
 LabelWidget::LabelWidget(wxWindow* parent, const TLabel& label)
     : wxWindow(parent, wxID_ANY, wxPoint(label.Left, label.Top), wxSize(label.Width, label.Height),
-               wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE) {
+               wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+      label_(label) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &LabelWidget::OnPaint, this);
 }
 
-void LabelWidget::SetText(const wxString& text, int alignment) {
+void LabelWidget::SetText(const wxString& text) {
   text_ = text;
-  alignment_ = alignment;
   Refresh();
 }
 
@@ -493,7 +477,14 @@ void LabelWidget::OnPaint(wxPaintEvent&) {
   dc.SetFont(GetFont());
   dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-  dc.DrawLabel(text_, wxNullBitmap, GetClientRect(), alignment_, -1, &drawn_);
+  const wxSize area = GetClientSize();
+  const wxSize text = dc.GetMultiLineTextExtent(text_);
+  const gui_rules::Box box = gui_rules::PlaceText(label_.Alignment, label_.Layout, area.x, area.y, text.x, text.y);
+  // The lines of a text of several lines line up as the label aligns.
+  int lines = wxALIGN_LEFT;
+  if (label_.Alignment == taCenter) lines = wxALIGN_CENTER_HORIZONTAL;
+  if (label_.Alignment == taRightJustify) lines = wxALIGN_RIGHT;
+  dc.DrawLabel(text_, wxNullBitmap, wxRect(box.left, box.top, box.width, box.height), lines, -1, &drawn_);
 }
 
 // ---- pure helpers -------------------------------------------------------------------
