@@ -1,6 +1,7 @@
 #include "archive/chunk_stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -20,7 +21,46 @@ bool readChunkHeader(File& file, std::int64_t pos, ChunkHeader& header) {
   if (!file.ReadExact(pos, bytes, sizeof bytes)) return false;
   header.type = loadU32le(bytes);
   header.subtype = loadU32le(bytes + 4);
-  header.length = loadU32le(bytes + 8);
+  header.length = loadU32le(bytes + CHUNK_LENGTH_FIELD_OFFSET);
+  return true;
+}
+
+bool readChunkLength(File& file, std::int64_t bodyOffset, std::uint32_t& length) {
+  const std::int64_t at = bodyOffset - CHUNK_LENGTH_FIELD_SIZE;
+  unsigned char bytes[CHUNK_LENGTH_FIELD_SIZE];
+  if (at < 0 || !file.ReadExact(at, bytes, sizeof bytes)) return false;
+  length = loadU32le(bytes);
+  return true;
+}
+
+void BodyReader::clipToFile() {
+  if (clipped_) return;
+  // A size that cannot be taken (-1) leaves no room at all.
+  end_ = std::min(end_, file_.Size());
+  clipped_ = true;
+}
+
+std::size_t BodyReader::read(std::int64_t pos, void* dst, std::size_t n) {
+  std::size_t got = 0;
+  if (pos >= begin_ && pos < end_) {
+    const std::uint64_t room = static_cast<std::uint64_t>(end_ - pos);
+    got = file_.ReadAt(pos, dst, static_cast<std::size_t>(std::min<std::uint64_t>(n, room)));
+  }
+  std::memset(static_cast<unsigned char*>(dst) + got, 0, n - got);
+  return got;
+}
+
+bool BodyReader::u16(std::int64_t pos, std::uint16_t& value) {
+  unsigned char bytes[2];
+  if (read(pos, bytes, sizeof bytes) != sizeof bytes) return false;
+  value = loadU16le(bytes);
+  return true;
+}
+
+bool BodyReader::u32(std::int64_t pos, std::uint32_t& value) {
+  unsigned char bytes[4];
+  if (read(pos, bytes, sizeof bytes) != sizeof bytes) return false;
+  value = loadU32le(bytes);
   return true;
 }
 
@@ -64,13 +104,10 @@ bool writeMatrix(File& file, std::int64_t position, const std::array<Triple, 3>&
 }
 
 std::string readName(File& file, std::int64_t bodyOffset, std::uint32_t length, std::size_t capacity) {
-  if (length < NAME_TEXT_OFFSET) return std::string();
-  const std::size_t area = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::uint64_t{length} - NAME_TEXT_OFFSET, capacity));
-  std::vector<char> bytes(area);
-  const std::size_t got = file.ReadAt(bodyOffset + NAME_TEXT_OFFSET, bytes.data(), area);
-  const auto end = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got), '\0');
-  return std::string(bytes.begin(), end);
+  BodyReader body(file, bodyOffset, bodyOffset + length);
+  std::vector<char> bytes(capacity);
+  const std::size_t got = body.read(bodyOffset + NAME_TEXT_OFFSET, bytes.data(), capacity);
+  return std::string(bytes.data(), std::find(bytes.data(), bytes.data() + got, '\0'));
 }
 
 }  // namespace archive

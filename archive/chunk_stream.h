@@ -21,6 +21,10 @@
 namespace archive {
 
 inline constexpr std::int64_t CHUNK_HEADER_SIZE = 12;
+// chunk header: u32 type at 0, u32 subtype at 4, u32 length at 8, so the
+// length field ends where the body begins
+inline constexpr std::int64_t CHUNK_LENGTH_FIELD_OFFSET = 8;
+inline constexpr std::int64_t CHUNK_LENGTH_FIELD_SIZE = CHUNK_HEADER_SIZE - CHUNK_LENGTH_FIELD_OFFSET;
 
 // Chunk kinds the programs recognise.
 inline constexpr std::uint32_t GEOMETRY_TYPE = 1, GEOMETRY_SUBTYPE = 101;
@@ -81,6 +85,54 @@ File openArchive(const std::string& nativePath, File::Mode mode);
 
 // Reads the 12-byte header at pos. False when fewer than 12 bytes are there.
 bool readChunkHeader(File& file, std::int64_t pos, ChunkHeader& header);
+
+// Reads the length field of the chunk whose body starts at bodyOffset (the 4
+// bytes before it). False when they are not all in the file.
+bool readChunkLength(File& file, std::int64_t bodyOffset, std::uint32_t& length);
+
+// Reads inside one chunk body: [begin, end) at absolute positions, end being
+// where the length field says the body ends. Reads whose place or size
+// comes from the file (a count, a probed tag, a name's length) go through
+// one of these, so that no such number can lead a read past its chunk.
+//
+// Reads stop at the end of the file as well. fits() and end() clip end to
+// the file's size, which is taken when first needed (a read alone never
+// needs it, and a scan reads many small bodies).
+class BodyReader {
+ public:
+  BodyReader(File& file, std::int64_t begin, std::int64_t end) : file_(file), begin_(begin), end_(end) {}
+
+  // Where the body ends: end, clipped to the file's size.
+  std::int64_t end() {
+    clipToFile();
+    return end_;
+  }
+
+  // Whether the n bytes at pos lie inside the body and the file. The room
+  // left is checked (n <= end - pos), so no n taken from a file can wrap.
+  bool fits(std::int64_t pos, std::int64_t n) {
+    clipToFile();
+    return pos >= begin_ && n >= 0 && n <= end_ - pos;
+  }
+
+  // Copies the bytes from pos on that lie inside the body, up to n, into dst
+  // and zero-fills the rest of dst. Returns the count copied: n, or fewer
+  // when the body or the file ends first or a read fails; 0 when pos lies
+  // outside the body.
+  std::size_t read(std::int64_t pos, void* dst, std::size_t n);
+
+  // A little-endian number wholly inside the body; false, leaving value as
+  // it was, when it does not fit or cannot be read.
+  bool u16(std::int64_t pos, std::uint16_t& value);
+  bool u32(std::int64_t pos, std::uint32_t& value);
+
+ private:
+  void clipToFile();
+
+  File& file_;
+  std::int64_t begin_, end_;
+  bool clipped_ = false;
+};
 
 // Visits every chunk in file order: visitor(const ChunkVisit&). After each
 // visit the walk moves to bodyOffset + length, whatever the visitor read.

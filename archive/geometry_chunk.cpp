@@ -1,87 +1,56 @@
 #include "archive/geometry_chunk.h"
 
-#include <algorithm>
-
 namespace archive {
 
 namespace {
 
-// Reads within [bodyOffset, bodyEnd) only.
-class BodyReader {
- public:
-  BodyReader(File& file, std::int64_t begin, std::int64_t end) : file_(file), begin_(begin), end_(end) {}
-
-  bool fits(std::int64_t pos, std::int64_t n) const { return pos >= begin_ && n >= 0 && n <= end_ - pos; }
-
-  bool u32(std::int64_t pos, std::uint32_t& value) {
-    unsigned char b[4];
-    if (!fits(pos, 4) || !file_.ReadExact(pos, b, 4)) return false;
-    value = loadU32le(b);
-    return true;
-  }
-
-  bool u16(std::int64_t pos, std::uint16_t& value) {
-    unsigned char b[2];
-    if (!fits(pos, 2) || !file_.ReadExact(pos, b, 2)) return false;
-    value = loadU16le(b);
-    return true;
-  }
-
-  bool tagIs(std::int64_t pos, std::uint32_t tag) {
-    std::uint32_t value = 0;
-    return u32(pos, value) && value == tag;
-  }
-
- private:
-  File& file_;
-  std::int64_t begin_, end_;
-};
+bool tagIs(BodyReader& body, std::int64_t pos, std::uint32_t tag) {
+  std::uint32_t value = 0;
+  return body.u32(pos, value) && value == tag;
+}
 
 }  // namespace
 
 GeometryLayout locateGeometry(File& file, std::int64_t bodyOffset) {
   GeometryLayout layout;
-  const std::int64_t fileSize = file.Size();
-  unsigned char lengthBytes[4];
-  if (bodyOffset < 4 || !file.ReadExact(bodyOffset - 4, lengthBytes, 4)) return layout;
-  layout.chunkLength = loadU32le(lengthBytes);
-  layout.bodyEnd = std::min<std::int64_t>(bodyOffset + layout.chunkLength, fileSize);
-  BodyReader body(file, bodyOffset, layout.bodyEnd);
+  if (!readChunkLength(file, bodyOffset, layout.chunkLength)) return layout;
+  BodyReader body(file, bodyOffset, bodyOffset + layout.chunkLength);
+  layout.bodyEnd = body.end();
 
-  std::int64_t pos = bodyOffset + GEOMETRY_HEAD_SIZE;
+  std::int64_t pos = bodyOffset + VERTEX_COUNT_OFFSET;
   std::uint32_t count = 0;
   if (!body.u32(pos, count)) return layout;
   layout.vertexCount = count;
-  layout.vertexStart = pos + 4;
+  layout.vertexStart = pos + COUNT_SIZE;
   const std::int64_t v = count;
   pos = layout.vertexStart + VERTEX_SIZE * v;
   if (!body.u32(pos, count)) return layout;
   layout.faceCount = count;
-  layout.faceStart = pos + 4;
+  layout.faceStart = pos + COUNT_SIZE;
   pos = layout.faceStart + FACE_RECORD_SIZE * std::int64_t{count};
   if (!body.u32(pos, count)) return layout;
   layout.uvCount = count;
-  layout.uvStart = pos + 4;
+  layout.uvStart = pos + COUNT_SIZE;
   pos = layout.uvStart + UV_SIZE * std::int64_t{count};
   if (!body.fits(layout.uvStart, pos - layout.uvStart)) return layout;
 
-  std::int64_t probeEnd = pos + 4;
-  bool firstProbe = body.tagIs(pos, NORM_TAG);
-  if (body.tagIs(pos, TMAP_TAG)) {
+  std::int64_t probeEnd = pos + TAG_SIZE;
+  bool firstProbe = tagIs(body, pos, NORM_TAG);
+  if (tagIs(body, pos, TMAP_TAG)) {
     layout.hasTmap = true;
     body.u16(probeEnd, layout.tmapCode);
-    const std::int64_t probe = probeEnd + 2 + 2 * v;
-    firstProbe = body.tagIs(probe, NORM_TAG);
-    probeEnd = probe + 4;
+    const std::int64_t probe = probeEnd + TMAP_CODE_SIZE + 2 * v;
+    firstProbe = tagIs(body, probe, NORM_TAG);
+    probeEnd = probe + TAG_SIZE;
   }
   if (firstProbe) {
     layout.normalProbe = 1;
     layout.normalStart = probeEnd;
   } else {
     const std::int64_t probe = probeEnd + 2 * v - 3;
-    if (body.tagIs(probe, NORM_TAG)) {
+    if (tagIs(body, probe, NORM_TAG)) {
       layout.normalProbe = 2;
-      layout.normalStart = probe + 4;
+      layout.normalStart = probe + TAG_SIZE;
     }
   }
   layout.readable = layout.normalProbe == 0 || body.fits(layout.normalStart, NORMAL_SIZE * v);

@@ -25,13 +25,22 @@
 namespace archive {
 
 inline constexpr std::int64_t GEOMETRY_HEAD_SIZE = 9;
+inline constexpr std::int64_t COUNT_SIZE = 4;  // vertexCount, faceCount, uvCount: u32
+// geometry body: the 9-byte head, vertexCount at 9, the vertices from 13
+inline constexpr std::int64_t VERTEX_COUNT_OFFSET = GEOMETRY_HEAD_SIZE;
+inline constexpr std::int64_t VERTICES_OFFSET = VERTEX_COUNT_OFFSET + COUNT_SIZE;
 inline constexpr std::int64_t VERTEX_SIZE = 12;
 inline constexpr std::int64_t FACE_RECORD_SIZE = 13;
 inline constexpr std::int64_t UV_SIZE = 8;
 inline constexpr std::int64_t NORMAL_SIZE = 12;
-inline constexpr std::uint32_t TMAP_TAG = 0x50414D54;  // bytes "TMAP"
-inline constexpr std::uint32_t NORM_TAG = 0x4D524F4E;  // bytes "NORM"
+inline constexpr std::int64_t TAG_SIZE = 4;
+inline constexpr std::uint32_t TMAP_TAG = 0x50414D54;    // bytes "TMAP"
+inline constexpr std::uint32_t NORM_TAG = 0x4D524F4E;    // bytes "NORM"
+inline constexpr std::int64_t TMAP_CODE_SIZE = 2;        // u16 after "TMAP"
 inline constexpr std::uint16_t TMAP_CODE_WRITTEN = 769;  // bytes 01 03
+// The TMAP payload as meshswap writes it (and as the inspector sizes it):
+// each face's three texture-coordinate indices, u16 each.
+inline constexpr std::int64_t TMAP_ENTRY_SIZE = 6;
 
 struct FaceRecord {
   std::uint16_t vertex1 = 0, vertex2 = 0, vertex3 = 0;
@@ -92,9 +101,12 @@ struct GeometryTables {
 bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tables);
 
 // The length of a body with F unshared-vertex faces and U texture
-// coordinates, TMAP section included: 31 + 91F + 8U.
-inline std::uint64_t geometryBodyLength(std::uint64_t faceCount, std::uint64_t uvCount) {
-  return 31 + 91 * faceCount + 8 * uvCount;
+// coordinates, TMAP section included: 31 + 91F + 8U. Each face has three
+// vertices and three normals of its own and one TMAP entry.
+inline constexpr std::uint64_t geometryBodyLength(std::uint64_t faceCount, std::uint64_t uvCount) {
+  constexpr std::uint64_t fixedPart = GEOMETRY_HEAD_SIZE + 3 * COUNT_SIZE + TAG_SIZE + TMAP_CODE_SIZE + TAG_SIZE;
+  constexpr std::uint64_t perFace = 3 * VERTEX_SIZE + FACE_RECORD_SIZE + TMAP_ENTRY_SIZE + 3 * NORMAL_SIZE;
+  return fixedPart + perFace * faceCount + UV_SIZE * uvCount;
 }
 
 }  // namespace archive

@@ -28,10 +28,10 @@
 #include <string>
 
 #include "archive/geometry_chunk.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/scan.h"
 #include "meshpull/texts.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/float_text_reference.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "archive/chunk_stream.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpull/scan.h"
-#include "tests/support/archive_bytes.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "meshpull/export_obj.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "archive/geometry_chunk.h"
@@ -82,27 +84,10 @@ char* EndLine(char* out) {
   return out + 2;
 }
 
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// Room for the longest decimal std::uint64_t: 20 digits.
+constexpr std::size_t DECIMAL_ROOM = std::numeric_limits<std::uint64_t>::digits10 + 1;
 
-char* PutDecimal(char* out, std::uint64_t value) {
-  char digits[20];
-  char* p = digits + sizeof digits;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, DIGIT_PAIRS + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    p -= 2;
-    std::memcpy(p, DIGIT_PAIRS + 2 * value, 2);
-  } else {
-    *--p = static_cast<char>('0' + value);
-  }
-  return PutText(out, p, static_cast<std::size_t>(digits + sizeof digits - p));
-}
+char* PutDecimal(char* out, std::uint64_t value) { return std::to_chars(out, out + DECIMAL_ROOM, value).ptr; }
 
 // A NaN whose quiet bit is clear: loading it is an invalid operation.
 bool IsSignalling(float value) {

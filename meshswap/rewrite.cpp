@@ -15,11 +15,8 @@ using archive::storeU32le;
 
 namespace {
 
-// geometry body: 9 bytes head, then u32 vertexCount, then the vertices
-constexpr std::int64_t VERTEX_COUNT_OFFSET = archive::GEOMETRY_HEAD_SIZE;
-constexpr std::int64_t VERTICES_OFFSET = VERTEX_COUNT_OFFSET + 4;
-// chunk header: type, subtype, then the u32 length
-constexpr std::int64_t LENGTH_FIELD_OFFSET = 8;
+using archive::VERTEX_COUNT_OFFSET;
+using archive::VERTICES_OFFSET;
 
 unsigned char* PutTriple(unsigned char* p, const StoredTriple& t) {
   storeF32le(p, t[0]);
@@ -48,13 +45,14 @@ void CopyToOffset(RewriteRun& run, std::int64_t end) {
 }
 
 void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, const ObjTables& tables) {
-  CopyToOffset(run, visit.headerOffset + LENGTH_FIELD_OFFSET);
+  CopyToOffset(run, visit.headerOffset + archive::CHUNK_LENGTH_FIELD_OFFSET);
   const auto length = static_cast<std::uint32_t>(archive::geometryBodyLength(
       static_cast<std::uint64_t>(tables.objFaceCount()), static_cast<std::uint64_t>(tables.objUvCount())));
-  std::vector<unsigned char> bytes(4 + archive::GEOMETRY_HEAD_SIZE);
+  // The new length field, the chunk's own head, then the new body.
+  std::vector<unsigned char> bytes(archive::CHUNK_LENGTH_FIELD_SIZE + archive::GEOMETRY_HEAD_SIZE);
   storeU32le(bytes.data(), length);
   // A head cut short by the end of the file reads as zeros.
-  run.source.ReadAt(visit.bodyOffset, bytes.data() + 4, archive::GEOMETRY_HEAD_SIZE);
+  run.source.ReadAt(visit.bodyOffset, bytes.data() + archive::CHUNK_LENGTH_FIELD_SIZE, archive::GEOMETRY_HEAD_SIZE);
   WriteGeometryBody(tables, bytes);
   run.output.Write(bytes.data(), bytes.size());
   run.copied = visit.bodyEnd();
@@ -90,12 +88,12 @@ void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body
   unsigned char* p = body.data() + start;
 
   storeU32le(p, static_cast<std::uint32_t>(3 * faceCount));
-  p += 4;
+  p += archive::COUNT_SIZE;
   for (const ObjFace& face : tables.FaceTable)
     for (std::int32_t v : face.vertexIndex) p = PutTriple(p, tables.VertexTable[static_cast<std::size_t>(v)]);
 
   storeU32le(p, static_cast<std::uint32_t>(faceCount));
-  p += 4;
+  p += archive::COUNT_SIZE;
   std::uint32_t vertexNumber = 0;
   for (std::size_t i = 0; i < faceCount; ++i) {
     const ObjFace& face = tables.FaceTable[i];
@@ -108,16 +106,16 @@ void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body
   }
 
   storeU32le(p, static_cast<std::uint32_t>(uvCount));
-  p += 4;
+  p += archive::COUNT_SIZE;
   for (const StoredUv& uv : tables.UvTable) {
     storeF32le(p, uv[0]);
     storeF32le(p + 4, uv[1]);
-    p += 8;
+    p += archive::UV_SIZE;
   }
 
   storeU32le(p, archive::TMAP_TAG);
-  storeU16le(p + 4, archive::TMAP_CODE_WRITTEN);
-  p += 6;
+  storeU16le(p + archive::TAG_SIZE, archive::TMAP_CODE_WRITTEN);
+  p += archive::TAG_SIZE + archive::TMAP_CODE_SIZE;
   for (const ObjFace& face : tables.FaceTable)
     for (std::int32_t uv : face.uvIndex) {
       storeU16le(p, static_cast<std::uint16_t>(uv));
@@ -125,7 +123,7 @@ void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body
     }
 
   storeU32le(p, archive::NORM_TAG);
-  p += 4;
+  p += archive::TAG_SIZE;
   for (const ObjFace& face : tables.FaceTable)
     for (std::int32_t n : face.normalIndex) p = PutTriple(p, tables.NormalTable[static_cast<std::size_t>(n)]);
 }

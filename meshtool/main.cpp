@@ -7,8 +7,6 @@
 //
 // Exit status: 0 done, 1 a file or data failure (message on stderr), 2 bad usage.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +24,7 @@
 #include "meshpull/scan.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
+#include "meshtool/console.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/number_text.h"
@@ -121,7 +120,7 @@ class ProgressBar {
   static constexpr auto DELAY = std::chrono::milliseconds(500);
   static constexpr int WIDTH = 30;
 
-  ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+  ProgressBar() : enabled_(StandardErrorRedraws()), start_(std::chrono::steady_clock::now()) {}
   ~ProgressBar() { Clear(); }
 
   void Update(std::size_t done, std::size_t count) {
@@ -233,11 +232,13 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  PrepareStandardStreams();
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+  if (arguments.size() < 2) {
     std::fputs(kUsage, stderr);
     return EXIT_USAGE;
   }
-  const std::string name = argv[1];
+  const std::string& name = arguments[1];
   if (name == "--help" || name == "-h") {
     std::fputs(kUsage, stdout);
     return EXIT_DONE;
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
     std::printf("meshtool %s\n", MESH_TOOLS_VERSION);
     return EXIT_DONE;
   }
-  std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> args(arguments.begin() + 2, arguments.end());
   for (const Command& command : kCommands) {
     if (name != command.name) continue;
     int status;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 
 namespace {
 

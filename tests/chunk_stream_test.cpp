@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <limits>
 #include <vector>
 
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 
 using namespace archive;
 using fixture::ArchiveBytes;
@@ -19,14 +22,18 @@ struct Seen {
   bool pastEnd;
 };
 
-std::vector<Seen> Walk(const Bytes& bytes, const std::string& name) {
-  fixture::writeFileBytes(fixture::fixturePath(name), bytes);
-  File file = File::Open(fixture::fixturePath(name), File::Mode::Read);
+std::vector<Seen> WalkFile(const std::string& path) {
+  File file = File::Open(path, File::Mode::Read);
   std::vector<Seen> seen;
   walkChunks(file, [&](const ChunkVisit& v) {
     seen.push_back({v.header, v.headerOffset, v.bodyOffset, v.chunkNumber, v.runsPastEnd()});
   });
   return seen;
+}
+
+std::vector<Seen> Walk(const Bytes& bytes, const std::string& name) {
+  fixture::writeFileBytes(fixture::fixturePath(name), bytes);
+  return WalkFile(fixture::fixturePath(name));
 }
 
 Bytes Header(std::uint32_t type, std::uint32_t subtype, std::uint32_t length) {
@@ -99,9 +106,14 @@ TEST(ChunkWalk, EveryPrefixOfAnArchiveWalksToItsEnd) {
   // Header offsets of the whole archive.
   std::vector<std::int64_t> headers;
   for (const auto& s : Walk(whole, "walk_prefix_whole.dat")) headers.push_back(s.headerOffset);
-  for (std::size_t n = 0; n <= whole.size(); n += 7) {
+  // One file cut a byte shorter each time: writing thousands of files anew
+  // costs seconds where cutting one costs milliseconds.
+  const std::string path = fixture::fixturePath("walk_prefix.dat");
+  fixture::writeFileBytes(path, whole);
+  for (std::size_t n = whole.size() + 1; n-- > 0;) {
     SCOPED_TRACE(n);
-    auto seen = Walk(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)), "walk_prefix.dat");
+    std::filesystem::resize_file(path, n);
+    auto seen = WalkFile(path);
     std::size_t expected = 0;
     for (auto h : headers)
       if (h + CHUNK_HEADER_SIZE <= static_cast<std::int64_t>(n)) ++expected;
@@ -114,6 +126,52 @@ TEST(ChunkWalk, FileThatIsNotOpenYieldsNoChunk) {
   int visits = 0;
   EXPECT_EQ(walkChunks(file, [&](const ChunkVisit&) { ++visits; }), 0);
   EXPECT_EQ(visits, 0);
+}
+
+TEST(BodyReader, ReadsOnlyInsideTheBodyAndTheFile) {
+  struct Case {
+    const char* label;
+    std::int64_t begin, end, pos;
+    std::size_t n;
+    std::size_t copied;
+  };
+  // A 40-byte file of the bytes 1..40; the body is [begin, end).
+  const Case cases[] = {
+      {"inside", 12, 30, 12, 4, 4},
+      {"up to the end", 12, 30, 26, 4, 4},
+      {"across the end", 12, 30, 28, 4, 2},
+      {"at the end", 12, 30, 30, 4, 0},
+      {"before the start", 12, 30, 10, 4, 0},
+      {"across the start", 12, 30, 11, 4, 0},
+      {"empty body", 12, 12, 12, 1, 0},
+      {"body past the file's end", 30, 100, 36, 8, 4},
+      {"body beyond the file", 50, 60, 50, 4, 0},
+  };
+  Bytes bytes(40);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i + 1);
+  const std::string path = fixture::fixturePath("body_reader.dat");
+  fixture::writeFileBytes(path, bytes);
+  File file = File::Open(path, File::Mode::Read);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    BodyReader body(file, c.begin, c.end);
+    unsigned char dst[8];
+    std::memset(dst, 0xEE, sizeof dst);
+    ASSERT_EQ(body.read(c.pos, dst, c.n), c.copied);
+    for (std::size_t i = 0; i < c.n; ++i) {
+      EXPECT_EQ(dst[i], i < c.copied ? bytes[static_cast<std::size_t>(c.pos) + i] : 0) << i;  // the rest zero
+    }
+    EXPECT_EQ(body.fits(c.pos, static_cast<std::int64_t>(c.n)), c.copied == c.n);
+    std::uint32_t value = 0xDEADBEEF;
+    EXPECT_EQ(body.u32(c.pos, value), c.copied >= 4);
+    if (c.copied < 4) {
+      EXPECT_EQ(value, 0xDEADBEEFu);  // left as it was
+    }
+    EXPECT_EQ(body.end(), std::min<std::int64_t>(c.end, 40));
+    // A count taken from a file may be anything: the room left is checked, never a wrapping sum.
+    EXPECT_FALSE(body.fits(c.pos, std::numeric_limits<std::int64_t>::max()));
+    EXPECT_FALSE(body.fits(c.pos, -1));
+  }
 }
 
 TEST(ChunkKinds, PlacementFormsAndNames) {
@@ -233,7 +291,6 @@ TEST(Name, CutsAtZeroCapacityAndBodyEnd) {
   struct Case {
     const char* label;
     Bytes body;
-    std::uint32_t length;
     std::size_t capacity;
     std::string expected;
   };
@@ -241,13 +298,13 @@ TEST(Name, CutsAtZeroCapacityAndBodyEnd) {
   Bytes noZero = fixture::patternBytes(8, 1);
   fixture::appendText(noZero, "abcdef");
   const Case cases[] = {
-      {"plain", fixture::nameBody("wing"), 0, 32, "wing"},
-      {"empty name", fixture::nameBody(""), 0, 28, ""},
-      {"longer than capacity 32", fixture::nameBody(longName), 0, 32, std::string(32, 'n')},
-      {"longer than capacity 28", fixture::nameBody(longName), 0, 28, std::string(28, 'n')},
-      {"no zero byte", noZero, 0, 32, "abcdef"},
-      {"length below 8", fixture::patternBytes(5, 2), 0, 32, ""},
-      {"gbk bytes", fixture::nameBody("\xC5\xDA\xCB\xFE"), 0, 32, "\xC5\xDA\xCB\xFE"},
+      {"plain", fixture::nameBody("wing"), 32, "wing"},
+      {"empty name", fixture::nameBody(""), 28, ""},
+      {"longer than capacity 32", fixture::nameBody(longName), 32, std::string(32, 'n')},
+      {"longer than capacity 28", fixture::nameBody(longName), 28, std::string(28, 'n')},
+      {"no zero byte", noZero, 32, "abcdef"},
+      {"length below 8", fixture::patternBytes(5, 2), 32, ""},
+      {"gbk bytes", fixture::nameBody("\xC5\xDA\xCB\xFE"), 32, "\xC5\xDA\xCB\xFE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpose/Unit1.h"
 #include "meshpose/placement.h"
 #include "meshpull/Unit1.h"
 #include "platform/file.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
 #include "tests/support/run_program.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 
 using namespace archive;
 using fixture::ArchiveBytes;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive/byte_order.h"
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 #include "tests/support/run_program.h"
 
 using fixture::ArchiveBytes;

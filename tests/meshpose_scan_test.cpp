@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpose/placement.h"
 #include "platform/exceptions.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 
 using fixture::ArchiveBytes;

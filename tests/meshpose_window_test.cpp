@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "archive/byte_order.h"
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 #include "tests/support/form_driver.h"
 
 using fixture::ArchiveBytes;

@@ -9,12 +9,12 @@
 #include <map>
 #include <sstream>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpull/messages.h"
 #include "platform/exceptions.h"
 #include "platform/number_text.h"
 #include "platform/strings.h"
 #include "platform/text_codec.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/run_program.h"
 

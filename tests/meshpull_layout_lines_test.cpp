@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 
 using fixture::ArchiveBytes;

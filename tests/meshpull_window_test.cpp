@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/listing.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
 
 using fixture::ArchiveBytes;

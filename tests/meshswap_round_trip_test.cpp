@@ -11,10 +11,10 @@
 
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/scan.h"
 #include "meshswap/rewrite.h"
-#include "tests/support/archive_bytes.h"
 
 using fixture::ArchiveBytes;
 using fixture::Bytes;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "meshswap/rewrite.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
 
 using fixture::Bytes;

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "platform/text_codec.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {

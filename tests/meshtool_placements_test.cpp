@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/file.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {

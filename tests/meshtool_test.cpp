@@ -1,12 +1,11 @@
 // Runs the meshtool program as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "tests/support/archive_bytes.h"
+#include "fixtures/archive_bytes.h"
 #include "tests/support/run_program.h"
 
 TEST(Meshtool, ChunksListsEveryChunkInUtf8) {
@@ -41,6 +40,12 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
     std::string errStart;
   };
   const std::string missing = fixture::fixturePath("absent.dat");
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  const std::string notRegular = "meshtool: Cannot open file " + device + " (not a regular file)\n";
   const Case cases[] = {
       {{}, 2, "usage: meshtool"},
       {{"frobnicate"}, 2, "meshtool: unknown command 'frobnicate'"},
@@ -49,11 +54,9 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
       {{"meshes"}, 2, "meshtool: meshes takes one ARCHIVE"},
       {{"meshes", missing}, 1, "meshtool: Cannot open file " + missing + "\n"},
       // Something that is no regular file would read as an empty archive.
-      {{"export", "/dev/null", fixture::fixturePath("null.obj")}, 1,
-       "meshtool: Cannot open file /dev/null (not a regular file)\n"},
-      {{"placements", "/dev/null"}, 1, "meshtool: Cannot open file /dev/null (not a regular file)\n"},
-      {{"swap", "/dev/null", TESTDATA_DIR "/obj/dialect/wing.obj", fixture::fixturePath("null.dat")}, 1,
-       "meshtool: Cannot open file /dev/null (not a regular file)\n"},
+      {{"export", device, fixture::fixturePath("null.obj")}, 1, notRegular},
+      {{"placements", device}, 1, notRegular},
+      {{"swap", device, TESTDATA_DIR "/obj/dialect/wing.obj", fixture::fixturePath("null.dat")}, 1, notRegular},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH};

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/expect_message.h"
 
 namespace {

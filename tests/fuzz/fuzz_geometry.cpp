@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const archive::GeometryLayout layout = archive::locateGeometry(file, visit.bodyOffset);
     if (layout.readable && archive::readGeometry(file, layout, tables)) {
       // What was read lies inside the chunk, so it cannot be larger than it.
-      const std::uint64_t bytes = 12ull * tables.vertices.size() + 13ull * tables.faces.size() + 8ull * tables.uvs.size();
+      const std::uint64_t bytes = archive::VERTEX_SIZE * tables.vertices.size() +
+                                  archive::FACE_RECORD_SIZE * tables.faces.size() +
+                                  archive::UV_SIZE * tables.uvs.size();
       if (bytes > visit.header.length) __builtin_trap();
     }
     InspectGeometry(file, visit.bodyOffset);

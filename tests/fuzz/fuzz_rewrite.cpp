@@ -20,8 +20,7 @@
 namespace {
 
 const unsigned char kOldOutput[] = {'o', 'l', 'd'};
-// geometry body: 9 bytes head, u32 vertexCount, then the vertex floats
-constexpr std::uint32_t kVerticesAt = archive::GEOMETRY_HEAD_SIZE + 4;
+constexpr std::uint32_t kVerticesAt = archive::VERTICES_OFFSET;
 
 std::vector<unsigned char> Contents(File& file) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0)));
@@ -78,7 +77,7 @@ bool RewriteIsSound(File& source, File& output, const ObjTables& tables) {
       const unsigned char* was = &a[static_cast<std::size_t>(s.bodyOffset)];
       const unsigned char* now = &b[static_cast<std::size_t>(o.bodyOffset)];
       const std::uint64_t vertexBytes =
-          archive::VERTEX_SIZE * std::uint64_t{archive::loadU32le(was + archive::GEOMETRY_HEAD_SIZE)};
+          archive::VERTEX_SIZE * std::uint64_t{archive::loadU32le(was + archive::VERTEX_COUNT_OFFSET)};
       if (vertexBytes > s.header.length - kVerticesAt) return false;
       for (std::uint32_t k = 0; k < s.header.length; ++k)
         if (now[k] != (k >= kVerticesAt && k < kVerticesAt + vertexBytes ? 0 : was[k])) return false;

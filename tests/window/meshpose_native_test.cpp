@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "archive/byte_order.h"
+#include "fixtures/archive_bytes.h"
 #include "meshpose/Unit1.h"
 #include "platform/gui/inspect.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 

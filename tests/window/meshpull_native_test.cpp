@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "fixtures/archive_bytes.h"
 #include "meshpull/Unit1.h"
 #include "platform/exceptions.h"
 #include "platform/gui/inspect.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 

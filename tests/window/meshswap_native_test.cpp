@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fixtures/archive_bytes.h"
 #include "meshswap/Unit1.h"
 #include "meshswap/rewrite.h"
 #include "platform/gui/inspect.h"
-#include "tests/support/archive_bytes.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
