@@ -268,6 +268,8 @@ class TSaveDialog : public TOpenDialog {
 // has none (the component library's rule; the extension is given as "dat",
 // ".dat" or "*.dat").
 std::string WithDefaultExt(std::string_view fileName, std::string_view defaultExt);
+// The extension itself: "dat" for "dat", ".dat" and "*.dat".
+std::string_view BareExtension(std::string_view defaultExt);
 
 class TForm : public TComponent {
  public:
