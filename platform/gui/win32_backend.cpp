@@ -55,10 +55,17 @@ std::string Narrow(std::wstring_view wide) {
   return utf8;
 }
 
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 }  // namespace gui_win32
 
 using gui_win32::Narrow;
 using gui_win32::Widen;
+using gui_win32::WindowText;
 
 namespace {
 
@@ -66,12 +73,6 @@ std::wstring FromGbk(const std::string& gbk) { return Widen(GbkToUtf8(gbk)); }
 std::wstring FromNative(const std::string& path) { return Widen(NativeToUtf8(path)); }
 std::string ToGbk(std::wstring_view text) { return Utf8ToGbk(Narrow(text)); }
 std::string ToNative(std::wstring_view text) { return Utf8ToNative(Narrow(text)); }
-
-std::wstring WindowText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 // ---- the screen's density -------------------------------------------------------
 

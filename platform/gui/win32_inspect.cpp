@@ -13,14 +13,9 @@ using gui_win32::FrameOf;
 using gui_win32::Narrow;
 using gui_win32::Widen;
 using gui_win32::WidgetOf;
+using gui_win32::WindowText;
 
 namespace {
-
-std::wstring WindowText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 // A multi-line box's text with its lines joined by '\n', as the other
 // backends' inspection gives it.

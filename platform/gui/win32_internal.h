@@ -49,5 +49,7 @@ std::string ChineseFallbackFace();
 // UTF-8 <-> UTF-16, the encoding of every call of the Windows API here.
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
+// A window's text (a control's caption or contents).
+std::wstring WindowText(HWND hwnd);
 
 }  // namespace gui_win32
