@@ -55,20 +55,6 @@ ArchiveBytes OneMesh(const Bytes& geometry, std::uint32_t claimedLength) {
   return a;
 }
 
-// meshtool's arguments from a command line whose words ARCHIVE, OBJ and OUT
-// stand for those paths.
-std::vector<std::string> CommandArgs(const std::string& line, const std::string& archivePath, const std::string& obj,
-                                     const std::string& out) {
-  std::vector<std::string> args{MESHTOOL_PATH};
-  std::size_t start = 0;
-  for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
-    end = line.find(' ', start);
-    const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    args.push_back(word == "ARCHIVE" ? archivePath : word == "OBJ" ? obj : word == "OUT" ? out : word);
-  }
-  return args;
-}
-
 }  // namespace
 
 TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
@@ -108,7 +94,7 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
     SCOPED_TRACE(c.label);
     fixture::writeFileBytes(path, c.archive);
     std::filesystem::remove(out);
-    const ProgramResult r = RunProgram(CommandArgs(c.command, path, kWingObj, out));
+    const ProgramResult r = RunProgram(CommandArgs({MESHTOOL_PATH}, c.command, path, kWingObj, out));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
     EXPECT_FALSE(std::filesystem::exists(out));
