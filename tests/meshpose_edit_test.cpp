@@ -298,7 +298,8 @@ TEST(MeshposeWriteBack, TwoOpensNeverUndoEachOthersEdits) {
 
 // While another write-back holds the archive's lock (here the test's own
 // open of it), a write-back, in this process or in meshtool, is refused at
-// once and writes nothing; once the lock is let go it goes ahead.
+// once and writes nothing; once the lock is let go it goes ahead. The lock
+// stops no reader: meshtool's scan and the test's reads see the archive.
 TEST(MeshposeWriteBack, RefusesAtOnceWhileAnotherWriteBackHoldsTheLock) {
   const TwoMeshes m = TwoMeshArchive();
   const std::string path = Written(m.bytes, "pose_locked.dat");
