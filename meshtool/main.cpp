@@ -61,6 +61,7 @@ const char kUsage[] =
     "  swap SOURCE MODEL.obj OUTPUT\n"
     "                        write OUTPUT: SOURCE with its first mesh rebuilt from\n"
     "                        MODEL.obj and the vertices of later meshes set to zero\n"
+    "                        ('-' for standard output)\n"
     "\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
@@ -170,17 +171,17 @@ int Export(const std::vector<std::string>& args) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
     }, events);
-    where = "standard output";
+    where = "to standard output";
   } else {
     file.Close();
     summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events);
-    where = NativeToUtf8(outputPath);
+    where = (summary.writtenDirectly ? "directly to " : "to ") + NativeToUtf8(outputPath);
   }
   bar.Clear();
   if (summary.meshes == 0) {
     std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
   } else {
-    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written to %s\n",
+    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written %s\n",
                  static_cast<long long>(summary.meshes), static_cast<long long>(summary.vertices),
                  static_cast<long long>(summary.faces), static_cast<long long>(summary.bytes), where.c_str());
   }
@@ -199,8 +200,14 @@ int Swap(const std::vector<std::string>& args) {
   if (args.size() != 3) throw UsageError{"swap takes SOURCE, MODEL.obj and OUTPUT"};
   ObjTables tables;
   std::int32_t geometryChunks = 0;
+  const bool toStandardOutput = args[2] == "-";
+  bool direct = toStandardOutput;
   try {
-    geometryChunks = RunReplace(args[0], args[1], args[2], tables);
+    if (toStandardOutput)
+      geometryChunks =
+          RunReplaceIntoStream(args[0], args[1], File::AdoptStream(StandardOutputHandle()), "standard output", tables);
+    else
+      geometryChunks = RunReplace(args[0], args[1], args[2], tables, &direct);
   } catch (const EDataError&) {
     throw;  // its message says where
   } catch (const Exception& e) {
@@ -208,13 +215,19 @@ int Swap(const std::vector<std::string>& args) {
     if (tables.lineNumber == 0) throw;
     throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
   }
+  // The archive's bytes own standard output when they go there.
+  FILE* summary = toStandardOutput ? stderr : stdout;
+  const std::string output = toStandardOutput ? "standard output" : args[2];
+  std::string line;
   if (geometryChunks == 0) {
-    PrintLine("no geometry chunk: " + args[2] + " is a copy of " + args[0]);
+    line = "no geometry chunk: " + output + " is a copy of " + args[0];
   } else {
-    PrintLine("first mesh: " + std::to_string(tables.objFaceCount()) + " triangles, " +
-              std::to_string(tables.objUvCount()) + " texture coordinates; " + std::to_string(geometryChunks - 1) +
-              " later mesh(es) set to zero");
+    line = "first mesh: " + std::to_string(tables.objFaceCount()) + " triangles, " +
+           std::to_string(tables.objUvCount()) + " texture coordinates; " + std::to_string(geometryChunks - 1) +
+           " later mesh(es) set to zero";
   }
+  if (direct) line += "; written directly to " + output;
+  std::fprintf(summary, "%s\n", line.c_str());
   return EXIT_DONE;
 }
 
