@@ -165,16 +165,21 @@ std::int32_t Replace(const std::string& sourcePath, const std::string& objPath, 
   return geometryChunks;
 }
 
+// Writing over the source would destroy what is being copied, and writing
+// over the OBJ file the model the user made.
+template <class Output>
+void RefuseOutputThatIsAnInput(const Output& output, const std::string& outputName, const std::string& sourcePath,
+                               const std::string& objPath) {
+  if (OutputReplaces(output, sourcePath))
+    throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputName)));
+  if (OutputReplaces(output, objPath)) throw EDataError(Format(meshswap_msg::kOutputIsObj, NativeToGbk(outputName)));
+}
+
 }  // namespace
 
 std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
                         ObjTables& tables, bool* writtenDirectly) {
-  // Writing over the source would destroy what is being copied, and writing
-  // over the OBJ file the model the user made.
-  if (OutputReplaces(outputPath, sourcePath))
-    throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputPath)));
-  if (OutputReplaces(outputPath, objPath))
-    throw EDataError(Format(meshswap_msg::kOutputIsObj, NativeToGbk(outputPath)));
+  RefuseOutputThatIsAnInput(outputPath, outputPath, sourcePath, objPath);
   return Replace(
       sourcePath, objPath, tables, [&](std::optional<AtomicFileWriter>& output) { output.emplace(outputPath); },
       writtenDirectly);
@@ -182,6 +187,7 @@ std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPat
 
 std::int32_t RunReplaceIntoStream(const std::string& sourcePath, const std::string& objPath, File stream,
                                   const std::string& streamName, ObjTables& tables) {
+  RefuseOutputThatIsAnInput(stream, streamName, sourcePath, objPath);
   return Replace(
       sourcePath, objPath, tables,
       [&](std::optional<AtomicFileWriter>& output) { output.emplace(std::move(stream), streamName); }, nullptr);

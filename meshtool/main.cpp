@@ -21,6 +21,7 @@
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
+#include "meshpull/messages.h"
 #include "meshpull/scan.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
@@ -158,6 +159,9 @@ int Export(const std::vector<std::string>& args) {
   if (paths.size() != 2) throw UsageError{"export takes ARCHIVE and OUT.obj"};
   const std::string& archivePath = paths[0];
   const std::string& outputPath = paths[1];
+  // Standard output that the shell sent into the archive (1<>A.dat).
+  if (outputPath == "-" && OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath))
+    throw EDataError(Format(meshpull_msg::kOutputIsArchive, "standard output"));
   File file = archive::openArchive(archivePath, File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
 

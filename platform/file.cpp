@@ -190,6 +190,10 @@ bool OutputReplaces(const std::string& output, const std::string& input) {
          sys::sameFile(resolved, input);
 }
 
+bool OutputReplaces(const File& output, const std::string& input) {
+  return output.IsOpen() && sys::isRegularFileAt(output.Descriptor(), input);
+}
+
 namespace {
 
 // Where the last character of a UTF-8 name starts (a byte that is no

@@ -110,6 +110,9 @@ bool SameFile(const std::string& a, const std::string& b);
 // input names. A device, FIFO or socket is written into, never replaced, so
 // it is no such output even when it is the input too.
 bool OutputReplaces(const std::string& output, const std::string& input);
+// The same for an open output stream (standard output that the shell sent
+// to a file): whether it is the regular file input.
+bool OutputReplaces(const File& output, const std::string& input);
 
 // Writes a file in one piece: everything goes to a temporary file in the
 // target's folder, which Commit flushes and renames over the target. Until

@@ -95,6 +95,9 @@ enum class OutputKind {
 // a name with nothing there gives Absent, the file that name should become.
 // False with errno set when the chain cannot be followed (ELOOP for a loop).
 bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resolved);
+// Whether the open file h is the regular file at path (an output stream
+// that the shell pointed at an input).
+bool isRegularFileAt(Handle h, const std::string& path);
 // Opens a Stream output for writing in order, without emptying it. Refuses
 // (EEXIST) what has become a regular file or folder since resolveOutput.
 Handle openStream(const std::string& resolved);

@@ -210,6 +210,12 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
   return false;
 }
 
+bool isRegularFileAt(Handle h, const std::string& path) {
+  struct stat sh, sp;
+  return ::fstat(Fd(h), &sh) == 0 && ::stat(path.c_str(), &sp) == 0 && S_ISREG(sh.st_mode) && sh.st_dev == sp.st_dev &&
+         sh.st_ino == sp.st_ino;
+}
+
 Handle openStream(const std::string& resolved) {
   struct stat st;
   if (::stat(resolved.c_str(), &st) != 0) return NO_HANDLE;

@@ -227,20 +227,29 @@ bool isDirectory(const std::string& path) {
 
 bool removeFile(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0 || Failed(); }
 
+namespace {
+
+// The file's volume serial number and index name it whatever the path
+// (links, short names, other spellings); msvcrt's st_ino is always 0.
+bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return known;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
 bool sameFile(const std::string& a, const std::string& b) {
-  // The file's volume serial number and index name it whatever the path
-  // (links, short names, other spellings); msvcrt's st_ino is always 0.
-  auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return known;
-  };
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  return Identify(a, ia) && Identify(b, ib) && SameIdentity(ia, ib);
 }
 
 std::size_t fileNameStart(std::string_view path) {
@@ -318,6 +327,12 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
     known = FinalPath(h, resolved);
   CloseHandle(h);
   return known;
+}
+
+bool isRegularFileAt(Handle h, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION ih, ip;
+  return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &ih) &&
+         (ih.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Identify(path, ip) && SameIdentity(ih, ip);
 }
 
 Handle openStream(const std::string& resolved) {

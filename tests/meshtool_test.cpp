@@ -185,6 +185,22 @@ TEST(Meshtool, RefusesAnOutputThatIsAnInput) {
     EXPECT_EQ(fixture::readFileBytes(obj), objBytes);
     EXPECT_EQ(NamesIn(folder), names);
   }
+#ifndef _WIN32
+  // Standard output opened on an input by the shell, without emptying it.
+  const std::string shellCases[][2] = {
+      {" export " + archive + " - 1<>" + archive, isArchive + "standard output"},
+      {" swap " + archive + " " + obj + " - 1<>" + archiveLink, isSource + "standard output"},
+      {" swap " + archive + " " + obj + " - 1<>" + obj, isObj + "standard output"},
+  };
+  for (const auto& c : shellCases) {
+    auto r = RunProgram({"/bin/sh", "-c", std::string(MESHTOOL_PATH) + c[0]});
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "meshtool: " + c[1] + "\n");
+    EXPECT_EQ(fixture::readFileBytes(archive), archiveBytes);
+    EXPECT_EQ(fixture::readFileBytes(obj), objBytes);
+  }
+#endif
 }
 
 // A device, a FIFO and '-' take the output directly, and the summary says so;

@@ -299,13 +299,18 @@ TEST(WindowsFiles, ALinkedTargetKeepsItsLink) {
   WriteAll(real, Bytes{'o', 'l', 'd'});
   if (!CreateSymbolicLinkW(PathOf(link).c_str(), L"real.obj", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
     GTEST_SKIP() << "no symbolic link could be made here (error " << GetLastError() << ")";
+  if ((AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || ReadAll(link) != Bytes{'o', 'l', 'd'})
+    GTEST_SKIP() << "the link made here is not one that Windows would show (wine): attributes " << AttributesOf(link)
+                 << ", " << ReadAll(link).size() << " bytes read through it";
   {
     AtomicFileWriter writer(link);
     writer.Write("new", 3);
     writer.Commit();
   }
   EXPECT_EQ(ReadAll(real), (Bytes{'n', 'e', 'w'}));
-  EXPECT_NE(AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  // Still a link: what the file gets, the link shows.
+  WriteAll(real, Bytes{'x'});
+  EXPECT_EQ(ReadAll(link), Bytes{'x'});
   EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"link.obj", "real.obj"}));
 }
 
