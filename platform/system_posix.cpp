@@ -195,6 +195,13 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
     struct stat st;
     if (::lstat(resolved.c_str(), &st) != 0) {
       if (errno != ENOENT) return false;
+      // A /proc link such as /dev/stdout -> /proc/self/fd/1 -> "pipe:[N]"
+      // names no path, but the system still opens what it leads to.
+      if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        kind = S_ISDIR(st.st_mode) ? OutputKind::Folder : OutputKind::Stream;
+        resolved = path;
+        return true;
+      }
       kind = OutputKind::Absent;
       return true;
     }

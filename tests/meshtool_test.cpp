@@ -268,5 +268,11 @@ TEST(Meshtool, WritesDevicesDirectlyAndLinkedFilesThroughTheirLinks) {
   EXPECT_EQ(got, swapped);
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // /dev/stdout leads through /proc to the pipe that RunProgram reads.
+  r = RunProgram({MESHTOOL_PATH, "export", sample, "/dev/stdout"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(exported.begin(), exported.end()));
+  EXPECT_EQ(r.err, exportLine + "directly to /dev/stdout\n");
 #endif
 }
