@@ -146,9 +146,10 @@ void TForm1::ExportToFile(const std::string& outputPath) {
   Memo1->Lines.Clear();
   ExportEvents events;
   events.progressLine = [this](const std::string& line) { Memo1->Lines.Add(line); };
-  ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count), CheckBox2->Checked, outputPath,
-                  events);
-  if (CheckBox1->Checked) {
+  const ExportSummary summary = ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count),
+                                                CheckBox2->Checked, outputPath, events);
+  // A device or FIFO written directly has nothing to read back.
+  if (CheckBox1->Checked && !summary.writtenDirectly) {
     // The memo shows exactly the file's lines, read back once it is complete.
     TStringList lines;
     lines.LoadFromFile(outputPath);

@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
 #include "platform/number_text.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -287,11 +288,15 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
                               const std::string& outputPath, const ExportEvents& events) {
+  // The text would replace the archive it is read from.
+  if (OutputReplaces(outputPath, archivePath))
+    throw EDataError(Format(meshpull_msg::kOutputIsArchive, NativeToGbk(outputPath)));
   if (meshes.empty()) return ExportSummary{};
   File source = archive::openArchive(archivePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);
-  const ExportSummary summary = WriteObj(
+  ExportSummary summary = WriteObj(
       source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events);
   output.Commit();
+  summary.writtenDirectly = output.Direct();
   return summary;
 }

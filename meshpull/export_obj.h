@@ -48,10 +48,11 @@ inline constexpr std::size_t OBJ_OUTPUT_BUFFER_SIZE = 1 << 20;
 
 struct ExportSummary {
   std::int64_t meshes = 0;
-  std::int64_t vertices = 0;  // "v" lines, equal to the "vn" lines
-  std::int64_t uvs = 0;       // "vt" lines
-  std::int64_t faces = 0;     // "f" lines
-  std::int64_t bytes = 0;     // bytes of OBJ text
+  std::int64_t vertices = 0;     // "v" lines, equal to the "vn" lines
+  std::int64_t uvs = 0;          // "vt" lines
+  std::int64_t faces = 0;        // "f" lines
+  std::int64_t bytes = 0;        // bytes of OBJ text
+  bool writtenDirectly = false;  // into a device, FIFO or socket (AtomicFileWriter)
 };
 
 // Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
@@ -77,11 +78,14 @@ struct ExportEvents {
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
                        const ExportEvents& events = {});
 
-// The whole export to a file. With no meshes it does nothing at all (no file
+// The whole export to a file. An output that is the archive itself (by any
+// path, symbolic or hard link: OutputReplaces) is refused first, EDataError
+// meshpull_msg::kOutputIsArchive. With no meshes it does nothing at all (no file
 // is deleted or written) and returns an empty summary. Otherwise the text is
 // written to a temporary file beside outputPath, which replaces outputPath
 // only when the text is complete: whatever fails, an existing file at
-// outputPath is left untouched. Throws, besides WriteObj's errors:
+// outputPath is left untouched. A device, FIFO or socket is written into
+// directly instead (summary.writtenDirectly). Throws, besides WriteObj's errors:
 // EFOpenError "Cannot open file %s" for an archive that cannot be opened,
 // EFCreateError "Cannot create file %s" when the output cannot be created,
 // EFileError when it cannot be written.

@@ -79,6 +79,7 @@ inline constexpr const char* kAdviceNumber =
 // The rewrite: chunk number, header offset and length, then the source
 // archive's path.
 inline constexpr const char* kOutputIsSource = "The output is the source archive itself: %s";
+inline constexpr const char* kOutputIsObj = "The output is the OBJ file itself: %s";
 inline constexpr const char* kChunkPastEnd = "Chunk %d at offset %d runs past the end of the archive %s";
 inline constexpr const char* kGeometryTooShort =
     "Chunk %d at offset %d: a geometry chunk of length %d is too short for its vertex count (archive %s)";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
@@ -163,15 +164,47 @@ std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicF
   return geometryChunks;
 }
 
-std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
-                        ObjTables& tables) {
-  // Writing over the source would destroy what is being copied.
-  if (SameFile(sourcePath, outputPath))
-    throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputPath)));
+namespace {
+
+// Reads the OBJ file and opens the source, then the output (openOutput
+// emplaces the writer), and writes the new archive.
+template <class OpenOutput>
+std::int32_t Replace(const std::string& sourcePath, const std::string& objPath, ObjTables& tables,
+                     OpenOutput openOutput, bool* writtenDirectly) {
   ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
-  AtomicFileWriter output(outputPath);
-  const std::int32_t geometryChunks = RewriteArchive(source, sourcePath, output, tables);
-  output.Commit();
+  std::optional<AtomicFileWriter> output;
+  openOutput(output);
+  const std::int32_t geometryChunks = RewriteArchive(source, sourcePath, *output, tables);
+  output->Commit();
+  if (writtenDirectly != nullptr) *writtenDirectly = output->Direct();
   return geometryChunks;
+}
+
+// Writing over the source would destroy what is being copied, and writing
+// over the OBJ file the model the user made.
+template <class Output>
+void RefuseOutputThatIsAnInput(const Output& output, const std::string& outputName, const std::string& sourcePath,
+                               const std::string& objPath) {
+  if (OutputReplaces(output, sourcePath))
+    throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputName)));
+  if (OutputReplaces(output, objPath)) throw EDataError(Format(meshswap_msg::kOutputIsObj, NativeToGbk(outputName)));
+}
+
+}  // namespace
+
+std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
+                        ObjTables& tables, bool* writtenDirectly) {
+  RefuseOutputThatIsAnInput(outputPath, outputPath, sourcePath, objPath);
+  return Replace(
+      sourcePath, objPath, tables, [&](std::optional<AtomicFileWriter>& output) { output.emplace(outputPath); },
+      writtenDirectly);
+}
+
+std::int32_t RunReplaceIntoStream(const std::string& sourcePath, const std::string& objPath, File stream,
+                                  const std::string& streamName, ObjTables& tables) {
+  RefuseOutputThatIsAnInput(stream, streamName, sourcePath, objPath);
+  return Replace(
+      sourcePath, objPath, tables,
+      [&](std::optional<AtomicFileWriter>& output) { output.emplace(std::move(stream), streamName); }, nullptr);
 }

@@ -47,15 +47,22 @@ std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicF
 
 // The replace run, after the dialogs: the new archive at outputPath from the
 // source archive at sourcePath and the OBJ file at objPath.
-// 1. An output that is the source file itself (by any path or link) is
-//    refused (EDataError) before anything else happens.
+// 1. An output that is the source file or the OBJ file itself (by any path,
+//    symbolic or hard link: OutputReplaces) is refused (EDataError
+//    kOutputIsSource, kOutputIsObj) before anything else happens.
 // 2. ReadObjFile(objPath, tables): any failure there ends the run before an
 //    archive is opened.
 // 3. The source is opened (EFOpenError "Cannot open file %s" when it cannot).
 // 4. The output is written to a temporary file beside outputPath and renamed
 //    over it only when complete (EFCreateError "Cannot create file %s" when
-//    the temporary file cannot be made).
+//    the temporary file cannot be made). A device, FIFO or socket is written
+//    into directly (AtomicFileWriter); writtenDirectly, when given, says so.
 // On any failure an existing file at outputPath is left as it was. Returns
 // RewriteArchive's count of geometry chunks.
 std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
-                        ObjTables& tables);
+                        ObjTables& tables, bool* writtenDirectly = nullptr);
+// The same run into an open stream (File::AdoptStream: meshtool's standard
+// output), written directly; streamName stands for it in messages. Steps 2
+// and 3 come before the first byte is written.
+std::int32_t RunReplaceIntoStream(const std::string& sourcePath, const std::string& objPath, File stream,
+                                  const std::string& streamName, ObjTables& tables);

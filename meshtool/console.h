@@ -3,6 +3,7 @@
 // console_windows.cpp); main.cpp is the same on both.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // held open on /dev/null, read-only, so that no file opened later takes its
 // number and writing to it still fails.
 void PrepareStandardStreams();
+
+// A handle of standard output of the caller's own (a descriptor on POSIX, a
+// HANDLE on Windows), for a writer that closes it when done; bytes written
+// there bypass stdout's buffer.
+std::intptr_t StandardOutputHandle();
 
 // Whether standard error is a terminal that can redraw its last line ("\r"
 // and "\033[K"), for the export's progress bar.

@@ -20,4 +20,6 @@ void PrepareStandardStreams() {
   }
 }
 
+std::intptr_t StandardOutputHandle() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
+
 bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }

@@ -68,4 +68,12 @@ void PrepareStandardStreams() {
   if (previousOutputCodePage != 0 || errorModeChanged) std::atexit(RestoreConsole);
 }
 
+std::intptr_t StandardOutputHandle() {
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return -1;
+  return reinterpret_cast<std::intptr_t>(own);
+}
+
 bool StandardErrorRedraws() { return errorModeChanged; }

@@ -24,6 +24,7 @@
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
+#include "meshpull/messages.h"
 #include "meshpull/scan.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
@@ -57,6 +58,7 @@ constexpr const char* kSwapSummary =
     "first mesh: %d triangles, %d texture coordinates, from %d group(s)/object(s) of the OBJ file; %d later "
     "mesh(es) set to zero";
 constexpr const char* kSwapCopy = "no geometry chunk: %s is a copy of %s";
+constexpr const char* kSwapDirect = "; written directly to %s";
 constexpr const char* kSwapPolygons = "%d polygon(s) cut into triangles";
 constexpr const char* kSwapNotSimple =
     "%d polygon(s) cut into triangles, %d of them not simple (edges that cross or touch, or a corner repeated): "
@@ -259,6 +261,9 @@ int Export(const Arguments& args) {
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
+  // Standard output that the shell sent into the archive (1<>A.dat).
+  if (outputPath == "-" && OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath))
+    throw EDataError(Format(meshpull_msg::kOutputIsArchive, "standard output"));
   File file = OpenArchive(archivePath, File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
 
@@ -272,17 +277,17 @@ int Export(const Arguments& args) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
     }, events);
-    where = "standard output";
+    where = "to standard output";
   } else {
     file.Close();
     summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events);
-    where = NativeToUtf8(outputPath);
+    where = (summary.writtenDirectly ? "directly to " : "to ") + NativeToUtf8(outputPath);
   }
   bar.Clear();
   if (summary.meshes == 0) {
     std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
   } else {
-    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written to %s\n",
+    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written %s\n",
                  static_cast<long long>(summary.meshes), static_cast<long long>(summary.vertices),
                  static_cast<long long>(summary.faces), static_cast<long long>(summary.bytes), where.c_str());
   }
@@ -321,15 +326,20 @@ int Place(const Arguments& args) {
   return EXIT_DONE;
 }
 
-void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, std::int32_t geometryChunks) {
-  const std::string source = NativeToGbk(paths[0]), output = NativeToGbk(paths[2]);
+// `direct`: the output was a device, FIFO or standard output, written in one
+// stream without a temporary file.
+void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, std::int32_t geometryChunks,
+                bool direct) {
+  const std::string source = NativeToGbk(paths[0]);
+  const std::string output = paths[2] == STANDARD_OUTPUT ? std::string("standard output") : NativeToGbk(paths[2]);
+  const std::string written = direct ? Format(kSwapDirect, output) : std::string();
   if (geometryChunks == 0) {
-    Summary(Format(kSwapCopy, output, source));
+    Summary(Format(kSwapCopy, output, source) + written);
     return;
   }
   const ObjReadCounts& counts = tables.counts;
   const std::int32_t later = geometryChunks - 1;
-  Summary(Format(kSwapSummary, tables.objFaceCount(), tables.objUvCount(), counts.parts, later));
+  Summary(Format(kSwapSummary, tables.objFaceCount(), tables.objUvCount(), counts.parts, later) + written);
   if (counts.notSimple > 0) Summary(Format(kSwapNotSimple, counts.polygons, counts.notSimple));
   else if (counts.polygons > 0) Summary(Format(kSwapPolygons, counts.polygons));
   if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
@@ -347,8 +357,14 @@ int Swap(const Arguments& args) {
   const std::vector<std::string>& paths = args.operands;
   ObjTables tables;
   std::int32_t geometryChunks = 0;
+  const bool toStandardOutput = paths[2] == STANDARD_OUTPUT;
+  bool direct = toStandardOutput;
   try {
-    geometryChunks = RunReplace(paths[0], paths[1], paths[2], tables);
+    if (toStandardOutput)
+      geometryChunks = RunReplaceIntoStream(paths[0], paths[1], File::AdoptStream(StandardOutputHandle()),
+                                            "standard output", tables);
+    else
+      geometryChunks = RunReplace(paths[0], paths[1], paths[2], tables, &direct);
   } catch (const EDataError&) {
     throw;  // its message says where and what to do
   } catch (const Exception& e) {
@@ -358,7 +374,7 @@ int Swap(const Arguments& args) {
     if (tables.refusalAdvice.empty()) throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
     throw Exception(Format(meshswap_msg::kObjLineAdvised, tables.lineNumber, e.Message(), tables.refusalAdvice));
   }
-  ReportSwap(paths, tables, geometryChunks);
+  ReportSwap(paths, tables, geometryChunks, direct);
   return EXIT_DONE;
 }
 
@@ -387,6 +403,7 @@ const Command kCommands[] = {
     {"swap", "swap SOURCE MODEL.obj OUTPUT",
      "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
      "vertices of later meshes set to zero; polygons are cut into triangles.\n"
+     "OUTPUT '-' writes the archive to standard output.\n"
      "A summary on standard error says what changed on the way.\n", {}, Swap},
     {"help", "help [COMMAND]",
      "this text, or what COMMAND does\n", {}, Help},

@@ -16,6 +16,7 @@ File::~File() { Close(); }
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, NO_HANDLE)),
       path_(std::move(other.path_)),
+      stream_(other.stream_),
       writePos_(other.writePos_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_),
@@ -26,6 +27,7 @@ File& File::operator=(File&& other) noexcept {
     Close();
     handle_ = std::exchange(other.handle_, NO_HANDLE);
     path_ = std::move(other.path_);
+    stream_ = other.stream_;
     writePos_ = other.writePos_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
@@ -45,6 +47,8 @@ File File::OpenWithoutWaiting(const std::string& nativePath, Mode mode) {
 File File::Create(const std::string& nativePath) { return File(sys::createFile(nativePath), nativePath); }
 
 File File::Adopt(std::intptr_t handle) { return File(handle, std::string()); }
+
+File File::AdoptStream(std::intptr_t handle) { return File(handle, std::string(), true); }
 
 bool File::IsRegular() const { return IsOpen() && sys::isRegular(handle_); }
 
@@ -99,7 +103,8 @@ std::int64_t File::Read(void* dst, std::size_t n) {
 }
 
 bool File::WriteAt(std::int64_t pos, const void* src, std::size_t n) {
-  if (!IsOpen() || pos < 0) return false;
+  if (stream_) errno = ESPIPE;
+  if (!IsOpen() || pos < 0 || stream_) return false;
   DropBuffer();
   const auto* in = static_cast<const unsigned char*>(src);
   std::size_t done = 0;
@@ -112,13 +117,33 @@ bool File::WriteAt(std::int64_t pos, const void* src, std::size_t n) {
 }
 
 bool File::Write(const void* src, std::size_t n) {
-  if (!WriteAt(writePos_, src, n)) return false;
+  if (stream_) {
+    const auto* in = static_cast<const unsigned char*>(src);
+    for (std::size_t done = 0; done < n;) {
+      if (!IsOpen()) errno = EBADF;
+      const std::int64_t r = IsOpen() ? sys::writeNext(handle_, in + done, n - done) : -1;
+      if (r <= 0) return false;
+      done += static_cast<std::size_t>(r);
+    }
+  } else if (!WriteAt(writePos_, src, n)) {
+    return false;
+  }
   writePos_ += static_cast<std::int64_t>(n);
   return true;
 }
 
 bool File::WriteZeros(std::int64_t n) {
   if (!IsOpen() || n < 0) return false;
+  if (stream_) {
+    // A stream has no holes: the zeros are written.
+    static const unsigned char zeros[64 * 1024] = {};
+    for (std::int64_t left = n; left > 0;) {
+      const std::int64_t take = std::min<std::int64_t>(left, sizeof zeros);
+      if (!Write(zeros, static_cast<std::size_t>(take))) return false;
+      left -= take;
+    }
+    return true;
+  }
   DropBuffer();
   if (!sys::extendFile(handle_, writePos_ + n)) return false;
   writePos_ += n;
@@ -130,7 +155,8 @@ bool File::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   DropBuffer();
   std::int64_t from = srcPos;
   const std::int64_t end = srcPos + n;
-  switch (sys::copyRange(source.handle_, from, handle_, writePos_, n)) {
+  // The kernel's copy writes at positions, which a stream does not have.
+  switch (stream_ ? sys::CopyResult::Unsupported : sys::copyRange(source.handle_, from, handle_, writePos_, n)) {
     case sys::CopyResult::Copied: return true;
     // The rest goes through memory, where a failed read is told from a
     // failed write, and a source that ended from either.
@@ -165,7 +191,7 @@ void File::Unlock() {
   if (IsOpen()) sys::unlockFile(handle_);
 }
 
-bool File::Sync() { return IsOpen() && sys::flushFile(handle_); }
+bool File::Sync() { return IsOpen() && (stream_ || sys::flushFile(handle_)); }
 
 bool File::Close() {
   if (!IsOpen()) return true;
@@ -178,14 +204,37 @@ bool FileExists(const std::string& nativePath) { return sys::fileExists(nativePa
 
 bool SameFile(const std::string& a, const std::string& b) { return sys::sameFile(a, b); }
 
+bool OutputReplaces(const std::string& output, const std::string& input) {
+  sys::OutputKind kind;
+  std::string resolved;
+  return sys::resolveOutput(output, kind, resolved) && kind == sys::OutputKind::Regular &&
+         sys::sameFile(resolved, input);
+}
+
+bool OutputReplaces(const File& output, const std::string& input) {
+  return output.IsOpen() && sys::isRegularFileAt(output.Descriptor(), input);
+}
+
 namespace {
 
-// ".NAME.XXXXXXXXXXXX.tmp" in the target's folder.
+// Where the last character of a UTF-8 name starts (a byte that is no
+// continuation byte), so that a cut never leaves half a character.
+std::size_t LastCharacterStart(const std::string& name) {
+  std::size_t i = name.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+// ".NAME.XXXXXXXXXXXX.tmp" in the target's folder, NAME cut short where the
+// whole would pass the folder's name limit.
 std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random) {
   const std::size_t start = sys::fileNameStart(targetPath);
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-  return targetPath.substr(0, start) + "." + targetPath.substr(start) + suffix;
+  std::string name = targetPath.substr(start);
+  const std::size_t limit = sys::nameLimit(targetPath);
+  while (!name.empty() && sys::nameUnits("." + name + suffix) > limit) name.erase(LastCharacterStart(name));
+  return targetPath.substr(0, start) + "." + name + suffix;
 }
 
 constexpr int NAME_ATTEMPTS = 16;
@@ -193,15 +242,28 @@ constexpr int NAME_ATTEMPTS = 16;
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
-  // A folder of that name could not be replaced by the file at the end.
-  if (sys::isDirectory(targetPath)) throw EFCreateError(targetPath, EISDIR);
-  if (kind == Temporary::UnnamedWherePossible) file_ = File::Adopt(sys::createUnnamedBeside(targetPath));
+  sys::OutputKind output;
+  if (!sys::resolveOutput(targetPath, output, replacePath_)) throw EFCreateError(targetPath, errno);
+  switch (output) {
+    case sys::OutputKind::Folder:
+      // A folder of that name could not be replaced by the file at the end.
+      throw EFCreateError(targetPath, EISDIR);
+    case sys::OutputKind::Stream:
+      // Nor can a device, FIFO or socket: they take the bytes themselves.
+      file_ = File::AdoptStream(sys::openStream(replacePath_));
+      if (!file_.IsOpen()) throw EFCreateError(targetPath, errno);
+      direct_ = true;
+      return;
+    case sys::OutputKind::Absent:
+    case sys::OutputKind::Regular: break;
+  }
+  if (kind == Temporary::UnnamedWherePossible) file_ = File::Adopt(sys::createUnnamedBeside(replacePath_));
   if (!file_.IsOpen()) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     int error = EEXIST;
     for (int attempt = 0; attempt < NAME_ATTEMPTS && !file_.IsOpen(); ++attempt) {
-      tempPath_ = TemporaryName(targetPath, random);
+      tempPath_ = TemporaryName(replacePath_, random);
       file_ = File::Adopt(sys::createTemporary(tempPath_));
       if (!file_.IsOpen() && (error = errno) != EEXIST) break;
     }
@@ -211,8 +273,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
     }
   }
   // An existing target keeps its permissions.
-  sys::inheritPermissions(file_.Descriptor(), targetPath);
+  sys::inheritPermissions(file_.Descriptor(), replacePath_);
 }
+
+AtomicFileWriter::AtomicFileWriter(File stream, const std::string& name)
+    : target_(name), file_(std::move(stream)), direct_(true) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (!committed_) {
@@ -240,6 +305,11 @@ void AtomicFileWriter::CopyFrom(File& source, std::int64_t srcPos, std::int64_t 
 }
 
 void AtomicFileWriter::Commit() {
+  if (direct_) {
+    if (!file_.Close()) throw EWriteError(target_, errno);
+    committed_ = true;
+    return;
+  }
   if (!file_.Sync()) throw EWriteError(target_, errno);
   if (tempPath_.empty()) {
     // rename cannot take an unnamed file: link it under a temporary name
@@ -248,16 +318,16 @@ void AtomicFileWriter::Commit() {
     std::mt19937_64 random(seed());
     int error = EEXIST;
     for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
-      const std::string name = TemporaryName(target_, random);
+      const std::string name = TemporaryName(replacePath_, random);
       if (sys::nameUnnamed(file_.Descriptor(), name)) tempPath_ = name, error = 0;
       else error = errno;
     }
     if (tempPath_.empty()) throw EWriteError(target_, error);
   }
-  if (!sys::prepareToReplace(file_.Descriptor(), target_)) throw EWriteError(target_, errno);
+  if (!sys::prepareToReplace(file_.Descriptor(), replacePath_)) throw EWriteError(target_, errno);
   if (!file_.Close()) throw EWriteError(target_, errno);
-  if (!sys::replaceFile(tempPath_, target_)) throw EWriteError(target_, errno);
+  if (!sys::replaceFile(tempPath_, replacePath_)) throw EWriteError(target_, errno);
   committed_ = true;
   // Make the rename itself durable.
-  sys::syncFolderOf(target_);
+  sys::syncFolderOf(replacePath_);
 }

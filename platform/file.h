@@ -45,6 +45,11 @@ class File {
   // Wraps an open file that the caller hands over: a descriptor on POSIX, a
   // HANDLE on Windows.
   static File Adopt(std::intptr_t handle);
+  // Wraps an open device, pipe, FIFO or socket that takes bytes only in
+  // order: Write, WriteZeros and CopyFrom write there in one stream (no
+  // positioned writes, no holes, no copy in the kernel), WriteAt fails
+  // (ESPIPE) and Sync has nothing to flush.
+  static File AdoptStream(std::intptr_t handle);
 
   bool IsOpen() const { return handle_ != NO_HANDLE; }
   // Whether it is a regular file (not a pipe, device or socket), which can
@@ -102,7 +107,8 @@ class File {
  private:
   static constexpr std::intptr_t NO_HANDLE = -1;
 
-  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  File(std::intptr_t handle, std::string path, bool stream = false)
+      : handle_(handle), path_(std::move(path)), stream_(stream) {}
   void DropBuffer() { bufferLength_ = 0; }
 
   // Reads until n bytes or the end of the file; throws EReadError on a failure.
@@ -110,6 +116,7 @@ class File {
 
   std::intptr_t handle_ = NO_HANDLE;
   std::string path_;  // for the messages; empty for an adopted file
+  bool stream_ = false;
   std::int64_t writePos_ = 0;
   std::vector<unsigned char> buffer_;
   std::int64_t bufferStart_ = 0;
@@ -122,14 +129,32 @@ bool FileExists(const std::string& nativePath);
 // False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Whether writing output would replace the file input: output leads (through
+// links, as a hard link or as another spelling) to the regular file that
+// input names. A device, FIFO or socket is written into, never replaced, so
+// it is no such output even when it is the input too.
+bool OutputReplaces(const std::string& output, const std::string& input);
+// The same for an open output stream (standard output that the shell sent
+// to a file): whether it is the regular file input.
+bool OutputReplaces(const File& output, const std::string& input);
+
 // Writes a file in one piece: everything goes to a temporary file in the
 // target's folder, which Commit flushes and renames over the target. Until
 // Commit succeeds the target is untouched; a writer destroyed without Commit
 // removes its temporary file.
 //
+// A target that is a symbolic link (or a chain of them) keeps the link: the
+// file it leads to is the one replaced, through a temporary file in that
+// file's folder; a link to nothing creates the file it names. A target that
+// is a device, FIFO or socket cannot be replaced by a file: the writer writes
+// into it directly, in one stream (Direct()), and Commit only closes it; what
+// was written before a failure has then already reached it.
+//
 // Where the filesystem allows it the temporary file has no name until Commit
 // links it as ".NAME.XXXXXXXXXXXX.tmp" (NAME the target's file name, twelve
-// random hexadecimal digits) just before the rename, so a process killed
+// random hexadecimal digits; NAME cut short, a whole character at a time,
+// where the whole would be longer than the folder takes, so a name at the
+// folder's limit still works) just before the rename, so a process killed
 // while writing leaves nothing behind. On Windows the file has that name from
 // the start, with the hidden attribute, and is marked for deletion until
 // Commit clears the mark just before the rename, so a killed process leaves
@@ -141,9 +166,13 @@ class AtomicFileWriter {
   enum class Temporary { UnnamedWherePossible, Named };
 
   // Throws EFCreateError "Cannot create file %s" (with the target's path) when
-  // the temporary file cannot be created, or when the target is a folder,
-  // which the finished file could not replace.
+  // the temporary file cannot be created, when the target is a folder, which
+  // the finished file could not replace, when its links cannot be followed,
+  // or when a device, FIFO or socket target cannot be opened.
   explicit AtomicFileWriter(const std::string& targetPath, Temporary kind = Temporary::UnnamedWherePossible);
+  // Writes directly into stream, an open File::AdoptStream (standard output);
+  // name stands for it in messages.
+  AtomicFileWriter(File stream, const std::string& name);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -158,16 +187,22 @@ class AtomicFileWriter {
   // EReadError when a read fails, and EFileError msg::kFileShrank naming the
   // source when it ends before the n bytes.
   void CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
-  // Flushes, names (when unnamed), closes and renames over the target. Throws
+  // Flushes, names (when unnamed), closes and renames over the target (a
+  // direct writer only closes it). Throws
   // EFileError naming the target when any step fails; the target is then
   // untouched and the temporary file removed.
   void Commit();
-  // The temporary file's path; empty while it has no name.
+  // The temporary file's path; empty while it has no name, and for a writer
+  // that writes directly.
   const std::string& TemporaryPath() const { return tempPath_; }
+  // Whether it writes into the target directly (a device, FIFO or socket).
+  bool Direct() const { return direct_; }
 
  private:
-  std::string target_;
+  std::string target_;       // the name the caller gave, for messages
+  std::string replacePath_;  // the file that the rename replaces, links followed
   std::string tempPath_;
   File file_;
+  bool direct_ = false;
   bool committed_ = false;
 };

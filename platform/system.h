@@ -99,6 +99,36 @@ bool sameFile(const std::string& a, const std::string& b);
 // on Windows '/' or '\', or a drive "C:"), 0 when there is none.
 std::size_t fileNameStart(std::string_view path);
 
+// ---- what an output name leads to ----------------------------------------------
+
+enum class OutputKind {
+  Absent,   // nothing there yet: the file is to be created
+  Regular,  // a regular file, to be replaced whole
+  Folder,   // a folder, which no file can replace
+  Stream,   // a device, FIFO, socket or pipe: takes bytes in order, is never replaced
+};
+// Follows path through any chain of symbolic links (a relative link read
+// against the folder that holds it) to what a write would meet. resolved is
+// where the chain ends (path itself when it is no link); a chain that ends at
+// a name with nothing there gives Absent, the file that name should become.
+// False with errno set when the chain cannot be followed (ELOOP for a loop).
+bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resolved);
+// Whether the open file h is the regular file at path (an output stream
+// that the shell pointed at an input).
+bool isRegularFileAt(Handle h, const std::string& path);
+// Opens a Stream output for writing in order, without emptying it. Refuses
+// (EEXIST) what has become a regular file or folder since resolveOutput.
+Handle openStream(const std::string& resolved);
+// One write of up to n bytes in order, from where the last one ended: the
+// count written, -1 on an error. A reader that has gone gives EPIPE, never a
+// signal that would end the program.
+std::int64_t writeNext(Handle h, const void* src, std::size_t n);
+// The longest file name that the folder of path takes, counted in nameUnits.
+std::size_t nameLimit(const std::string& path);
+// A file name's length as the folder's limit counts it: bytes on POSIX,
+// UTF-16 units on Windows.
+std::size_t nameUnits(std::string_view name);
+
 // ---- the atomic writer's temporary file -----------------------------------------
 
 // A new file without a name in the folder of target, which nameUnnamed can

@@ -2,9 +2,15 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,6 +178,131 @@ std::size_t fileNameStart(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
+
+// ---- what an output name leads to ----------------------------------------------
+
+namespace {
+
+// As many links as Linux itself follows in one path.
+constexpr int MAX_LINK_HOPS = 40;
+
+// The target of the symbolic link at path; false when it cannot be read.
+bool ReadLink(const std::string& path, std::string& target) {
+  target.assign(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// A connection to the listening socket at path, for writing.
+int ConnectSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resolved) {
+  resolved = path;
+  for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      // A /proc link such as /dev/stdout -> /proc/self/fd/1 -> "pipe:[N]"
+      // names no path, but the system still opens what it leads to.
+      if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        kind = S_ISDIR(st.st_mode) ? OutputKind::Folder : OutputKind::Stream;
+        resolved = path;
+        return true;
+      }
+      kind = OutputKind::Absent;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      kind = S_ISREG(st.st_mode) ? OutputKind::Regular : S_ISDIR(st.st_mode) ? OutputKind::Folder : OutputKind::Stream;
+      return true;
+    }
+    std::string target;
+    if (!ReadLink(resolved, target)) return false;
+    resolved = !target.empty() && target[0] == '/' ? target : resolved.substr(0, fileNameStart(resolved)) + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool isRegularFileAt(Handle h, const std::string& path) {
+  struct stat sh, sp;
+  return ::fstat(Fd(h), &sh) == 0 && ::stat(path.c_str(), &sp) == 0 && S_ISREG(sh.st_mode) && sh.st_dev == sp.st_dev &&
+         sh.st_ino == sp.st_ino;
+}
+
+Handle openStream(const std::string& resolved) {
+  struct stat st;
+  if (::stat(resolved.c_str(), &st) != 0) return NO_HANDLE;
+  const int fd =
+      S_ISSOCK(st.st_mode) ? ConnectSocket(resolved) : ::open(resolved.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return NO_HANDLE;
+  // Written in place, a regular file put there meanwhile would keep its old tail.
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EEXIST;
+    return NO_HANDLE;
+  }
+  return fd;
+}
+
+std::int64_t writeNext(Handle h, const void* src, std::size_t n) {
+  // A pipe or socket without a reader raises SIGPIPE, which would end a
+  // window program: the write runs with the signal blocked, and a SIGPIPE
+  // that it raised is taken off this thread again, so only EPIPE remains.
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  ssize_t r;
+  do r = ::write(Fd(h), src, n);
+  while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == EPIPE && !alreadyPending) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+    errno = EPIPE;
+  }
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return r;
+}
+
+std::size_t nameLimit(const std::string& path) {
+  const long limit = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+std::size_t nameUnits(std::string_view name) { return name.size(); }
 
 // ---- the atomic writer's temporary file -----------------------------------------
 

@@ -258,20 +258,29 @@ bool isDirectory(const std::string& path) {
 
 bool removeFile(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0 || Failed(); }
 
+namespace {
+
+// The file's volume serial number and index name it whatever the path
+// (links, short names, other spellings); msvcrt's st_ino is always 0.
+bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return known;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
 bool sameFile(const std::string& a, const std::string& b) {
-  // The file's volume serial number and index name it whatever the path
-  // (links, short names, other spellings); msvcrt's st_ino is always 0.
-  auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return known;
-  };
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  return Identify(a, ia) && Identify(b, ib) && SameIdentity(ia, ib);
 }
 
 std::size_t fileNameStart(std::string_view path) {
@@ -281,6 +290,112 @@ std::size_t fileNameStart(std::string_view path) {
   const bool drive =
       path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return drive ? 2 : 0;
+}
+
+// ---- what an output name leads to ----------------------------------------------
+
+namespace {
+
+// "\\.\pipe\NAME" (or "//./pipe/NAME"): a named pipe, which is not opened
+// just to look at it, as every open takes one of its server's instances.
+bool IsPipeName(const std::string& path) {
+  if (path.size() < 9) return false;
+  std::string head = path.substr(0, 9);
+  std::replace(head.begin(), head.end(), '/', '\\');
+  std::transform(head.begin(), head.end(), head.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  return head == "\\\\.\\pipe\\";
+}
+
+// The path of the file that h is open on, links resolved: "\\?\C:\..." or
+// "\\?\UNC\...", which the file calls take as it is.
+bool FinalPath(HANDLE h, std::string& path) {
+  std::wstring wide(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, wide.data(), static_cast<DWORD>(wide.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return Failed();
+    if (n < wide.size()) {
+      wide.resize(n);
+      return Narrow(CP_UTF8, wide, path);
+    }
+    wide.resize(n);
+  }
+}
+
+}  // namespace
+
+bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resolved) {
+  resolved = path;
+  if (IsPipeName(path)) {
+    kind = OutputKind::Stream;
+    return true;
+  }
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  // No access asked: a device or a file that others hold open opens too.
+  HANDLE h = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A link whose file is missing exists itself: it is refused rather than
+    // replaced by a file.
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && attributes == INVALID_FILE_ATTRIBUTES) {
+      kind = OutputKind::Absent;
+      return true;
+    }
+    errno = ErrnoOf(error);
+    return false;
+  }
+  bool known = true;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK) kind = OutputKind::Stream;
+  else if (!GetFileInformationByHandle(h, &info)) known = Failed();
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) kind = OutputKind::Folder;
+  else kind = OutputKind::Regular;
+  // A symbolic link or junction: the file it leads to is the one to replace.
+  if (known && kind == OutputKind::Regular && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    known = FinalPath(h, resolved);
+  CloseHandle(h);
+  return known;
+}
+
+bool isRegularFileAt(Handle h, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION ih, ip;
+  return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &ih) &&
+         (ih.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Identify(path, ip) && SameIdentity(ih, ip);
+}
+
+Handle openStream(const std::string& resolved) {
+  HANDLE h = CreateFileW(WidePath(resolved).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    Failed();
+    return NO_HANDLE;
+  }
+  // Written in place, a regular file put there meanwhile would keep its old tail.
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    CloseHandle(h);
+    errno = EEXIST;
+    return NO_HANDLE;
+  }
+  return FromNative(h);
+}
+
+std::int64_t writeNext(Handle h, const void* src, std::size_t n) {
+  DWORD put = 0;
+  if (WriteFile(Native(h), src, static_cast<DWORD>(std::min(n, LARGEST_TRANSFER)), &put, nullptr)) return put;
+  Failed();
+  return -1;
+}
+
+// Every Windows filesystem in use takes names of 255 UTF-16 units.
+std::size_t nameLimit(const std::string&) { return 255; }
+
+std::size_t nameUnits(std::string_view name) {
+  if (name.empty()) return 0;
+  const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  return n > 0 ? static_cast<std::size_t>(n) : name.size();
 }
 
 // ---- the atomic writer's temporary file -----------------------------------------

@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/archive_bytes.h"
@@ -149,3 +160,236 @@ TEST(File, SameFileSeesThroughLinks) {
   EXPECT_FALSE(SameFile(a, fixture::fixturePath("file_read.bin")));
   EXPECT_FALSE(SameFile(a, fixture::fixturePath("absent.dat")));
 }
+
+TEST(File, OutputReplacesOnlyTheSameRegularFile) {
+  const std::string a = fixture::fixturePath("replaces_a.dat"), other = fixture::fixturePath("replaces_b.dat");
+  const std::string link = fixture::fixturePath("replaces_link.dat");
+  fixture::writeFileBytes(a, Bytes{1});
+  fixture::writeFileBytes(other, Bytes{1});
+  LinkOtherName(a, link);
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  struct Case {
+    std::string output, input;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {a, a, true},
+      {link, a, true},
+      {a, link, true},
+      {fixture::fixturePath("./replaces_a.dat"), a, true},
+      {other, a, false},
+      {fixture::fixturePath("replaces_absent.dat"), a, false},
+      // A device is written into, and reading it does not change by that.
+      {device, device, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " / " + c.input);
+    EXPECT_EQ(OutputReplaces(c.output, c.input), c.replaces);
+  }
+}
+
+// A target name at the folder's limit: the temporary file's name is cut
+// short, a whole character at a time, so that it fits there too.
+TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
+  const std::string folder = fixture::fixturePath("atomic_long");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> names;
+  for (std::size_t length : {238, 246, 255}) names.push_back(std::string(length - 4, 'n') + ".obj");
+#ifndef _WIN32
+  // Under wine the host's 255 bytes, not Windows' 255 UTF-16 units, bound
+  // a name: Chinese names of that length are tested on Linux only.
+  for (std::size_t characters : {79, 80, 85}) {
+    std::string name;
+    for (std::size_t i = 0; i < characters; ++i) name += "\xE4\xB8\x89";  // 三, three bytes
+    names.push_back(name);
+  }
+#endif
+  using Temporary = AtomicFileWriter::Temporary;
+  for (Temporary kind : {Temporary::UnnamedWherePossible, Temporary::Named}) {
+    for (const std::string& name : names) {
+      SCOPED_TRACE(std::to_string(name.size()) + " bytes, " + (kind == Temporary::Named ? "named" : "unnamed"));
+      const std::string target = folder + "/" + name;
+      {
+        AtomicFileWriter writer(target, kind);
+        writer.Write("new", 3);
+        if (kind == Temporary::Named) {
+          const std::string temporary = writer.TemporaryPath().substr(folder.size() + 1);
+          const std::string suffix = ".123456789abc.tmp";
+          ASSERT_GT(temporary.size(), 1 + suffix.size());
+          EXPECT_LE(temporary.size(), 255u);
+          EXPECT_EQ(temporary[0], '.');
+          // What is left of the name is its start, ending at a character's end.
+          const std::string kept = temporary.substr(1, temporary.size() - 1 - suffix.size());
+          EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+          if (kept.size() < name.size()) {
+            EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80);
+          }
+        }
+        writer.Commit();
+      }
+      EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
+      EXPECT_EQ(NamesIn(folder), std::vector<std::string>{name});
+      std::filesystem::remove(target);
+    }
+  }
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// A fresh, empty folder in the fixture folder.
+std::string FreshFolder(const std::string& name) {
+  const std::string folder = fixture::fixturePath(name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::vector<std::string> AllNamesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(entry.path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A target that is a symbolic link keeps it: the file at the end of the chain
+// is replaced (or, at the end of a link to nothing, created).
+TEST(AtomicFileWriter, ALinkedTargetKeepsItsLinks) {
+  struct Link {
+    std::string name, pointsTo;  // names in the case's folder; an absolute pointsTo starts with '/'
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;  // the first is the target
+    std::string written;      // the file the bytes reach
+  };
+  const Case cases[] = {
+      {"a relative link", {{"out.obj", "real/a.obj"}}, "real/a.obj"},
+      {"a chain, absolute then relative", {{"out.obj", "/mid.obj"}, {"mid.obj", "real/a.obj"}}, "real/a.obj"},
+      {"a relative link read from its own folder", {{"real/up.obj", "../top.obj"}}, "top.obj"},
+      {"a link to nothing", {{"out.obj", "real/new.obj"}}, "real/new.obj"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = FreshFolder("atomic_links");
+    std::filesystem::create_directory(folder + "/real");
+    fixture::writeFileBytes(folder + "/real/a.obj", Bytes{'o', 'l', 'd'});
+    fixture::writeFileBytes(folder + "/top.obj", Bytes{'o', 'l', 'd'});
+    for (const Link& link : c.links)
+      std::filesystem::create_symlink(link.pointsTo[0] == '/' ? folder + link.pointsTo : link.pointsTo,
+                                      folder + "/" + link.name);
+    std::vector<std::string> before = AllNamesUnder(folder);
+    {
+      AtomicFileWriter writer(folder + "/" + c.links[0].name);
+      writer.Write("new", 3);
+      writer.Commit();
+    }
+    EXPECT_EQ(fixture::readFileBytes(folder + "/" + c.written), (Bytes{'n', 'e', 'w'}));
+    for (const Link& link : c.links) EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + link.name)) << link.name;
+    if (std::find(before.begin(), before.end(), c.written) == before.end()) before.push_back(c.written);
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(AllNamesUnder(folder), before);  // no temporary file left, nothing else made
+  }
+  const std::string folder = FreshFolder("atomic_links");
+  std::filesystem::create_symlink("b.obj", folder + "/a.obj");
+  std::filesystem::create_symlink("a.obj", folder + "/b.obj");
+  EXPECT_THROW_MSG(AtomicFileWriter(folder + "/a.obj"), EFCreateError, "Cannot create file " + folder + "/a.obj");
+}
+
+// A device, FIFO or socket takes the bytes in one stream, from Write,
+// WriteZeros and CopyFrom alike, and stays what it is; a reader that leaves
+// makes a write fail, without a signal ending the program.
+TEST(AtomicFileWriter, WritesIntoStreamsDirectly) {
+  const std::string folder = FreshFolder("atomic_streams");
+  const std::string sourcePath = folder + "/source.bin";
+  const Bytes data = fixture::patternBytes(300000, 3);
+  fixture::writeFileBytes(sourcePath, data);
+  // "abc", 70,000 zero bytes, then 250,000 bytes of the source from byte 10 on.
+  Bytes expected(3 + 70000 + 250000, 0);
+  std::copy_n("abc", 3, expected.begin());
+  std::copy_n(data.begin() + 10, 250000, expected.begin() + 70003);
+
+  // Reads everything from fd until the writer closes it.
+  auto readAll = [](int fd) {
+    Bytes got;
+    unsigned char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) got.insert(got.end(), block, block + n);
+    ::close(fd);
+    return got;
+  };
+  const std::string fifo = folder + "/fifo", socketPath = folder + "/socket", link = folder + "/to_fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", link);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+
+  struct Case {
+    std::string target;
+    std::function<int()> openReader;  // the reading end, opened while the writer opens its own
+  };
+  const Case cases[] = {
+      {fifo, [&] { return ::open(fifo.c_str(), O_RDONLY); }},
+      {link, [&] { return ::open(fifo.c_str(), O_RDONLY); }},
+      {socketPath, [&] { return ::accept(listener, nullptr, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Bytes got;
+    std::thread reader([&] { got = readAll(c.openReader()); });
+    {
+      File source = File::Open(sourcePath, File::Mode::Read);
+      AtomicFileWriter writer(c.target);
+      EXPECT_TRUE(writer.Direct());
+      EXPECT_EQ(writer.TemporaryPath(), "");
+      writer.Write("abc", 3);
+      writer.WriteZeros(70000);
+      writer.CopyFrom(source, 10, 250000);
+      writer.Commit();
+    }
+    reader.join();
+    EXPECT_EQ(got, expected);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ::close(listener);
+
+  // A reader that leaves at once: the write fails with EPIPE.
+  std::thread leaver([&] { ::close(::open(fifo.c_str(), O_RDONLY)); });
+  {
+    AtomicFileWriter writer(fifo);
+    leaver.join();
+    const Bytes block(1 << 20, 7);
+    EXPECT_THROW_MSG(writer.Write(block.data(), block.size()), EWriteError,
+                     "Cannot write file " + fifo + " (" + std::strerror(EPIPE) + ")");
+  }
+
+  // A device node (here one like /dev/null, made where only this test uses
+  // it) stays a device; only root may make one.
+  const std::string device = folder + "/null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    AtomicFileWriter writer(device);
+    EXPECT_TRUE(writer.Direct());
+    writer.Write("abc", 3);
+    writer.Commit();
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+}
+
+#endif

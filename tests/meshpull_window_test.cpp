@@ -8,6 +8,7 @@
 #include "meshpull/export_obj.h"
 #include "meshpull/listing.h"
 #include "tests/support/form_driver.h"
+#include "tests/support/other_name.h"
 
 using fixture::ArchiveBytes;
 using meshpull::TForm1;
@@ -235,6 +236,29 @@ TEST(MeshpullWindow, FailedExportKeepsTheOldFileAndGivesTheWindowBack) {
   EXPECT_EQ(fixture::readFileBytes(out), (fixture::Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(form.Caption, "meshpull 0.06");
   EXPECT_TRUE(form.Enabled);
+}
+
+// Saving over the archive that the window reads from (by its name or by
+// another) is refused before the file is touched; the window stays usable.
+TEST(MeshpullWindow, SavingOverTheOpenArchiveIsRefused) {
+  const std::string archive = fixture::fixturePath("window_own.dat");
+  const std::string otherName = fixture::fixturePath("window_own_link.dat");
+  fixture::writeFileBytes(archive, fixture::readFileBytes(kSample));
+  LinkOtherName(archive, otherName);
+  for (const std::string& output : {archive, otherName}) {
+    SCOPED_TRACE(output);
+    GuiScript script("meshpull ver0.06");
+    TForm1 form;
+    script.Choose(archive).Choose(output);
+    user::Click(*form.Button1);
+    user::Click(*form.Button2);
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+    EXPECT_EQ(script.Messages()[0].text, "The output is the archive itself: " + output + ".");
+    EXPECT_EQ(fixture::readFileBytes(archive), fixture::readFileBytes(kSample));
+    EXPECT_EQ(form.ListBox1->Items.Count(), 4);
+    EXPECT_TRUE(form.Enabled);
+  }
 }
 
 TEST(MeshpullWindow, ExportWithNoMeshesTouchesNothingAndSaysOk) {

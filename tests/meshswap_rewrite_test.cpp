@@ -227,22 +227,42 @@ TEST(RunReplace, FailuresLeaveAnExistingOutputAlone) {
   EXPECT_EQ(TemporaryFilesBeside(folder), std::vector<std::string>{});
 }
 
-TEST(RunReplace, RefusesToWriteOverTheSource) {
+TEST(RunReplace, RefusesToWriteOverAnInput) {
   const Bytes archive = ArchiveBytes().geometry(OldMesh(41)).name("hull").bytes();
   const std::string source = fixture::fixturePath("own.dat");
   fixture::writeFileBytes(source, archive);
   const std::string link = fixture::fixturePath("own_link.dat");
   LinkOtherName(source, link);
-  // Checked first: the OBJ file is not even read.
+  const std::string obj = WriteText("own.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
+  const Bytes objBytes = fixture::readFileBytes(obj);
+  const std::string hardLink = fixture::fixturePath("own_hard.obj");
+  std::filesystem::remove(hardLink);
+  std::filesystem::create_hard_link(obj, hardLink);
+  // Checked first: a missing OBJ file is not even looked for.
   const std::string missingObj = fixture::fixturePath("never_read.obj");
-  for (const std::string& output : {source, link, fixture::fixturePath("./own.dat")}) {
-    SCOPED_TRACE(output);
+  const std::string isSource = "The output is the source archive itself: ";
+  const std::string isObj = "The output is the OBJ file itself: ";
+  struct Case {
+    std::string obj, output, message;
+  };
+  const Case cases[] = {
+      {missingObj, source, isSource + source},
+      {missingObj, link, isSource + link},
+      {missingObj, fixture::fixturePath("./own.dat"), isSource + fixture::fixturePath("./own.dat")},
+      {obj, obj, isObj + obj},
+      {obj, hardLink, isObj + hardLink},
+      {obj, fixture::fixturePath("./own.obj"), isObj + fixture::fixturePath("./own.obj")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
     ObjTables tables;
-    EXPECT_THROW_MSG(RunReplace(source, missingObj, output, tables), EDataError,
-                     "The output is the source archive itself: " + output);
+    EXPECT_THROW_MSG(RunReplace(source, c.obj, c.output, tables), EDataError, c.message);
     EXPECT_EQ(fixture::readFileBytes(source), archive);
+    EXPECT_EQ(fixture::readFileBytes(obj), objBytes);
+    EXPECT_EQ(TemporaryFilesBeside(source), std::vector<std::string>{});
   }
   EXPECT_TRUE(std::filesystem::equivalent(link, source));
+  EXPECT_TRUE(std::filesystem::equivalent(hardLink, obj));
 }
 
 namespace {

@@ -159,6 +159,7 @@ TEST(MeshswapWindow, AFailedReplaceShowsTheErrorAndKeepsTheOldOutput) {
       {"an OBJ file that is not there", source, missing, output, "Cannot open file " + missing + "."},
       {"an archive that is not there", missing, kWing, output, "Cannot open file " + missing + "."},
       {"the output is the source", source, kWing, source, "The output is the source archive itself: " + source + "."},
+      {"the output is the OBJ file", source, output, output, "The output is the OBJ file itself: " + output + "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

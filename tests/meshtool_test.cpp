@@ -1,12 +1,20 @@
 // Runs the meshtool program as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "fixtures/archive_bytes.h"
+#include "tests/support/other_name.h"
 #include "tests/support/run_program.h"
 
 TEST(Meshtool, ChunksListsEveryChunkInUtf8) {
@@ -321,4 +329,153 @@ TEST(Meshtool, SwapWritesTheNewArchiveOrNothing) {
     EXPECT_FALSE(std::filesystem::exists(refused));
   }
   EXPECT_EQ(fixture::readFileBytes(sample), fixture::sampleArchive().bytes());
+}
+
+namespace {
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FreshFolder(const std::string& name) {
+  const std::string folder = fixture::fixturePath(name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+// An output that is one of the run's inputs, by its own name or another, is
+// refused before anything is written.
+TEST(Meshtool, RefusesAnOutputThatIsAnInput) {
+  const std::string folder = FreshFolder("tool_inputs");
+  const std::string archive = folder + "/a.dat", obj = folder + "/m.obj";
+  const std::string archiveLink = folder + "/a_link.dat", objLink = folder + "/m_link.obj";
+  const fixture::Bytes archiveBytes = fixture::readFileBytes(SAMPLES_DIR "/sample.dat");
+  const fixture::Bytes objBytes = fixture::readFileBytes(TESTDATA_DIR "/obj/dialect/wing.obj");
+  fixture::writeFileBytes(archive, archiveBytes);
+  fixture::writeFileBytes(obj, objBytes);
+  LinkOtherName(archive, archiveLink);
+  LinkOtherName(obj, objLink);
+  const std::vector<std::string> names = NamesIn(folder);
+  const std::string isArchive = "The output is the archive itself: ", isSource = "The output is the source archive itself: ",
+                    isObj = "The output is the OBJ file itself: ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"export", archive, archive}, isArchive + archive},
+      {{"export", archive, archiveLink}, isArchive + archiveLink},
+      {{"export", archive, folder + "/./a.dat"}, isArchive + folder + "/./a.dat"},
+      {{"swap", archive, obj, obj}, isObj + obj},
+      {{"swap", archive, obj, objLink}, isObj + objLink},
+      {{"swap", archive, obj, archiveLink}, isSource + archiveLink},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "meshtool: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fixture::readFileBytes(archive), archiveBytes);
+    EXPECT_EQ(fixture::readFileBytes(obj), objBytes);
+    EXPECT_EQ(NamesIn(folder), names);
+  }
+#ifndef _WIN32
+  // Standard output opened on an input by the shell, without emptying it.
+  const std::string shellCases[][2] = {
+      {" export " + archive + " - 1<>" + archive, isArchive + "standard output"},
+      {" swap " + archive + " " + obj + " - 1<>" + archiveLink, isSource + "standard output"},
+      {" swap " + archive + " " + obj + " - 1<>" + obj, isObj + "standard output"},
+  };
+  for (const auto& c : shellCases) {
+    auto r = RunProgram({"/bin/sh", "-c", std::string(MESHTOOL_PATH) + c[0]});
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "meshtool: " + c[1] + "\n");
+    EXPECT_EQ(fixture::readFileBytes(archive), archiveBytes);
+    EXPECT_EQ(fixture::readFileBytes(obj), objBytes);
+  }
+#endif
+}
+
+// A device, a FIFO and '-' take the output directly, and the summary says so;
+// an output name that is a symbolic link writes the file it leads to.
+TEST(Meshtool, WritesDevicesDirectlyAndLinkedFilesThroughTheirLinks) {
+  const std::string sample = SAMPLES_DIR "/sample.dat";
+  const std::string wing = TESTDATA_DIR "/obj/dialect/wing.obj";
+  const std::string folder = FreshFolder("tool_outputs");
+  // What the two commands write into plain files.
+  const std::string plainDat = folder + "/plain.dat", plainObj = folder + "/plain.obj";
+  ASSERT_EQ(RunProgram({MESHTOOL_PATH, "swap", sample, wing, plainDat}).status, 0);
+  ASSERT_EQ(RunProgram({MESHTOOL_PATH, "export", sample, plainObj}).status, 0);
+  const fixture::Bytes swapped = fixture::readFileBytes(plainDat), exported = fixture::readFileBytes(plainObj);
+  const std::string swapLine = "first mesh: 1 triangles, 3 texture coordinates; 3 later mesh(es) set to zero";
+  const std::string exportLine =
+      "4 meshes, 23 vertices, 9 faces, " + std::to_string(exported.size()) + " bytes written ";
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  // A node like /dev/null where only this test uses it (only root can make
+  // one, and only root could replace /dev/null itself).
+  std::string device = folder + "/null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) device = "/dev/null";
+#endif
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"export", sample, device}, "", exportLine + "directly to " + device + "\n"},
+      {{"swap", sample, wing, device}, swapLine + "; written directly to " + device + "\n", ""},
+      {{"swap", sample, wing, "-"}, std::string(swapped.begin(), swapped.end()),
+       swapLine + "; written directly to standard output\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+#ifndef _WIN32
+  struct stat st;
+  ASSERT_EQ(::stat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string link = folder + "/link.obj", linked = folder + "/linked.obj";
+  std::filesystem::create_symlink("linked.obj", link);
+  auto r = RunProgram({MESHTOOL_PATH, "export", sample, link});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, exportLine + "to " + link + "\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(fixture::readFileBytes(linked), exported);
+
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fixture::Bytes got;
+  std::thread reader([&] { got = fixture::readFileBytes(fifo); });
+  r = RunProgram({MESHTOOL_PATH, "swap", sample, wing, fifo});
+  reader.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, swapLine + "; written directly to " + fifo + "\n");
+  EXPECT_EQ(got, swapped);
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // /dev/stdout leads through /proc to the pipe that RunProgram reads.
+  r = RunProgram({MESHTOOL_PATH, "export", sample, "/dev/stdout"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(exported.begin(), exported.end()));
+  EXPECT_EQ(r.err, exportLine + "directly to /dev/stdout\n");
+#endif
 }

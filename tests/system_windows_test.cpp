@@ -249,6 +249,71 @@ TEST(WindowsFiles, TheObjReaderReadsANamedPipe) {
   EXPECT_EQ(piped.GroupTable, inMemory.GroupTable);
 }
 
+// ---- outputs that are no regular file ---------------------------------------------
+
+// NUL and a named pipe take the bytes directly, in one stream: no file is
+// made, and the pipe's reader gets every byte.
+TEST(WindowsFiles, DevicesAndNamedPipesAreWrittenDirectly) {
+  const std::string folder = EmptyFolder("direct");
+  const std::string sourcePath = folder + "/source.bin";
+  const Bytes data = fixture::patternBytes(300000, 3);
+  WriteAll(sourcePath, data);
+  // "abc", 70,000 zero bytes, then 250,000 bytes of the source from byte 10 on.
+  Bytes expected(3 + 70000 + 250000, 0);
+  std::copy_n("abc", 3, expected.begin());
+  std::copy_n(data.begin() + 10, 250000, expected.begin() + 70003);
+
+  const std::string pipe = "\\\\.\\pipe\\meshtool_test_" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeW(PathOf(pipe).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16,
+                                   0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  Bytes got;
+  std::thread reader([&] {
+    if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    unsigned char block[4096];
+    DWORD n = 0;
+    while (ReadFile(server, block, sizeof block, &n, nullptr) && n > 0) got.insert(got.end(), block, block + n);
+  });
+  for (const std::string& target : {std::string("NUL"), pipe}) {
+    SCOPED_TRACE(target);
+    File source = File::Open(sourcePath, File::Mode::Read);
+    AtomicFileWriter writer(target);
+    EXPECT_TRUE(writer.Direct());
+    EXPECT_EQ(writer.TemporaryPath(), "");
+    writer.Write("abc", 3);
+    writer.WriteZeros(70000);
+    writer.CopyFrom(source, 10, 250000);
+    writer.Commit();
+  }
+  reader.join();
+  CloseHandle(server);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"source.bin"});
+}
+
+// A symbolic link as the output keeps the link and replaces the file it
+// leads to. Making one needs a privilege (or developer mode) on Windows.
+TEST(WindowsFiles, ALinkedTargetKeepsItsLink) {
+  const std::string folder = EmptyFolder("linked");
+  const std::string real = folder + "/real.obj", link = folder + "/link.obj";
+  WriteAll(real, Bytes{'o', 'l', 'd'});
+  if (!CreateSymbolicLinkW(PathOf(link).c_str(), L"real.obj", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    GTEST_SKIP() << "no symbolic link could be made here (error " << GetLastError() << ")";
+  if ((AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || ReadAll(link) != Bytes{'o', 'l', 'd'})
+    GTEST_SKIP() << "the link made here is not one that Windows would show (wine): attributes " << AttributesOf(link)
+                 << ", " << ReadAll(link).size() << " bytes read through it";
+  {
+    AtomicFileWriter writer(link);
+    writer.Write("new", 3);
+    writer.Commit();
+  }
+  EXPECT_EQ(ReadAll(real), (Bytes{'n', 'e', 'w'}));
+  // Still a link: what the file gets, the link shows.
+  WriteAll(real, Bytes{'x'});
+  EXPECT_EQ(ReadAll(link), Bytes{'x'});
+  EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"link.obj", "real.obj"}));
+}
+
 // ---- code page 936 ----------------------------------------------------------------
 
 // Code page 936 maps the user-defined areas to private-use characters and
