@@ -417,7 +417,9 @@ TEST(Meshtool, WritesDevicesDirectlyAndLinkedFilesThroughTheirLinks) {
   ASSERT_EQ(RunProgram({MESHTOOL_PATH, "swap", sample, wing, plainDat}).status, 0);
   ASSERT_EQ(RunProgram({MESHTOOL_PATH, "export", sample, plainObj}).status, 0);
   const fixture::Bytes swapped = fixture::readFileBytes(plainDat), exported = fixture::readFileBytes(plainObj);
-  const std::string swapLine = "first mesh: 1 triangles, 3 texture coordinates; 3 later mesh(es) set to zero";
+  const std::string swapLine =
+      "first mesh: 1 triangles, 3 texture coordinates, from 1 group(s)/object(s) of the OBJ file; 3 later mesh(es) "
+      "set to zero";
   const std::string exportLine =
       "4 meshes, 23 vertices, 9 faces, " + std::to_string(exported.size()) + " bytes written ";
 #ifdef _WIN32
@@ -434,7 +436,7 @@ TEST(Meshtool, WritesDevicesDirectlyAndLinkedFilesThroughTheirLinks) {
   };
   const Case cases[] = {
       {{"export", sample, device}, "", exportLine + "directly to " + device + "\n"},
-      {{"swap", sample, wing, device}, swapLine + "; written directly to " + device + "\n", ""},
+      {{"swap", sample, wing, device}, "", swapLine + "; written directly to " + device + "\n"},
       {{"swap", sample, wing, "-"}, std::string(swapped.begin(), swapped.end()),
        swapLine + "; written directly to standard output\n"},
   };
@@ -467,7 +469,7 @@ TEST(Meshtool, WritesDevicesDirectlyAndLinkedFilesThroughTheirLinks) {
   r = RunProgram({MESHTOOL_PATH, "swap", sample, wing, fifo});
   reader.join();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, swapLine + "; written directly to " + fifo + "\n");
+  EXPECT_EQ(r.err, swapLine + "; written directly to " + fifo + "\n");
   EXPECT_EQ(got, swapped);
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
