@@ -102,7 +102,7 @@ void TForm1::Edit9Exit() {
   PlacementTexts texts;
   const auto boxes = Boxes();
   for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) texts[j] = boxes[j]->Text;
-  CommitEdits(texts, decimalSeparator, *record);
+  CommitEdits(texts, decimalSeparator, *record, &shownTexts);
 }
 
 void TForm1::Button1Click() {
@@ -114,9 +114,9 @@ void TForm1::Button1Click() {
 void TForm1::ShowRecord() {
   const PlacementRecord* record = RecordOnShow();
   if (record == nullptr) return;
-  const PlacementTexts texts = RecordTexts(*record, decimalSeparator);
+  shownTexts = RecordTexts(*record, decimalSeparator);
   const auto boxes = Boxes();
-  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) boxes[j]->Text = texts[j];
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) boxes[j]->Text = shownTexts[j];
 }
 
 // ---- helpers ----------------------------------------------------------------------

@@ -56,9 +56,10 @@ class TForm1 : public TForm {
   void Button2Click();
   // Shows the selected mesh's numbers (nothing while the list is empty).
   void ListBox1Click();
-  // The OnExit of every box: converts all fifteen boxes into the record on
-  // show, stopping at the first that does not convert (EConvertError, shown
-  // in the error box). Nothing while the list is empty. A click on a button
+  // The OnExit of every box: converts the boxes whose text differs from the
+  // one ShowRecord put there into the record on show, stopping at the first
+  // that does not convert (EConvertError, shown in the error box); a box left
+  // as shown keeps the archive's bits, so a "NAN" on show never traps the focus. Nothing while the list is empty. A click on a button
   // or in the list moves the focus first, so the write-back and the change
   // of mesh see the numbers typed.
   void Edit9Exit();
@@ -76,6 +77,9 @@ class TForm1 : public TForm {
   const char decimalSeparator;
 
  private:
+  // The texts ShowRecord put into the boxes for the record on show.
+  PlacementTexts shownTexts;
+
   std::array<TEdit*, PLACEMENT_VALUE_COUNT> Boxes() const;
   // The record at the list's selected index; nullptr while nothing is listed.
   PlacementRecord* RecordOnShow();

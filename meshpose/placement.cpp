@@ -111,8 +111,10 @@ PlacementTexts RecordTexts(const PlacementRecord& record, char decimalSeparator)
   return texts;
 }
 
-void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRecord& record) {
+void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRecord& record,
+                 const PlacementTexts* shown) {
   for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) {
+    if (shown != nullptr && texts[j] == (*shown)[j]) continue;
     const double converted = StrToFloat(texts[j], decimalSeparator);
     // A number at or beyond the point where rounding to single gives an
     // infinity could not be shown and taken back; refuse it like a bad text.

@@ -108,7 +108,12 @@ PlacementTexts RecordTexts(const PlacementRecord& record, char decimalSeparator)
 // single-precision range, throws EConvertError "'%s' is not a valid floating
 // point value" with that text: the values before it hold their new numbers,
 // it and the ones after it keep their old ones.
-void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRecord& record);
+// With `shown` (the texts the boxes were filled with), a text equal to its
+// shown one is not converted: its value keeps the bits read from the archive,
+// so a NaN with its payload, an infinity or a negative zero that the user did
+// not touch goes back unchanged, and a "NAN" on show never blocks the commit.
+void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRecord& record,
+                 const PlacementTexts* shown = nullptr);
 
 // The write-back: writes every record of the table into the archive at
 // table.archivePath, in place, at the positions the open recorded (values

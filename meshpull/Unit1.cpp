@@ -114,8 +114,10 @@ void TForm1::Button1Click() {
 void TForm1::ListBox1Click() {
   const int index = ListBox1->ItemIndex;
   if (ListBox1->Items.Count() == 0 || index < 0) return;
-  const std::vector<std::string> lines = InspectMesh(archivePath, meshTable[static_cast<std::size_t>(index)]);
+  // Cleared first: an archive that can no longer be read leaves no other
+  // mesh's lines beside its error.
   Memo1->Lines.Clear();
+  const std::vector<std::string> lines = InspectMesh(archivePath, meshTable[static_cast<std::size_t>(index)]);
   for (const std::string& line : lines) Memo1->Lines.Add(line);
 }
 

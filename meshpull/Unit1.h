@@ -38,7 +38,8 @@ class TForm1 : public TForm {
   // with the list and the memo emptied and the path in Edit1.
   void Button1Click();
   // Shows in Memo1 how the clicked mesh's geometry is laid out; nothing when
-  // the list is empty or no item is selected.
+  // the list is empty or no item is selected. The memo is emptied before the
+  // archive is read, so a failure leaves it empty.
   void ListBox1Click();
   // Runs ExportObj.
   void Button2Click();

@@ -134,3 +134,36 @@ TEST(GuiRules, ALabelPlacesItsTextByAlignmentAndLayout) {
     EXPECT_EQ(gui_rules::PlaceText(c.alignment, c.layout, c.areaWidth, c.areaHeight, c.width, c.height), c.box);
   }
 }
+
+TEST(GuiRules, EachProgramIsNamedAfterItsExecutable) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/usr/local/bin/meshpull", "meshpull"}, {"C:\\tools\\meshpose.exe", "meshpose"},
+      {"/opt/mesh.d/meshswap", "meshswap"},    {"Z:\\a.b\\meshswap.exe", "meshswap"},
+      {"/home/u/.hidden", ".hidden"},          {"", "mesh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(gui_rules::ApplicationName(c.path), c.name);
+  }
+}
+
+// A press on the selected row is a click the native list does not report;
+// any other press is reported as a change of selection, or is on no row.
+TEST(GuiRules, OnlyAPressOnTheSelectedRowRepeatsIt) {
+  TListBox list;
+  list.Items.Add("a");
+  list.Items.Add("b");
+  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, -1));  // nothing selected, no row
+  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 0));
+  list.ItemIndex = 1;
+  EXPECT_TRUE(gui_rules::PressRepeatsSelection(list, 1));
+  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 0));
+  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, -1));
+  list.Items.Clear();
+  list.ItemIndex = 1;  // set by code beyond the items: no row to click
+  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 1));
+}

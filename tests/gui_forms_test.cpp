@@ -221,7 +221,8 @@ TEST(GuiDialogs, DefaultExtensionGoesOnlyOnANameWithoutOne) {
   const Case cases[] = {
       {"/a/ship", ".dat", "/a/ship.dat"},  {"/a/ship", "*.dat", "/a/ship.dat"},
       {"/a/ship", "obj", "/a/ship.obj"},   {"/a/ship.obj", ".dat", "/a/ship.obj"},
-      {"/a.b/ship", ".dat", "/a.b/ship.dat"}, {"/a/.hidden", ".dat", "/a/.hidden.dat"},
+      {"/a.b/ship", ".dat", "/a.b/ship.dat"}, {"/a/.hidden", ".dat", "/a/.hidden"},
+      {"/a/.obj", ".obj", "/a/.obj"},
       {"/a/ship", "", "/a/ship"},          {"", ".dat", ""},
   };
   for (const auto& c : cases) {

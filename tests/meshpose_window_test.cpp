@@ -302,3 +302,51 @@ TEST(MeshposeWindow, AnArchiveChangedSinceItsOpenIsRefusedAndKept) {
   EXPECT_EQ(s.script.Messages().at(0).kind, TMessageKind::Error);
   EXPECT_EQ(fixture::readFileBytes(s.path), changed);
 }
+
+// Numbers the boxes cannot show as they are stored: NaNs with payloads, an
+// infinity and a negative zero in the second mesh. With the focus in its
+// "NAN" box, a click on another mesh goes on (the box was not changed), and
+// the write-back puts the stored bits back unchanged beside the edit of the
+// third mesh. A box the user changed to "NAN" is still refused.
+TEST(MeshposeWindow, BoxesLeftAsShownKeepTheArchivesBits) {
+  OpenedSample s("pose_window_nan.dat");
+  struct Stored {
+    std::int64_t at;
+    std::uint32_t bits;
+  };
+  const Stored stored[] = {
+      {s.PlacementBody(1) + 26, 0x7FC12345u},  // Edit1: quiet NaN with a payload
+      {s.PlacementBody(1) + 34, 0x80000000u},  // Edit2: -0
+      {s.PlacementBody(1) + 30, 0xFF800000u},  // Edit3: -INF
+      {s.MatrixBody(1) + 8, 0x7F800001u},      // Edit7: signalling NaN
+      {s.MatrixBody(1) + 16, 0xFFFFFFFFu},     // Edit8: negative NaN, full payload
+  };
+  Bytes odd = s.original;
+  for (const Stored& v : stored) archive::storeU32le(&odd.at(static_cast<std::size_t>(v.at)), v.bits);
+  fixture::writeFileBytes(s.path, odd);
+  s.script.Choose(s.path);
+  user::Click(*s.form.Button2);
+  user::ClickItem(*s.form.ListBox1, 1);
+  EXPECT_EQ(s.form.Edit1->Text, "NAN");
+  EXPECT_EQ(s.form.Edit2->Text, "0");
+  EXPECT_EQ(s.form.Edit3->Text, "-INF");
+
+  user::Focus(*s.form.Edit1);
+  user::Leave(*s.form.Edit1);
+  EXPECT_EQ(s.form.ActiveControl, s.form.Edit2);
+  EXPECT_TRUE(user::ClickItem(*s.form.ListBox1, 2));
+  EXPECT_EQ(BoxTexts(s.form), kTurretTexts);
+  user::Type(*s.form.Edit12, "0.25");
+  user::Click(*s.form.Button1);
+  EXPECT_EQ(s.script.MessageTexts(), std::vector<std::string>{"OK"});
+  EXPECT_EQ(fixture::readFileBytes(s.path), Patched(odd, s.MatrixBody(2) + 28, 0.25f));
+
+  // Typed back in, the same text is taken as shown; any other text converts.
+  user::ClickItem(*s.form.ListBox1, 1);
+  user::Type(*s.form.Edit3, "1");
+  user::Type(*s.form.Edit3, "-INF");
+  user::Type(*s.form.Edit1, "nan");
+  EXPECT_FALSE(user::ClickItem(*s.form.ListBox1, 0));
+  EXPECT_EQ(s.script.MessageTexts().back(), "'nan' is not a valid floating point value.");
+  EXPECT_EQ(s.form.ListBox1->ItemIndex, 1);
+}

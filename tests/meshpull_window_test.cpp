@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/listing.h"
@@ -179,6 +181,15 @@ TEST(MeshpullWindow, SaveProposesTheArchiveNamePlusObj) {
   EXPECT_EQ(form.SaveDialog1->FileName, "sample.dat.obj");
   EXPECT_EQ(form.Caption, Gbk("meshpull v0.06"));  // a cancelled save changes nothing
   EXPECT_TRUE(script.Messages().empty());
+
+  // Taken as proposed before any open, the name stays ".obj" (nothing is
+  // listed, so nothing is written).
+  TForm1 fresh;
+  const std::string proposed = fixture::fixturePath(".obj");
+  script.Choose(proposed);
+  user::Click(*fresh.Button2);
+  EXPECT_EQ(fresh.SaveDialog1->FileName, proposed);
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"OK"});
 }
 
 TEST(MeshpullWindow, ExportWritesTheFileAndShowsProgressOrTheFile) {
@@ -274,4 +285,46 @@ TEST(MeshpullWindow, ExportWithNoMeshesTouchesNothingAndSaysOk) {
   EXPECT_EQ(form.Caption, "meshpull 0.06");
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].text, "OK");
+}
+
+// An archive that can no longer be read: the error shows over an empty memo,
+// not beside the lines of the mesh shown before.
+TEST(MeshpullWindow, AnInspectorErrorLeavesTheMemoEmpty) {
+  GuiScript script("meshpull ver0.06");
+  TForm1 form;
+  const std::string copy = fixture::fixturePath("window_vanishing.dat");
+  fixture::writeFileBytes(copy, fixture::readFileBytes(kSample));
+  script.Choose(copy);
+  user::Click(*form.Button1);
+  user::ClickItem(*form.ListBox1, 0);
+  ASSERT_GT(form.Memo1->Lines.Count(), 0);
+  std::remove(copy.c_str());
+  user::ClickItem(*form.ListBox1, 1);
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"Cannot open file " + copy + "."});
+  EXPECT_EQ(form.Memo1->Lines.Count(), 0);
+}
+
+// A good mesh, then one whose vertex count runs past its chunk: the memo
+// keeps the progress lines written before the failure.
+TEST(MeshpullWindow, AFailedExportShowsTheProgressUpToTheFailure) {
+  GuiScript script("meshpull ver0.06");
+  TForm1 form;
+  const fixture::Bytes good = fixture::geometryBody(fixture::unweldedMesh(
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{0, 1, 2}}, {0}, {{0, 0}, {1, 0}, {0, 1}}));
+  fixture::Bytes bad = good;
+  archive::storeU32le(&bad[9], 1000);
+  const std::string archive = ArchiveBytes()
+                                  .geometry(good).placement(90, {}).name("good")
+                                  .geometry(bad).placement(90, {}).name("bad")
+                                  .writeTo(fixture::fixturePath("window_half_broken.dat"));
+  script.Choose(archive).Choose(fixture::fixturePath("window_half.obj"));
+  user::Click(*form.Button1);
+  ASSERT_EQ(form.ListBox1->Items.Count(), 2);
+  user::Click(*form.Button2);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+  const auto memo = Items(form.Memo1->Lines);
+  ASSERT_FALSE(memo.empty());
+  EXPECT_EQ(memo.front(), Gbk("顶点 OK"));
+  EXPECT_EQ(memo.back(), "0");  // the good mesh's largest smoothing group
 }

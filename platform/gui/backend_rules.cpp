@@ -50,6 +50,25 @@ DialogStart StartOf(const TOpenDialog& dialog) {
   return start;
 }
 
+// ---- the application ---------------------------------------------------------------
+
+std::string ApplicationName(std::string_view executablePath) {
+  const std::size_t slash = executablePath.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return name.empty() ? std::string("mesh") : std::string(name);
+}
+
+// ---- edit boxes -------------------------------------------------------------------
+
+bool ShowsTextEnd(const TEdit& edit) { return edit.TextIsPath; }
+
+// ---- lists ----------------------------------------------------------------------
+
+bool PressRepeatsSelection(const TListBox& list, int row) {
+  return row >= 0 && row < list.Items.Count() && row == list.ItemIndex;
+}
+
 // ---- the frame ------------------------------------------------------------------
 
 Frame FrameOf(const TForm& form) {

@@ -34,6 +34,28 @@ struct DialogStart {
 };
 DialogStart StartOf(const TOpenDialog& dialog);
 
+// ---- the application ---------------------------------------------------------------
+
+// The name the running program registers its windows under, from its
+// executable's path (either separator): the file name without its extension,
+// "meshpull" for /usr/bin/meshpull and C:\tools\meshpull.exe, so that the
+// task bar keeps each program's windows apart; "mesh" when there is none.
+std::string ApplicationName(std::string_view executablePath);
+
+// ---- edit boxes -------------------------------------------------------------------
+
+// Whether a box shows the end of a text too long for it rather than its
+// start: a path box does, so a long path shows the file's name.
+bool ShowsTextEnd(const TEdit& edit);
+
+// ---- lists ----------------------------------------------------------------------
+
+// Whether a press on a list's row (-1: on no row) is a click the native list
+// does not report: one on the row already selected. A list runs OnClick for
+// every click on an item, that row again included (it shows the same mesh
+// anew), so the backend passes such a press on as user::ClickItem itself.
+bool PressRepeatsSelection(const TListBox& list, int row);
+
 // ---- the frame ------------------------------------------------------------------
 
 // What a form's BorderStyle and BorderIcons ask of its window's frame: only a

@@ -76,8 +76,10 @@ std::string WithDefaultExt(std::string_view fileName, std::string_view defaultEx
 #endif
   const std::string_view name = std::string_view(out).substr(slash == std::string::npos ? 0 : slash + 1);
   if (name.empty()) return out;  // a folder, not a file name
-  // A leading dot starts a hidden name, not an extension.
-  if (name.find('.', 1) != std::string_view::npos) return out;
+  // Any dot starts an extension, a leading one too: ".obj" is a name with
+  // the extension obj, as the save dialog proposes it before any archive
+  // was opened, and must not come back as ".obj.obj".
+  if (name.find('.') != std::string_view::npos) return out;
   out += '.';
   out += defaultExt;
   return out;

@@ -52,6 +52,9 @@ struct WidgetView {
   bool enabled = false, shown = false, editable = false, checked = false, bordered = false;
   std::string fontFace;
   bool focused = false;
+  // An edit box: the index of the character at its left edge (0 while its
+  // text shows from the start).
+  int firstShownChar = 0;
   // A label's text as last drawn, in the control's own coordinates (all 0
   // before it was drawn).
   int textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
@@ -84,6 +87,8 @@ void NativeFocus(const TWinControl& control);
 void PointerPress(const TControl& control);
 void PointerRelease();
 void PointerClick(const TControl& control);
+// The same on the list's row `index` (which must be on show).
+void PointerClickItem(const TListBox& list, int index);
 
 // ---- pictures ------------------------------------------------------------------
 

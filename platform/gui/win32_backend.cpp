@@ -236,8 +236,14 @@ class Control : public gui_mirror::NativeControl {
     SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   void SetText(const std::string& text) override {
-    const bool path = static_cast<const TEdit&>(control_).TextIsPath;
-    SetWindowTextW(hwnd_, (path ? FromNative(text) : FromGbk(text)).c_str());
+    const auto& edit = static_cast<const TEdit&>(control_);
+    const std::wstring shown = edit.TextIsPath ? FromNative(text) : FromGbk(text);
+    SetWindowTextW(hwnd_, shown.c_str());
+    if (gui_rules::ShowsTextEnd(edit)) {
+      // The caret at the end, scrolled into view: the box shows the text's end.
+      SendMessageW(hwnd_, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
+      SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+    }
   }
   void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
   void SetLines(const std::vector<std::string>& lines) override {
@@ -275,11 +281,16 @@ class Control : public gui_mirror::NativeControl {
   // The control took the keyboard focus (WM_SETFOCUS, seen through the
   // subclass that CreateControl installs).
   void FocusArrived();
+  // The left button went down on the control at `at` (client coordinates,
+  // as WM_LBUTTONDOWN and WM_LBUTTONDBLCLK have them), before the control
+  // itself handles it.
+  void LeftButtonDown(LPARAM at);
   // Paints a label (WM_DRAWITEM): its text placed by its alignment and layout.
   void Draw(const DRAWITEMSTRUCT& item, HBRUSH background);
 
  private:
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
+  void ClickItemAfterPress(TListBox& list, int index);
 
   FormWindow& window_;
   TControl& control_;
@@ -426,6 +437,10 @@ class FormWindow : public gui_mirror::NativeForm {
   static LRESULT CALLBACK FocusSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                         DWORD_PTR control) {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, FocusSubclass, 0);
+    // A quick second press on the same place comes as a double click.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+      reinterpret_cast<Control*>(control)->LeftButtonDown(lParam);
+    }
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
     if (message == WM_SETFOCUS) reinterpret_cast<Control*>(control)->FocusArrived();
     return result;
@@ -527,13 +542,27 @@ void Control::Command(WORD code) {
       // After the rest of the press, so that the box losing the focus exits
       // before the selection changes; when that exit keeps the focus, the
       // press is over: no second exit, no selection.
-      const unsigned refusals = list->Owner()->FocusRefusals;
-      window_.CallAfter([list, index, refusals] {
-        if (list->Owner()->FocusRefusals != refusals) return;
-        UserAction([&] { user::ClickItem(*list, index); });
-      });
+      ClickItemAfterPress(*list, index);
     }
   }
+}
+
+void Control::LeftButtonDown(LPARAM at) {
+  auto* list = dynamic_cast<TListBox*>(&control_);
+  if (list == nullptr || window_.Syncing()) return;
+  // A press on the row already selected changes no selection, so the list
+  // sends no LBN_SELCHANGE; it is a click all the same.
+  const LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, at);
+  const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+  if (gui_rules::PressRepeatsSelection(*list, row)) ClickItemAfterPress(*list, row);
+}
+
+void Control::ClickItemAfterPress(TListBox& list, int index) {
+  const unsigned refusals = list.Owner()->FocusRefusals;
+  window_.CallAfter([&list, index, refusals] {
+    if (list.Owner()->FocusRefusals != refusals) return;
+    UserAction([&] { user::ClickItem(list, index); });
+  });
 }
 
 void Control::Draw(const DRAWITEMSTRUCT& item, HBRUSH background) {
@@ -678,9 +707,7 @@ std::wstring ProgramName() {
     }
     path.resize(path.size() * 2);
   }
-  std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
-  if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return name.empty() ? std::wstring(L"mesh") : name;
+  return Widen(gui_rules::ApplicationName(Narrow(path)));
 }
 
 // ---- dialogs and message boxes ---------------------------------------------------

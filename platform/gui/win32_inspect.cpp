@@ -110,6 +110,8 @@ WidgetView Inspect(const TControl& control) {
   if (dynamic_cast<const TEdit*>(&control) != nullptr || dynamic_cast<const TMemo*>(&control) != nullptr) {
     view.text = Lines(w);
     view.editable = (style & ES_READONLY) == 0;
+    // For a one-line box: the index of its first visible character.
+    if ((style & ES_MULTILINE) == 0) view.firstShownChar = static_cast<int>(SendMessageW(w, EM_GETFIRSTVISIBLELINE, 0, 0));
   } else if (dynamic_cast<const TListBox*>(&control) != nullptr) {
     const auto count = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -190,6 +192,22 @@ void PointerRelease() {
 
 void PointerClick(const TControl& control) {
   PointerPress(control);
+  PointerRelease();
+}
+
+void PointerClickItem(const TListBox& list, int index) {
+  HWND w = WidgetOf(list);
+  if (w == nullptr) return;
+  SetForegroundWindow(FrameOf(*list.Owner()));
+  ProcessEvents();
+  RECT r;
+  if (SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return;
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(w, &at);
+  SetCursorPos(at.x, at.y);
+  ProcessEvents();
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  ProcessEvents();
   PointerRelease();
 }
 

@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <tuple>
 
 #include "platform/exceptions.h"
@@ -107,8 +110,11 @@ class Widget : public gui_mirror::NativeControl {
   }
   void SetChecked(bool checked) override { static_cast<wxCheckBox*>(widget_)->SetValue(checked); }
   void SetText(const std::string& text) override {
-    const bool path = static_cast<const TEdit&>(control_).TextIsPath;
-    static_cast<wxTextCtrl*>(widget_)->ChangeValue(path ? FromNative(text) : FromGbk(text));
+    const auto& edit = static_cast<const TEdit&>(control_);
+    auto* w = static_cast<wxTextCtrl*>(widget_);
+    w->ChangeValue(edit.TextIsPath ? FromNative(text) : FromGbk(text));
+    // The entry scrolls to keep its cursor in view, also while disabled.
+    if (gui_rules::ShowsTextEnd(edit)) w->SetInsertionPointEnd();
   }
   void SetReadOnly(bool readOnly) override { static_cast<wxTextCtrl*>(widget_)->SetEditable(!readOnly); }
   void SetLines(const std::vector<std::string>& lines) override {
@@ -280,11 +286,15 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
         // After the focus change the same press queued, so the box that loses
         // the focus exits before the selection changes. When that exit keeps
         // the focus, the press is over: no second exit, no selection.
-        const unsigned refusals = list->Owner()->FocusRefusals;
-        CallAfter([list, index, refusals] {
-          if (list->Owner()->FocusRefusals != refusals) return;
-          UserAction([&] { user::ClickItem(*list, index); });
-        });
+        ClickItemAfterPress(*list, index);
+      });
+      // A press on the row already selected changes no selection, so the
+      // list reports nothing; it is a click all the same.
+      w->Bind(wxEVT_LEFT_DOWN, [this, list, w](wxMouseEvent& e) {
+        e.Skip();
+        if (mirror_.Syncing()) return;
+        const int row = w->HitTest(e.GetPosition());
+        if (gui_rules::PressRepeatsSelection(*list, row)) ClickItemAfterPress(*list, row);
       });
       widget = w;
     } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
@@ -308,6 +318,14 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
     }
     widgets_.push_back(std::make_unique<Widget>(control, widget));
     mirror_.Add(control, *widgets_.back());
+  }
+
+  void ClickItemAfterPress(TListBox& list, int index) {
+    const unsigned refusals = list.Owner()->FocusRefusals;
+    CallAfter([&list, index, refusals] {
+      if (list.Owner()->FocusRefusals != refusals) return;
+      UserAction([&] { user::ClickItem(list, index); });
+    });
   }
 
   TForm& form_;
@@ -394,9 +412,14 @@ namespace gui_wx {
 
 bool StartToolkit() {
   if (toolkitRunning) return true;
+  // The program's own name as the toolkit's argv[0]: GTK names the windows'
+  // class after it, so the task bar keeps each program's windows apart.
   static int argc = 1;
-  static char program[] = "mesh";
-  static char* argv[] = {program, nullptr};
+  static std::string program = [] {
+    std::error_code error;
+    return gui_rules::ApplicationName(std::filesystem::read_symlink("/proc/self/exe", error).string());
+  }();
+  static char* argv[] = {program.data(), nullptr};
   wxApp::SetInstance(new MeshApp);
   if (!wxEntryStart(argc, argv)) return false;
   if (!wxTheApp->CallOnInit()) {

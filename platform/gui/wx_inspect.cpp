@@ -59,6 +59,10 @@ WidgetView Inspect(const TControl& control) {
   if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
     view.text = text->GetValue().utf8_string();
     view.editable = text->IsEditable();
+    long first = 0;
+    if (!text->IsMultiLine() && text->HitTest(wxPoint(1, size.y / 2), &first) == wxTE_HT_ON_TEXT) {
+      view.firstShownChar = static_cast<int>(first);
+    }
   } else if (auto* list = dynamic_cast<wxListBox*>(w)) {
     for (unsigned i = 0; i < list->GetCount(); ++i) view.items.push_back(list->GetString(i).utf8_string());
     view.selection = list->GetSelection();
@@ -150,6 +154,28 @@ void PointerRelease() {
 void PointerClick(const TControl& control) {
   PointerPress(control);
   PointerRelease();
+}
+
+void PointerClickItem(const TListBox& list, int index) {
+  auto* w = dynamic_cast<wxListBox*>(gui_wx::WidgetOf(list));
+  if (w == nullptr) return;
+  gui_wx::FrameOf(*list.Owner())->Raise();
+  ProcessEvents();
+  // The list tells which row lies under a point, not where a row lies.
+  const wxSize size = w->GetClientSize();
+  for (int y = 0; y < size.y; ++y) {
+    if (w->HitTest(wxPoint(size.x / 2, y)) != index) continue;
+    int bottom = y;
+    while (bottom + 1 < size.y && w->HitTest(wxPoint(size.x / 2, bottom + 1)) == index) ++bottom;
+    const wxPoint at = w->ClientToScreen(wxPoint(size.x / 2, (y + bottom) / 2));
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(at);
+    ProcessEvents();
+    pointer.MouseDown();
+    ProcessEvents();
+    PointerRelease();
+    return;
+  }
 }
 
 // ---- pictures ------------------------------------------------------------------

@@ -154,8 +154,19 @@ class PathForm : public TForm {
     Button3->Top = 100;
     Button3->Width = 81;
     Button3->Height = 25;
-    Button3->OnClick = [this] { Edit1->Text = "/home/user/模型/ship.dat"; };  // native bytes: UTF-8 here
+    Button3->OnClick = [this] {
+      Edit1->Text = path;
+      Edit2->Text = path;
+    };
+    Edit2 = Add<TEdit>("Edit2");  // the same text, not a path
+    Edit2->Left = 72;
+    Edit2->Top = 34;
+    Edit2->Width = 409;
+    Edit2->Height = 23;
+    Edit2->Enabled = false;
   }
+  std::string path = "/home/user/模型/ship.dat";  // native bytes: UTF-8 here
+  TEdit* Edit2;
   TButton* Button3;
   TLabel* Label2;
   TEdit* Edit1;
@@ -173,6 +184,16 @@ TEST(WindowSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
   EXPECT_FALSE(path.enabled);
   EXPECT_FALSE(path.editable);
   EXPECT_EQ(path.height, 23);
+  EXPECT_EQ(path.firstShownChar, 0);
+
+  // A path too long for its box shows its end, where the file's name is.
+  const std::string folder = "/home/user/" + std::string(120, 'm') + "/models/";
+  form.path = folder + "ship.dat";
+  gui_inspect::NativeClick(*form.Button3);
+  const int first = gui_inspect::Inspect(*form.Edit1).firstShownChar;
+  EXPECT_GT(first, 0);
+  EXPECT_LE(first, static_cast<int>(folder.size()));
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).firstShownChar, 0);
   const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_FALSE(frame.resizable);
   EXPECT_FALSE(frame.hasMaximizeBox);

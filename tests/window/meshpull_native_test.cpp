@@ -125,3 +125,39 @@ TEST(MeshpullNative, TypedTextReachesTheFormAndTheHandlersChangesComeBack) {
   EXPECT_EQ(script.MessageTexts(), (std::vector<std::string>{"OK", "OK"}));
   EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "");
 }
+
+// The native list reports changes of selection only; a click on the row
+// already selected runs ListBox1Click again all the same, and a click below
+// the last row runs nothing.
+TEST(MeshpullNative, ClickingTheSelectedMeshAgainShowsItAgain) {
+  GuiScript script;
+  Shown<TForm1> shown;
+  TForm1& form = shown.form;
+  script.Choose(kSample);
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::ProcessEvents();
+  int clicks = 0;
+  const TNotifyEvent shows = form.ListBox1->OnClick;
+  form.ListBox1->OnClick = [&] {
+    ++clicks;
+    shows();
+  };
+  gui_inspect::PointerClickItem(*form.ListBox1, 2);
+  gui_inspect::ProcessEvents();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form.ListBox1->ItemIndex, 2);
+  const std::string lines = gui_inspect::Inspect(*form.Memo1).text;
+  EXPECT_EQ(lines.substr(0, lines.find('\n')), "块大小=99(153)");
+
+  form.Memo1->Lines.Clear();  // as an export leaves the memo with other lines
+  gui_inspect::PointerClickItem(*form.ListBox1, 2);
+  gui_inspect::ProcessEvents();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(gui_inspect::Inspect(*form.Memo1).text, lines);
+
+  gui_inspect::PointerClick(*form.ListBox1);  // the middle of the list: below its four rows
+  gui_inspect::ProcessEvents();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(form.ListBox1->ItemIndex, 2);
+  EXPECT_TRUE(script.Messages().empty());
+}
