@@ -26,6 +26,13 @@
 // the single range gives EOverflow "Floating point overflow". Quiet NaNs and
 // infinities are written "NAN", "INF", "-INF".
 //
+// Two options for modelling programs, both off in the windows' export:
+// `objects` writes "o NAME" at the start of each mesh (before its "v" lines
+// and so before its "g NAME"), so that programs which split
+// a file by objects make one object per mesh; `utf8Names` writes the names
+// (in both lines) decoded from GBK to UTF-8, bytes that do not decode as
+// U+FFFD, for programs that expect UTF-8.
+//
 // The export runs in one pass over the meshes: one set of geometry tables is
 // refilled for every mesh, and the text goes through one buffer of
 // OBJ_OUTPUT_BUFFER_SIZE bytes, so memory does not grow with the archive.
@@ -51,6 +58,11 @@ struct ExportSummary {
   std::int64_t bytes = 0;     // bytes of OBJ text
 };
 
+struct ObjNames {
+  bool objects = false;    // "o NAME" before each "g NAME"
+  bool utf8Names = false;  // names as UTF-8 instead of the archive's GBK
+};
+
 // Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
 // bytes. May throw; the export then ends with that exception.
 using ObjSink = std::function<void(const char* data, std::size_t size)>;
@@ -72,7 +84,7 @@ struct ExportEvents {
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
-                       const ExportEvents& events = {});
+                       const ExportEvents& events = {}, ObjNames names = {});
 
 // The whole export to a file. With no meshes it does nothing at all (no file
 // is deleted or written) and returns an empty summary. Otherwise the text is
@@ -83,4 +95,13 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 // EFCreateError "Cannot create file %s" when the output cannot be created,
 // EFileError when it cannot be written.
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
-                              const std::string& outputPath, const ExportEvents& events = {});
+                              const std::string& outputPath, const ExportEvents& events = {}, ObjNames names = {});
+
+// A mesh name as the export writes it: CR and LF as '_' (a line break would
+// start a statement of its own), as UTF-8 when asked.
+std::string ObjMeshName(const std::string& name, bool utf8);
+
+// coordinate + offset rounded to single, as the export shifts a vertex by its
+// mesh's offset: a signalling NaN or INF + -INF gives EInvalidOp, a finite
+// sum beyond the single range EOverflow.
+float ShiftedCoordinate(float coordinate, float offset);

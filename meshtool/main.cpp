@@ -81,11 +81,22 @@ constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the
 struct Arguments {
   std::vector<std::string> operands;
   std::vector<std::string> options;
+  // The values of options that take one, in the order of `options`'s
+  // entries ("" for an option without one).
+  std::vector<std::string> values;
 
   bool Has(std::string_view option) const {
     for (const std::string& o : options)
       if (o == option) return true;
     return false;
+  }
+  // The value given to an option that takes one (the last, when it was given
+  // more than once), or nullptr.
+  const std::string* Value(std::string_view option) const {
+    const std::string* value = nullptr;
+    for (std::size_t i = 0; i < options.size(); ++i)
+      if (options[i] == option) value = &values[i];
+    return value;
   }
 };
 
@@ -97,8 +108,9 @@ struct Command {
   const char* name;
   const char* usage;  // the arguments after the name
   const char* help;   // what it does, lines that end in '\n'
-  // The options it takes besides -h and --help. A command without any takes
-  // every other argument as an operand, a negative number among them.
+  // The options it takes besides -h and --help; "--mesh N" takes a value,
+  // the argument after it. A command without any takes every other argument
+  // as an operand, a negative number among them.
   std::vector<std::string_view> options;
   int (*run)(const Arguments&);
 };
@@ -112,16 +124,23 @@ bool IsHelpOption(std::string_view arg) { return arg == "-h" || arg == "--help";
 Arguments ParseArguments(const Command& command, const std::vector<std::string>& args) {
   Arguments parsed;
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && IsHelpOption(arg)) {
       parsed.options.push_back(arg);
+      parsed.values.emplace_back();
     } else if (!optionsEnded && !command.options.empty() && arg.size() > 1 && arg[0] == '-') {
-      bool known = false;
-      for (std::string_view option : command.options) known |= arg == option;
-      if (!known) throw UsageError{std::string(command.name) + " does not know the option '" + arg + "'"};
+      const std::string_view* known = nullptr;
+      for (const std::string_view& option : command.options)
+        if (option.substr(0, option.find(' ')) == arg) known = &option;
+      if (known == nullptr) throw UsageError{std::string(command.name) + " does not know the option '" + arg + "'"};
       parsed.options.push_back(arg);
+      parsed.values.emplace_back();
+      if (known->find(' ') == std::string_view::npos) continue;
+      if (i + 1 == args.size()) throw UsageError{"'" + arg + "' takes a value: " + std::string(*known)};
+      parsed.values.back() = args[++i];
     } else {
       parsed.operands.push_back(arg);
     }
@@ -261,6 +280,7 @@ int Export(const Arguments& args) {
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
+  const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
   File file = OpenArchive(archivePath, File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
 
@@ -273,11 +293,11 @@ int Export(const Arguments& args) {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
-    }, events);
+    }, events, names);
     where = "standard output";
   } else {
     file.Close();
-    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events);
+    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events, names);
     where = NativeToUtf8(outputPath);
   }
   bar.Clear();
@@ -377,9 +397,12 @@ const Command kCommands[] = {
      "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, Meshes},
     {"inspect", "inspect ARCHIVE INDEX",
      "the block layout of mesh INDEX (0 for the first mesh)\n", {}, Inspect},
-    {"export", "export ARCHIVE OUT.obj [--correct]",
+    {"export", "export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]",
      "every mesh into one OBJ file ('-' for standard output);\n"
-     "--correct shifts each mesh by its placement offset\n", {"--correct"}, Export},
+     "--correct shifts each mesh by its placement offset;\n"
+     "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
+     "--utf8-names writes the names as UTF-8 instead of the archive's GBK\n",
+     {"--correct", "--objects", "--utf8-names"}, Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
      "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, Placements},

@@ -85,7 +85,7 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"--help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
       {{"help", "swap"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT\n\n  write OUTPUT: SOURCE", ""},
       {{"swap", "--help"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT\n\n", ""},
-      {{"export", sample, "--correct", "-h"}, 0, "usage: meshtool export ARCHIVE OUT.obj [--correct]\n\n", ""},
+      {{"export", sample, "--correct", "-h"}, 0, "usage: meshtool export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]\n\n", ""},
       {{"-V"}, 0, "meshtool ", ""},
       {{"--version"}, 0, "meshtool ", ""},
       {{},
@@ -113,7 +113,7 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"export", sample, "a.obj", "--fix"},
        2,
        "",
-       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj [--correct]\n"
+       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]\n"
        "Try 'meshtool help export' for more.\n"},
       {{"inspect", sample, "first"},
        2,
