@@ -28,6 +28,7 @@
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/scan.h"
+#include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
@@ -73,6 +74,12 @@ constexpr const char* kWarnNoFaces = "warning: the OBJ file has no faces: the fi
 constexpr const char* kWarnNoFacesNoVertices =
     "warning: the OBJ file has no faces and no vertices (is it an OBJ file?): the first mesh of %s is now empty";
 constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the origin";
+// Mesh by mesh: a line per mesh named (number, name, then what happened),
+// then how many were copied as they were.
+constexpr const char* kMeshRebuilt = "mesh %d '%s': %d triangles, %d texture coordinates, from %s of the OBJ file";
+constexpr const char* kMeshUnchanged = "mesh %d '%s': unchanged in the OBJ file (line %d), copied as it was";
+constexpr const char* kMeshesCopied = "%d of %d mesh(es) copied byte for byte";
+constexpr const char* kWarnMeshEmpty = "warning: mesh %d '%s' has no triangles in the OBJ file: it is now empty";
 
 // ---- arguments ------------------------------------------------------------
 
@@ -152,10 +159,10 @@ void RequireOperands(const Command& command, const Arguments& args, std::size_t 
   if (args.operands.size() != count) throw UsageError{std::string(command.name) + " takes " + what};
 }
 
-// A mesh number as inspect and place take it: a whole number from 0.
-std::size_t MeshIndex(const std::string& text) {
+// A mesh number as inspect, place and swap --mesh take it: a whole number from 0.
+std::size_t MeshIndex(const std::string& text, const char* what = "INDEX") {
   std::int32_t index = -1;
-  if (!TryStrToInt(text, index) || index < 0) throw UsageError{"INDEX must be a mesh number from 0"};
+  if (!TryStrToInt(text, index) || index < 0) throw UsageError{std::string(what) + " must be a mesh number from 0"};
   return static_cast<std::size_t>(index);
 }
 
@@ -343,6 +350,15 @@ int Place(const Arguments& args) {
   return EXIT_DONE;
 }
 
+// What the OBJ reader changed on the way, a line where something did.
+void ReportReadCounts(const ObjReadCounts& counts) {
+  if (counts.notSimple > 0) Summary(Format(kSwapNotSimple, counts.polygons, counts.notSimple));
+  else if (counts.polygons > 0) Summary(Format(kSwapPolygons, counts.polygons));
+  if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
+  if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
+  if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
+}
+
 void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, std::int32_t geometryChunks) {
   const std::string source = NativeToGbk(paths[0]), output = NativeToGbk(paths[2]);
   if (geometryChunks == 0) {
@@ -352,11 +368,7 @@ void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, 
   const ObjReadCounts& counts = tables.counts;
   const std::int32_t later = geometryChunks - 1;
   Summary(Format(kSwapSummary, tables.objFaceCount(), tables.objUvCount(), counts.parts, later));
-  if (counts.notSimple > 0) Summary(Format(kSwapNotSimple, counts.polygons, counts.notSimple));
-  else if (counts.polygons > 0) Summary(Format(kSwapPolygons, counts.polygons));
-  if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
-  if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
-  if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
+  ReportReadCounts(counts);
   if (tables.objFaceCount() == 0) {
     std::string warning = Format(tables.objVertexCount() == 0 ? kWarnNoFacesNoVertices : kWarnNoFaces, output);
     if (later > 0) warning += Format(kCollapsed, later);
@@ -364,13 +376,44 @@ void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, 
   }
 }
 
+// Mesh by mesh: a line per mesh named, the count of meshes copied as they
+// were, what the reader changed, and a warning for a mesh left empty.
+void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::size_t meshCount) {
+  std::size_t rebuilt = 0;
+  for (const SwappedMesh& mesh : report.meshes) {
+    const std::string name = ListedName(mesh.name);
+    if (mesh.unchanged) {
+      Summary(Format(kMeshUnchanged, mesh.mesh, name, mesh.line));
+      continue;
+    }
+    ++rebuilt;
+    const std::string from = mesh.line == 0 ? std::string("the whole model") : Format("line %d", mesh.line);
+    Summary(Format(kMeshRebuilt, mesh.mesh, name, mesh.faces, mesh.uvs, from));
+  }
+  Summary(Format(kMeshesCopied, meshCount - rebuilt, meshCount));
+  ReportReadCounts(tables.counts);
+  for (const SwappedMesh& mesh : report.meshes)
+    if (!mesh.unchanged && mesh.faces == 0) Report(Format(kWarnMeshEmpty, mesh.mesh, ListedName(mesh.name)));
+}
+
 int Swap(const Arguments& args) {
   RequireOperands(*FindCommand("swap"), args, 3, "SOURCE, MODEL.obj and OUTPUT");
   const std::vector<std::string>& paths = args.operands;
+  const std::string* meshNumber = args.Value("--mesh");
+  MeshSwapRequest request;
+  request.byName = args.Has("--by-name");
+  request.correct = args.Has("--correct");
+  if (meshNumber != nullptr && request.byName) throw UsageError{"--mesh N and --by-name exclude each other"};
+  if (meshNumber == nullptr && !request.byName && request.correct)
+    throw UsageError{"--correct goes with --mesh N or --by-name"};
+  if (meshNumber != nullptr) request.meshNumber = static_cast<std::int32_t>(MeshIndex(*meshNumber, "N"));
+  const bool meshByMesh = meshNumber != nullptr || request.byName;
   ObjTables tables;
   std::int32_t geometryChunks = 0;
+  MeshSwapReport report;
   try {
-    geometryChunks = RunReplace(paths[0], paths[1], paths[2], tables);
+    if (meshByMesh) report = RunMeshSwap(paths[0], paths[1], paths[2], tables, request);
+    else geometryChunks = RunReplace(paths[0], paths[1], paths[2], tables);
   } catch (const EDataError&) {
     throw;  // its message says where and what to do
   } catch (const Exception& e) {
@@ -380,7 +423,8 @@ int Swap(const Arguments& args) {
     if (tables.refusalAdvice.empty()) throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
     throw Exception(Format(meshswap_msg::kObjLineAdvised, tables.lineNumber, e.Message(), tables.refusalAdvice));
   }
-  ReportSwap(paths, tables, geometryChunks);
+  if (meshByMesh) ReportMeshSwap(report, tables, report.meshCount);
+  else ReportSwap(paths, tables, geometryChunks);
   return EXIT_DONE;
 }
 
@@ -409,10 +453,17 @@ const Command kCommands[] = {
     {"place", "place ARCHIVE INDEX T0 ... T14",
      "set mesh INDEX's fifteen numbers and write the archive back in place\n"
      "(nothing is written on any error)\n", {}, Place},
-    {"swap", "swap SOURCE MODEL.obj OUTPUT",
+    {"swap", "swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]",
      "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
      "vertices of later meshes set to zero; polygons are cut into triangles.\n"
-     "A summary on standard error says what changed on the way.\n", {}, Swap},
+     "--mesh N rebuilds mesh N (as 'meshes' numbers them) from the whole model;\n"
+     "--by-name rebuilds each mesh from the object or group of its name\n"
+     "('o NAME', or 'g NAME' in a file without objects; GBK or UTF-8 names),\n"
+     "leaving meshes whose triangles did not change as they were. With either,\n"
+     "every other mesh is copied byte for byte, and --correct takes each\n"
+     "rebuilt mesh's offset off again (for an OBJ file exported with --correct).\n"
+     "A summary on standard error says what changed on the way.\n",
+     {"--mesh N", "--by-name", "--correct"}, Swap},
     {"help", "help [COMMAND]",
      "this text, or what COMMAND does\n", {}, Help},
 };
