@@ -222,6 +222,7 @@ std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPat
   // Writing over the source would destroy what is being copied.
   if (SameFile(sourcePath, outputPath))
     throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputPath)));
+  tables.recordSections = false;
   ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);
