@@ -49,10 +49,16 @@ std::string MeshNameList(const std::vector<MeshEntry>& meshes) {
   return list.empty() ? "(the archive lists none)" : list;
 }
 
-// Whether the section's name is the mesh's, in GBK bytes or as UTF-8.
+// Whether the section's name is the mesh's, in GBK bytes or as UTF-8, with
+// its spaces as they are or each written '_' (as modelling programs write a
+// name). A space is never the second byte of a GBK character.
 bool NamesMesh(const ObjSection& section, const MeshEntry& mesh) {
-  const std::string gbk = ObjMeshName(mesh.name, false);
-  return section.name == TrimSpaces(gbk) || section.name == TrimSpaces(GbkToUtf8(gbk));
+  std::string gbk(TrimSpaces(ObjMeshName(mesh.name, false)));
+  for (int underscores = 0; underscores < 2; ++underscores) {
+    if (section.name == gbk || section.name == GbkToUtf8(gbk)) return true;
+    std::replace(gbk.begin(), gbk.end(), ' ', '_');
+  }
+  return false;
 }
 
 // Whether the section holds the mesh's own triangles as the export writes

@@ -87,33 +87,6 @@ void ExpectOnlyMeshChanged(const std::string& source, const std::string& output,
   EXPECT_TRUE(std::equal(before.begin() + old.bodyEnd(), before.end(), after.begin() + now.bodyEnd()));
 }
 
-// Three meshes with offsets and numbers that single precision holds
-// exactly, welded vertices and every texture coordinate in use.
-ArchiveBytes Generated() {
-  ArchiveBytes a;
-  const char* names[] = {"panel", "\xBB\xFA\xC9\xED", "gun barrel"};  // the second: 机身 in GBK
-  for (int m = 0; m < 3; ++m) {
-    MeshSpec mesh;
-    mesh.head = fixture::patternBytes(9, 20u + m);
-    for (int i = 0; i < 5; ++i) {
-      mesh.vertices.push_back({0.25f * i - m, 1.5f * m + 0.125f * i, -0.5f * i});
-      mesh.normals.push_back({0, 0, 1});
-      mesh.uvs.push_back({0.125f * i, 0.5f - 0.0625f * i});
-    }
-    for (std::uint16_t f = 1; f + 1 < 5; ++f)
-      mesh.faces.push_back({0, f, static_cast<std::uint16_t>(f + 1), 0, f, static_cast<std::uint16_t>(f + 1),
-                            static_cast<std::uint8_t>(f + m)});
-    mesh.tmap = m != 1;
-    a.other(0x40, 2, 30)
-        .placement(66, {2.5f * m, -1, 0.75f, 0, 0, 0})
-        .geometry(mesh)
-        .matrix({1, 0, 0, 0, 1, 0, 0, 0, 1})
-        .placement(90, {0.5f, 4, -8, 0, 0, 0})
-        .name(names[m]);
-  }
-  return a;
-}
-
 }  // namespace
 
 // Export, move one vertex of one mesh, put the file back by name: that mesh
@@ -124,7 +97,7 @@ TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
     const char* label;
     ArchiveBytes archive;
   };
-  const Case archives[] = {{"sample", fixture::sampleArchive()}, {"generated", Generated()}};
+  const Case archives[] = {{"sample", fixture::sampleArchive()}, {"generated", fixture::threeMeshArchive()}};
   const std::string source = fixture::fixturePath("by_name.dat"), obj = fixture::fixturePath("by_name.obj");
   const std::string output = fixture::fixturePath("by_name_out.dat");
   for (const Case& c : archives)
@@ -232,7 +205,7 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
   const std::string output = fixture::fixturePath("refuse_out.dat");
   const std::string twins = fixture::fixturePath("twins.dat");
   fixture::sampleArchive().writeTo(source);
-  ArchiveBytes twinArchive = Generated();
+  ArchiveBytes twinArchive = fixture::threeMeshArchive();
   twinArchive.placement(66, {0, 0, 0, 0, 0, 0})
       .geometry(MeshSpec{})
       .placement(90, {0, 0, 0, 0, 0, 0})
@@ -278,4 +251,59 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
   WriteText(obj, triangle + "o gun barrel\n" + f);
   ObjTables tables;
   EXPECT_EQ(RunMeshSwap(twins, obj, output, tables, MeshSwapRequest{true, 0, false}).meshes.at(0).mesh, 2);
+}
+
+// Blender in the loop (tests/data/obj/blender_round_trip, see its NOTE.md):
+// our export imported, the first vertex of one object moved by +0.5 along X,
+// exported with the exporters' common option sets. Put back by name, each
+// file changes that mesh alone, and in it only that vertex's corners.
+TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
+  const std::string folder = TESTDATA_DIR "/obj/blender_round_trip/";
+  const std::string sample = SAMPLES_DIR "/sample.dat", three = folder + "three_meshes.dat";
+  // The files Blender read are what the export writes today.
+  EXPECT_EQ(fixture::readFileBytes(three), fixture::threeMeshArchive().bytes());
+  EXPECT_EQ(ReadText(folder + "sample.obj"), ExportText(sample, false, {true, true}));
+  EXPECT_EQ(ReadText(folder + "three_meshes.obj"), ExportText(three, true, {true, true}));
+
+  const std::string output = fixture::fixturePath("blender_out.dat");
+  const char* sets[] = {"default", "triangulated", "no-normals", "legacy-default", "legacy-triangulated",
+                        "legacy-groups"};
+  struct Archive {
+    std::string stem, path;
+    bool correct;
+    std::size_t edited;
+  };
+  const Archive archives[] = {{"sample", sample, false, 1}, {"three_meshes", three, true, 1}};
+  for (const Archive& a : archives) {
+    const std::vector<MeshEntry> meshes = Scan(a.path);
+    const archive::GeometryTables before = Geometry(a.path, a.edited);
+    for (const char* set : sets) {
+      SCOPED_TRACE(a.stem + "-" + set);
+      ObjTables tables;
+      const MeshSwapReport report =
+          RunMeshSwap(a.path, folder + a.stem + "-" + set + ".obj", output, tables, MeshSwapRequest{true, 0, a.correct});
+      ASSERT_EQ(report.meshes.size(), meshes.size());
+      for (const SwappedMesh& s : report.meshes) EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(a.edited));
+      ExpectOnlyMeshChanged(a.path, output, a.edited);
+      const archive::GeometryTables after = Geometry(output, a.edited);
+      ASSERT_EQ(after.faces.size(), before.faces.size());
+      for (std::size_t i = 0; i < before.faces.size(); ++i) {
+        const archive::GeometryFace &was = before.faces[i], &is = after.faces[i];
+        const std::int32_t wasV[3] = {was.vertex1, was.vertex2, was.vertex3};
+        const std::int32_t isV[3] = {is.vertex1, is.vertex2, is.vertex3};
+        for (int k = 0; k < 3; ++k) {
+          archive::Triple want = before.vertices[static_cast<std::size_t>(wasV[k])];
+          if (wasV[k] == 0) want.x += 0.5f;
+          const archive::Triple got = after.vertices[static_cast<std::size_t>(isV[k])];
+          EXPECT_NEAR(got.x, want.x, 1e-5) << "face " << i << " corner " << k;
+          EXPECT_NEAR(got.y, want.y, 1e-5) << "face " << i << " corner " << k;
+          EXPECT_NEAR(got.z, want.z, 1e-5) << "face " << i << " corner " << k;
+        }
+      }
+    }
+  }
+  // Object groups are written "OBJECT_MESH", which names no mesh: refused.
+  ObjTables tables;
+  EXPECT_THROW(RunMeshSwap(sample, folder + "sample-object-groups.obj", output, tables, MeshSwapRequest{true, 0, false}),
+               EDataError);
 }
