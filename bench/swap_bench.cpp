@@ -1,16 +1,21 @@
 // The model replacer's two heavy steps against baselines in the same run:
-// - reading an OBJ file in the exporter's dialect at the limits (21,845
-//   triangles, 65,535 unshared vertices, texture coordinates and normals)
-//   with ReadObjFile and with tinyobjloader;
+// - reading OBJ files in the exporter's dialect with ReadObjFile and with
+//   tinyobjloader, taking turns: the file at the limits (21,845 triangles,
+//   65,535 unshared vertices, texture coordinates and normals) and the
+//   largest file the reader accepts (2^20 vertices and normals, 65,536
+//   texture coordinates, 21,845 triangles); each prints both readers' MB/s
+//   and the ratio;
 // - reading a file ten times beyond the limits, which stops at the refusal;
 // - rewriting an archive of about 85 MB around the model at the limits,
 //   against copying the same archive with copy_file_range.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <tiny_obj_loader.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -40,61 +45,78 @@ void AppendFloats(std::string& out, const char* kind, std::initializer_list<floa
   out += "\r\n";
 }
 
-// An OBJ text as the exporter writes it: `meshes` meshes of `faces` triangles
-// each, every triangle with its own three vertices, texture coordinates and
-// normals.
-std::string DialectObj(int meshes, int faces) {
+// One mesh of an OBJ text: its vertices (as many normals), texture
+// coordinates and triangles. Triangle f's corner k names vertex and normal
+// 3f + k and texture coordinate 3f + k of its mesh.
+struct MeshShape {
+  int vertices, uvs, faces;
+};
+
+// An OBJ text as the exporter writes it: `meshes` meshes of `shape` each.
+std::string DialectObj(int meshes, MeshShape shape) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> position(-150.0f, 150.0f), unit(0.0f, 1.0f), normal(-1.0f, 1.0f);
   std::string out;
-  out.reserve(static_cast<std::size_t>(meshes) * static_cast<std::size_t>(faces) * 560);
-  const int corners = 3 * faces;
-  int base = 1;
+  out.reserve(static_cast<std::size_t>(meshes) *
+              (static_cast<std::size_t>(shape.vertices) * 112 + static_cast<std::size_t>(shape.uvs) * 40 +
+               static_cast<std::size_t>(shape.faces) * 64));
+  int base = 1, uvBase = 1;
   for (int m = 0; m < meshes; ++m) {
-    const std::string count = std::to_string(corners);
-    for (int i = 0; i < corners; ++i) AppendFloats(out, "v", {position(random), position(random), position(random)});
-    out += kCommentHead + count + kVertexTail + "\r\n";
-    for (int i = 0; i < corners; ++i) AppendFloats(out, "vt", {unit(random), -unit(random)});
-    out += kCommentHead + count + kUvTail + "\r\n";
-    for (int i = 0; i < corners; ++i) AppendFloats(out, "vn", {normal(random), normal(random), normal(random)});
-    out += kCommentHead + count + kNormalTail + "\r\n";
+    for (int i = 0; i < shape.vertices; ++i) AppendFloats(out, "v", {position(random), position(random), position(random)});
+    out += kCommentHead + std::to_string(shape.vertices) + kVertexTail + "\r\n";
+    for (int i = 0; i < shape.uvs; ++i) AppendFloats(out, "vt", {unit(random), -unit(random)});
+    out += kCommentHead + std::to_string(shape.uvs) + kUvTail + "\r\n";
+    for (int i = 0; i < shape.vertices; ++i) AppendFloats(out, "vn", {normal(random), normal(random), normal(random)});
+    out += kCommentHead + std::to_string(shape.vertices) + kNormalTail + "\r\n";
     out += "g mesh" + std::to_string(m) + "\r\ns 1\r\n";
-    for (int f = 0; f < faces; ++f) {
+    for (int f = 0; f < shape.faces; ++f) {
       out += "f";
       for (int k = 0; k < 3; ++k) {
         const std::string n = std::to_string(base + 3 * f + k);
-        out += ' ' + n + '/' + n + '/' + n;
+        out += ' ' + n + '/' + std::to_string(uvBase + 3 * f + k) + '/' + n;
       }
       out += "\r\n";
     }
     out += "g\r\n";
-    base += corners;
+    base += shape.vertices;
+    uvBase += shape.uvs;
   }
   return out;
 }
 
 std::string WriteText(const std::string& name, const std::string& text) {
   const std::string path = fixture::fixturePath(name);
-  fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
+  File file = File::Create(path);
+  if (!file.Write(text.data(), text.size()) || !file.Close())
+    std::perror(path.c_str());
   return path;
 }
 
 const std::string& ObjAtLimits() {
-  static const std::string path = WriteText("at_limits.obj", DialectObj(1, OBJ_FACE_LIMIT));
+  static const std::string path = WriteText("at_limits.obj", DialectObj(1, {3 * OBJ_FACE_LIMIT, 3 * OBJ_FACE_LIMIT, OBJ_FACE_LIMIT}));
+  return path;
+}
+
+// About 124 MB: every table at its limit.
+const std::string& ObjLargestAccepted() {
+  static const std::string path =
+      WriteText("largest_accepted.obj", DialectObj(1, {OBJ_VERTEX_LIMIT, OBJ_UV_LIMIT, OBJ_FACE_LIMIT}));
   return path;
 }
 
 // Forty meshes of a quarter of the limit each: the read stops in the fifth,
 // where the texture coordinates pass the limit.
 const std::string& ObjBeyondLimits() {
-  static const std::string path = WriteText("beyond_limits.obj", DialectObj(40, OBJ_FACE_LIMIT / 4));
+  constexpr int faces = OBJ_FACE_LIMIT / 4;
+  static const std::string path = WriteText("beyond_limits.obj", DialectObj(40, {3 * faces, 3 * faces, faces}));
   return path;
 }
 
 std::int64_t FileSize(const std::string& path) { return File::Open(path, File::Mode::Read).Size(); }
 
-void BM_ReadObjFile(benchmark::State& state) {
-  const std::string& path = ObjAtLimits();
+// With the tables kept from read to read, as the window keeps them.
+void BM_ReadObjFile(benchmark::State& state, const std::string& (*obj)()) {
+  const std::string& path = obj();
   ObjTables tables;
   for (auto _ : state) {
     ReadObjFile(path, tables);
@@ -104,20 +126,63 @@ void BM_ReadObjFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSize(path));
   state.counters["file_MB"] = static_cast<double>(FileSize(path)) / 1e6;
 }
-BENCHMARK(BM_ReadObjFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadObjFile, at_limits, ObjAtLimits)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadObjFile, largest_accepted, ObjLargestAccepted)->Unit(benchmark::kMillisecond);
 
-void BM_TinyObjLoader(benchmark::State& state) {
-  const std::string& path = ObjAtLimits();
-  for (auto _ : state) {
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path)) state.SkipWithError("tinyobjloader failed");
-    if (reader.GetShapes().empty() || reader.GetShapes()[0].mesh.num_face_vertices.size() != OBJ_FACE_LIMIT)
-      state.SkipWithError("wrong face count");
-    benchmark::DoNotOptimize(reader.GetAttrib().vertices.data());
-  }
-  state.SetBytesProcessed(state.iterations() * FileSize(path));
+// The processor time of this thread, in seconds: other programs on the
+// machine then slow a read down less than they would its wall-clock time.
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-BENCHMARK(BM_TinyObjLoader)->Unit(benchmark::kMillisecond);
+
+// ReadObjFile against tinyobjloader on one file, taking turns in every
+// iteration so that both meet the same load. Each read starts from nothing,
+// as in a run of meshtool: fresh tables, and (with a fixed mmap threshold)
+// every big block fresh from the system instead of one glibc kept from the
+// last read. Prints both readers' MB/s and how many times faster ours is.
+void BM_ReadObjVersusTinyObj(benchmark::State& state, const std::string& (*obj)()) {
+  const std::string& path = obj();
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    {
+      ObjTables tables;
+      ReadObjFile(path, tables);
+      if (tables.objFaceCount() != OBJ_FACE_LIMIT) state.SkipWithError("wrong face count");
+      benchmark::DoNotOptimize(tables.FaceTable.data());
+    }
+    const double between = ThreadSeconds();
+    {
+      tinyobj::ObjReader reader;
+      if (!reader.ParseFromFile(path)) state.SkipWithError("tinyobjloader failed");
+      if (reader.GetShapes().empty() || reader.GetShapes()[0].mesh.num_face_vertices.size() != OBJ_FACE_LIMIT)
+        state.SkipWithError("wrong face count");
+      benchmark::DoNotOptimize(reader.GetAttrib().vertices.data());
+    }
+    const double end = ThreadSeconds();
+    ours += between - start;
+    theirs += end - between;
+    state.SetIterationTime(end - start);
+  }
+  const double megabytes = static_cast<double>(state.iterations()) * static_cast<double>(FileSize(path)) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(FileSize(path)) / 1e6;
+  state.counters["ours_MB/s"] = megabytes / ours;
+  state.counters["tinyobj_MB/s"] = megabytes / theirs;
+  state.counters["ratio"] = theirs / ours;
+}
+// Five seconds of turns each: on a machine shared with other work a single
+// read can be slowed by half, and the ratio should not hang on a few reads.
+BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, at_limits, ObjAtLimits)
+    ->UseManualTime()
+    ->MinTime(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, largest_accepted, ObjLargestAccepted)
+    ->UseManualTime()
+    ->MinTime(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadObjFileBeyondLimits(benchmark::State& state) {
   const std::string& path = ObjBeyondLimits();

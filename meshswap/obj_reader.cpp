@@ -16,6 +16,7 @@
 #include "meshswap/polygon.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/memory.h"
 #include "platform/number_text.h"
 #include "platform/strings.h"
 #include "platform/text_codec.h"
@@ -112,9 +113,14 @@ Corner ReadCorner(std::string_view token, const ObjTables& t) {
 // lies; anything else goes through TokenCursor, whose tokens are the same:
 // before a token, separators and white space are skipped, and a token that
 // is nothing but a number ends at the next separator.
+//
+// textEnd is the end of the text that holds the line. Numbers are scanned up
+// to there: the CR or LF that ends the line cannot be part of a number, and
+// the scans read 8 bytes at a time where they have them.
 class LineTokens {
  public:
-  explicit LineTokens(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
+  LineTokens(std::string_view line, const char* textEnd)
+      : rules_(LineRules()), p_(line.data()), end_(line.data() + line.size()), textEnd_(textEnd) {}
 
   // The token at `index`, which the caller has not read yet; its absence is
   // the string list's index error.
@@ -128,12 +134,12 @@ class LineTokens {
     const char* head = Head();
     if (head == nullptr) throw EListError(index);
     double value = 0;
-    const char* tail = ScanFloat(head, end_, OBJ_DECIMAL_SEPARATOR, value);
+    const char* tail = ScanFloat(head, textEnd_, OBJ_DECIMAL_SEPARATOR, value);
     if (tail != nullptr && EndsToken(tail)) {
       p_ = tail;
       return RoundToSingle(negate ? -value : value);
     }
-    return ReadFloat(TokenAt(head), negate);
+    return TokenFloat(head, negate);
   }
 
   // The rest of the line after the tokens read, without the spaces and tabs
@@ -151,9 +157,9 @@ class LineTokens {
     const char* head = Head();
     if (head == nullptr) return false;
     std::int32_t numbers[3];
-    const char* tail = ScanInt(head, end_, numbers[0]);
+    const char* tail = ScanInt(head, textEnd_, numbers[0]);
     for (int part = 1; part < 3 && tail != nullptr && tail != end_ && *tail == '/'; ++part) {
-      tail = ScanInt(tail + 1, end_, numbers[part]);
+      tail = ScanInt(tail + 1, textEnd_, numbers[part]);
       if (tail != nullptr && EndsToken(tail)) {
         p_ = tail;
         corner = ResolveCorner(numbers[0], numbers[1], part == 2 ? &numbers[2] : nullptr, t);
@@ -175,19 +181,32 @@ class LineTokens {
   // zero byte ends the text). Between tokens the rules skip white space and
   // every separator, whatever their order.
   const char* Head() {
-    const TokenRules& rules = LineRules();
-    while (p_ != end_ && (rules.Skips(*p_) || (rules.Separates(*p_) && *p_ != '\0'))) ++p_;
-    if (p_ == end_ || *p_ == '\0') return nullptr;
-    return p_;
+    const char* p = p_;
+    while (p != end_ && *p != '\0' && (rules_.Skips(*p) || rules_.Separates(*p))) ++p;
+    p_ = p;
+    if (p == end_ || *p == '\0') return nullptr;
+    return p;
   }
 
+  // A number that is not alone in its token, or that ScanFloat refuses: the
+  // whole token's conversion, which raises the error. Out of line, so that
+  // NeedFloat stays small.
+  [[gnu::noinline]] float TokenFloat(const char* head, bool negate) { return ReadFloat(TokenAt(head), negate); }
+
   // Whether a token that runs up to tail ends there.
-  bool EndsToken(const char* tail) const { return tail == end_ || LineRules().Separates(*tail); }
+  bool EndsToken(const char* tail) const { return tail == end_ || rules_.Separates(*tail); }
 
   // The token that starts at head, by the general rules; the read goes on
   // after it.
   std::string_view TokenAt(const char* head) {
-    TokenCursor cursor(LineRules(), std::string_view(head, static_cast<std::size_t>(end_ - head)));
+    // Without a quote, the token runs up to the first separator.
+    const char* tail = head;
+    while (tail != end_ && !rules_.Stops(*tail)) ++tail;
+    if (EndsToken(tail)) {
+      p_ = tail != end_ && *tail == '\0' ? end_ : tail;
+      return std::string_view(head, static_cast<std::size_t>(tail - head));
+    }
+    TokenCursor cursor(rules_, std::string_view(head, static_cast<std::size_t>(end_ - head)));
     std::string_view token;
     cursor.Next(token);  // head is neither white space nor the end, so a token starts there
     p_ = head + cursor.TokenEnd();
@@ -195,28 +214,40 @@ class LineTokens {
     return token;
   }
 
+  const TokenRules& rules_;
   const char* p_;
   const char* end_;
+  const char* textEnd_;
 };
 
-// Reads three numbers (x, y, z) and keeps them as (x, z, y); `tooMany` is
-// the refusal of a line past OBJ_VERTEX_LIMIT entries.
+// Keeps (x, y, z) as (x, z, y); `tooMany` is the refusal of a line past
+// OBJ_VERTEX_LIMIT entries.
+void AddTriple(float x, float y, float z, std::vector<StoredTriple>& table, std::int32_t lineNumber,
+               const char* tooMany) {
+  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(Format(tooMany, lineNumber, OBJ_VERTEX_LIMIT));
+  table.push_back(StoredTriple{x, z, y});
+}
+
+// Reads three numbers (x, y, z) and keeps them as (x, z, y).
 void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, std::int32_t lineNumber,
                     const char* tooMany) {
   const float x = tokens.NeedFloat(1);
   const float y = tokens.NeedFloat(2);
   const float z = tokens.NeedFloat(3);
-  if (table.size() == OBJ_VERTEX_LIMIT) throw EDataError(Format(tooMany, lineNumber, OBJ_VERTEX_LIMIT));
-  table.push_back(StoredTriple{x, z, y});
+  AddTriple(x, y, z, table, lineNumber, tooMany);
+}
+
+void AddUv(float u, float w, ObjTables& t) {
+  if (t.objUvCount() == t.uvLimit)
+    throw EDataError(Format(t.recordSections ? meshswap_msg::kObjTooManyUvsInFile : meshswap_msg::kObjTooManyUvs,
+                            t.lineNumber, t.uvLimit));
+  t.UvTable.push_back(StoredUv{u, w});
 }
 
 void ReadUvLine(LineTokens& tokens, ObjTables& t) {
   const float u = tokens.NeedFloat(1);
   const float w = tokens.NeedFloat(2, true);
-  if (t.objUvCount() == t.uvLimit)
-    throw EDataError(Format(t.recordSections ? meshswap_msg::kObjTooManyUvsInFile : meshswap_msg::kObjTooManyUvs,
-                            t.lineNumber, t.uvLimit));
-  t.UvTable.push_back(StoredUv{u, w});
+  AddUv(u, w, t);
 }
 
 void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
@@ -270,8 +301,8 @@ void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjT
   if (!name.empty()) sections.push_back(ObjSection{std::string(name), t.lineNumber, t.objFaceCount(), -1});
 }
 
-void InterpretObjLine(std::string_view line, ObjTables& t) {
-  LineTokens tokens(line);
+void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) {
+  LineTokens tokens(line, textEnd);
   const std::string_view kind = tokens.Need(0);
   if (kind == "v") {
     ReadTripleLine(tokens, t.VertexTable, t.lineNumber, meshswap_msg::kObjTooManyVertices);
@@ -292,7 +323,22 @@ void InterpretObjLine(std::string_view line, ObjTables& t) {
   }
 }
 
-void BeginObjRead(ObjTables& t) {
+// Makes room in the tables for every entry that a text of `size` bytes can
+// hold, within the limits, so that they do not grow (and copy what they
+// hold) during the read; a size below 0 (a pipe's) leaves them as they are.
+// No "v", "vt" or "vn" line is shorter than 7 bytes with its line end.
+// Room that is not filled costs address space, not memory.
+void ReserveFor(std::int64_t size, ObjTables& t) {
+  if (size < 0) return;
+  const std::int64_t entries = size / 7 + 1;
+  const auto room = [entries](std::int32_t limit) { return static_cast<std::size_t>(std::min<std::int64_t>(entries, limit)); };
+  ReserveLargeTable(t.VertexTable, room(OBJ_VERTEX_LIMIT));
+  ReserveLargeTable(t.UvTable, room(OBJ_UV_LIMIT));
+  // and a geometric normal for every triangle at most
+  ReserveLargeTable(t.NormalTable, room(OBJ_VERTEX_LIMIT) + OBJ_FACE_LIMIT);
+}
+
+void BeginObjRead(std::int64_t size, ObjTables& t) {
   t.VertexTable.clear();
   t.UvTable.clear();
   t.NormalTable.clear();
@@ -310,6 +356,7 @@ void BeginObjRead(ObjTables& t) {
   t.GroupSections.clear();
   t.faceLimit = t.recordSections ? OBJ_VERTEX_LIMIT : OBJ_FACE_LIMIT;
   t.uvLimit = t.recordSections ? OBJ_VERTEX_LIMIT : OBJ_UV_LIMIT;
+  ReserveFor(size, t);
 }
 
 // Closes the open sections and keeps those of the "o" lines, or of the "g"
@@ -445,6 +492,55 @@ const char* FindLineEnd(const char* p, const char* end) {
   throw EDataError(Format(meshswap_msg::kObjLineTooLong, t.lineNumber, OBJ_LINE_LIMIT));
 }
 
+// The vertex, normal and texture-coordinate lines that make up most of a
+// file, as the exporter writes them: the keyword, each number after one
+// space, the last one followed by the line's CR or LF. Such a line is read
+// in one pass, its end found by its last number, into the entries and
+// refusals that InterpretObjLine gives it: the numbers are scanned as there
+// and rounded in the same order once all are scanned. Returns where the next
+// line starts, or nullptr, having changed nothing, for any other line.
+const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
+  if (end - p < 4 || p[0] != 'v') return nullptr;
+  const char kind = p[1] == ' ' ? 'v' : (p[1] == 't' || p[1] == 'n') && p[2] == ' ' ? p[1] : '\0';
+  if (kind == '\0') return nullptr;
+  const int count = kind == 't' ? 2 : 3;
+  const char* q = p + (kind == 'v' ? 2 : 3);
+  double values[3];
+  for (int i = 0; i < count; ++i) {
+    const char* tail = ScanFloat(q, end, OBJ_DECIMAL_SEPARATOR, values[i]);
+    if (tail == nullptr || tail == end) return nullptr;
+    if (i + 1 < count ? *tail != ' ' : *tail != '\r' && *tail != '\n') return nullptr;
+    q = tail + 1;
+  }
+  const char* lineEnd = q - 1;
+  if (static_cast<std::size_t>(lineEnd - p) > OBJ_LINE_LIMIT) return nullptr;
+  if (*lineEnd == '\r') {
+    if (q == end) return nullptr;  // an LF after it would start the next block
+    if (*q == '\n') ++q;
+  }
+  ++t.lineNumber;
+  if (kind == 't') {
+    const float u = RoundToSingle(values[0]);
+    AddUv(u, RoundToSingle(-values[1]), t);
+    return q;
+  }
+  const float x = RoundToSingle(values[0]);
+  const float y = RoundToSingle(values[1]);
+  const float z = RoundToSingle(values[2]);
+  if (kind == 'n') {
+    AddTriple(x, y, z, t.NormalTable, t.lineNumber, meshswap_msg::kObjTooManyNormals);
+    ++t.objNormalCount;
+  } else {
+    AddTriple(x, y, z, t.VertexTable, t.lineNumber, meshswap_msg::kObjTooManyVertices);
+  }
+  return q;
+}
+
+// Keeps, for meshtool, what the refusal of `line` means and what to do.
+void RecordAdvice(std::string_view line, const Exception& refusal, ObjTables& t) {
+  t.refusalAdvice = ObjRefusalAdvice(line, refusal, t.objUvCount());
+}
+
 // Interprets the whole lines in [p, end): a line ends at CR, LF or CR LF.
 // Returns where the first incomplete line starts; with `last`, the text ends
 // at `end` and its last line needs no line end. pendingCr carries a CR that
@@ -455,6 +551,17 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
     pendingCr = false;
   }
   while (p != end) {
+    const char* next;
+    try {
+      next = ReadPlainLine(p, end, t);
+    } catch (const Exception& refusal) {
+      RecordAdvice(std::string_view(p, static_cast<std::size_t>(FindLineEnd(p, end) - p)), refusal, t);
+      throw;
+    }
+    if (next != nullptr) {
+      p = next;
+      continue;
+    }
     const char* e = FindLineEnd(p, end);
     if (static_cast<std::size_t>(e - p) > OBJ_LINE_LIMIT) LineTooLong(t);
     if (e == end && !last) break;
@@ -462,9 +569,9 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
     if (e != p) {
       const std::string_view line(p, static_cast<std::size_t>(e - p));
       try {
-        InterpretObjLine(line, t);
+        InterpretObjLine(line, end, t);
       } catch (const Exception& refusal) {
-        t.refusalAdvice = ObjRefusalAdvice(line, refusal, t.objUvCount());
+        RecordAdvice(line, refusal, t);
         throw;
       }
     }
@@ -500,7 +607,7 @@ ObjTables::ObjTables() {
 }
 
 void ReadObjText(std::string_view text, ObjTables& tables) {
-  BeginObjRead(tables);
+  BeginObjRead(static_cast<std::int64_t>(text.size()), tables);
   bool pendingCr = false;
   InterpretLines(text.data(), text.data() + text.size(), true, pendingCr, tables);
   FinishObjRead(tables);
@@ -509,7 +616,7 @@ void ReadObjText(std::string_view text, ObjTables& tables) {
 void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
   File file = File::Open(nativePath, File::Mode::Read);
   if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
-  BeginObjRead(tables);
+  BeginObjRead(file.IsRegular() ? file.Size() : -1, tables);
   std::vector<char> buffer(OBJ_READ_BLOCK);
   std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer
   bool pendingCr = false;

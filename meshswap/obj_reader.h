@@ -86,10 +86,11 @@ inline constexpr std::int32_t OBJ_UV_LIMIT = 65536;
 // its own), but a mesh's 65535 corners can use no more than that many; a file
 // with 16 times as many is refused before it fills the memory.
 inline constexpr std::int32_t OBJ_VERTEX_LIMIT = 1 << 20;
-// ReadObjFile reads the file in blocks of this size; a longer line makes the
+// ReadObjFile reads the file in blocks of this size, which stay in the
+// processor's cache while they are interpreted; a longer line makes the
 // buffer grow, up to OBJ_LINE_LIMIT bytes. A polygon of 21847 corners (the
 // most a mesh can take) needs well under 1 MiB.
-inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 20;
+inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t OBJ_LINE_LIMIT = 4 << 20;
 
 class TokenRules;

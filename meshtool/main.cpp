@@ -9,9 +9,6 @@
 // warnings, progress and messages on standard error. Exit status: 0 done, 1
 // a file or data failure (message on stderr), 2 bad usage.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,6 +28,7 @@
 #include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
+#include "meshtool/console.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/number_text.h"
@@ -256,7 +254,7 @@ class ProgressBar {
   static constexpr auto DELAY = std::chrono::milliseconds(500);
   static constexpr int WIDTH = 30;
 
-  ProgressBar() : enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+  ProgressBar() : enabled_(StandardErrorRedraws()), start_(std::chrono::steady_clock::now()) {}
   ~ProgressBar() { Clear(); }
 
   void Update(std::size_t done, std::size_t count) {
@@ -530,18 +528,6 @@ int UsageFailure(const std::string& message, const Command* command) {
   return EXIT_USAGE;
 }
 
-// Standard streams that the caller closed are opened on /dev/null for
-// reading, so that no file the command opens takes their place (data meant
-// for standard output would land in it), and writing to them fails as it
-// would have.
-void KeepStandardStreamsTaken() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", O_RDONLY);
-    if (opened != fd && opened >= 0) ::close(opened);
-  }
-}
-
 int Run(const Command& command, const std::vector<std::string>& rawArgs) {
   try {
     const Arguments args = ParseArguments(command, rawArgs);
@@ -571,10 +557,11 @@ int Run(const Command& command, const std::vector<std::string>& rawArgs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepStandardStreamsTaken();
-  if (argc < 2) return UsageFailure("no command given", nullptr);
-  const std::string name = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  PrepareStandardStreams();
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+  if (arguments.size() < 2) return UsageFailure("no command given", nullptr);
+  const std::string& name = arguments[1];
+  const std::vector<std::string> args(arguments.begin() + 2, arguments.end());
   int status;
   if (IsHelpOption(name)) {
     std::fputs(FullHelp().c_str(), stdout);

@@ -5,6 +5,11 @@
 // Reads go through a buffer of BUFFER_SIZE bytes, so walking many small chunk
 // headers costs few system calls; a write through the same File drops the
 // buffer.
+//
+// Paths are UTF-8 on every system (on Windows they reach the system as
+// UTF-16, so any name works). Files are opened so that other programs can
+// still read them, and on Windows also replace or delete them, while they
+// are open; on Windows they are always binary.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +31,19 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens an existing file; the result is not open when that fails (errno set).
+  // A folder is refused.
   static File Open(const std::string& nativePath, Mode mode);
   // Creates a file or truncates an existing one, for writing.
   static File Create(const std::string& nativePath);
-  // Wraps a descriptor that the caller hands over.
-  static File Adopt(int fd);
+  // Wraps an open file that the caller hands over: a descriptor on POSIX, a
+  // HANDLE on Windows.
+  static File Adopt(std::intptr_t handle);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != NO_HANDLE; }
   // Whether it is a regular file (not a pipe, device or socket), which can
   // be read at any position and has a size.
   bool IsRegular() const;
-  int Descriptor() const { return fd_; }
+  std::intptr_t Descriptor() const { return handle_; }
   // Size in bytes, or -1 when it cannot be taken.
   std::int64_t Size() const;
 
@@ -58,12 +65,13 @@ class File {
   // Appends at the write position (starting at 0); false on a failed write.
   bool Write(const void* src, std::size_t n);
   // Appends n zero bytes by extending the file, which stores them as a hole
-  // where the filesystem can; false on failure.
+  // where the filesystem can (on Windows the zeros are written); false on
+  // failure.
   bool WriteZeros(std::int64_t n);
   std::int64_t WritePosition() const { return writePos_; }
 
   // Copies n bytes at srcPos of source to the write position of this file,
-  // in the kernel where it can. Returns false when fewer bytes could be read
+  // in the kernel where it can (Linux), else through memory. Returns false when fewer bytes could be read
   // or written.
   bool CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
 
@@ -73,10 +81,12 @@ class File {
   bool Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  static constexpr std::intptr_t NO_HANDLE = -1;
+
+  explicit File(std::intptr_t handle) : handle_(handle) {}
   void DropBuffer() { bufferLength_ = 0; }
 
-  int fd_ = -1;
+  std::intptr_t handle_ = NO_HANDLE;
   std::int64_t writePos_ = 0;
   std::vector<unsigned char> buffer_;
   std::int64_t bufferStart_ = 0;
@@ -97,9 +107,12 @@ bool SameFile(const std::string& a, const std::string& b);
 // Where the filesystem allows it the temporary file has no name until Commit
 // links it as ".NAME.XXXXXXXXXXXX.tmp" (NAME the target's file name, twelve
 // random hexadecimal digits) just before the rename, so a process killed
-// while writing leaves nothing behind. Elsewhere the file has that name from
-// the start, and a killed process leaves it: hidden, never the target's name,
-// and safe to delete once no program is writing to that target.
+// while writing leaves nothing behind. On Windows the file has that name from
+// the start, with the hidden attribute, and is marked for deletion until
+// Commit clears the mark just before the rename, so a killed process leaves
+// nothing there either. Elsewhere the file has that name from the start, and
+// a killed process leaves it: hidden, never the target's name, and safe to
+// delete once no program is writing to that target.
 class AtomicFileWriter {
  public:
   enum class Temporary { UnnamedWherePossible, Named };

@@ -1,8 +1,5 @@
 #include "platform/number_text.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -10,6 +7,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 std::string IntToStr(std::int64_t value) {
   char buffer[24];
@@ -47,21 +45,21 @@ struct DecimalDigits {
   bool exact = true;
 };
 
-// Whether the 8 bytes in `chunk` (little-endian) are all decimal digits.
-bool EightDigits(std::uint64_t chunk) {
-  return ((chunk & 0xF0F0F0F0F0F0F0F0) | (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-         0x3333333333333333;
+// Digits are read 8 bytes at a time, each byte xor-ed with '0', which turns
+// a digit into its value 0-9 and every other byte into something above 9.
+
+// The high bit of every byte of `values` that is not a digit's value.
+std::uint64_t NonDigitBytes(std::uint64_t values) {
+  return (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
 }
 
-// The value of 8 digit bytes, combining pairs, then fours, then the halves.
-std::uint32_t EightDigitsValue(std::uint64_t chunk) {
-  chunk -= 0x3030303030303030;
-  chunk = chunk * 10 + (chunk >> 8);
+// The number that 8 digit values make, the first in the lowest byte.
+std::uint64_t EightDigitValues(std::uint64_t values) {
+  values = values * 10 + (values >> 8);  // pairs in bytes 0, 2, 4 and 6
   constexpr std::uint64_t mask = 0x000000FF000000FF;
   constexpr std::uint64_t hundredAndMillion = 100 + (1000000ull << 32);
   constexpr std::uint64_t oneAndTenThousand = 1 + (10000ull << 32);
-  return static_cast<std::uint32_t>(
-      (((chunk & mask) * hundredAndMillion) + (((chunk >> 16) & mask) * oneAndTenThousand)) >> 32);
+  return (((values & mask) * hundredAndMillion) + (((values >> 16) & mask) * oneAndTenThousand)) >> 32;
 }
 
 // Appends the digits from p on to mantissa (wrapping past 19 digits);
@@ -70,21 +68,12 @@ const char* TakeDigits(const char* p, const char* end, std::uint64_t& mantissa) 
   static_assert(std::endian::native == std::endian::little);
   std::uint64_t m = mantissa;  // a local: stores through the reference would alias the text
   while (end - p >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    if (!EightDigits(chunk)) break;
-    m = m * 100000000 + EightDigitsValue(chunk);
+    std::uint64_t values;
+    std::memcpy(&values, p, 8);
+    values ^= 0x3030303030303030;
+    if (NonDigitBytes(values) != 0) break;
+    m = m * 100000000 + EightDigitValues(values);
     p += 8;
-  }
-  if (end - p >= 4) {
-    std::uint32_t chunk;
-    std::memcpy(&chunk, p, 4);
-    if (((chunk & 0xF0F0F0F0) | (((chunk + 0x06060606) & 0xF0F0F0F0) >> 4)) == 0x33333333) {
-      chunk -= 0x30303030;
-      chunk = chunk * 10 + (chunk >> 8);  // pairs in bytes 0 and 2
-      m = m * 10000 + (chunk & 0xFF) * 100 + ((chunk >> 16) & 0xFF);
-      p += 4;
-    }
   }
   for (; p != end && IsDigit(*p); ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
   mantissa = m;
@@ -130,6 +119,109 @@ const char* ScanNumber(const char* p, const char* end, char separator, DecimalDi
   return p;
 }
 
+// 8 bytes at p xor-ed with '0': each digit becomes its value 0-9.
+std::uint64_t LoadDigitValues(const char* p) {
+  std::uint64_t values;
+  std::memcpy(&values, p, 8);
+  return values ^ 0x3030303030303030;
+}
+
+// How many of the 8 bytes in `values` are digits before the first other one.
+int LeadingDigits(std::uint64_t values) {
+  const std::uint64_t stops = NonDigitBytes(values);
+  return stops == 0 ? 8 : std::countr_zero(stops) >> 3;
+}
+
+// The number that the first n digits of `values` make, n = 0 to 7: the
+// bytes after them shift out, zeros shift in as leading digits of no value.
+std::uint64_t LeadingValue(std::uint64_t values, int n) {
+  return EightDigitValues((values << (63 - 8 * n)) << 1);  // two steps: a shift by 64 is undefined
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000,
+                                          10000000000000000000u};
+// The most digits a 64-bit mantissa holds for certain: 10^19 - 1.
+constexpr int MANTISSA_DIGITS = 19;
+// What ScanPlainNumber may read from p on: a sign, 7 digits, the separator
+// and three loads of 8 bytes.
+constexpr std::ptrdiff_t PLAIN_NUMBER_READ = 33;
+
+// ScanNumber for the usual numbers ("-127.107513427734", "9.99999974737875E-6"),
+// 8 bytes at a time without a loop per digit: the same end and the same
+// digits, or false when it cannot tell
+// (fewer than PLAIN_NUMBER_READ bytes before `end`, 8 or more digits before
+// the separator, 24 or more after it, more than 19 in all, an exponent of
+// more than four digits, no digit at all); ScanNumber then reads the number.
+bool ScanPlainNumber(const char* p, const char* end, char separator, DecimalDigits& digits, const char*& tail) {
+  if (end - p < PLAIN_NUMBER_READ) return false;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const std::uint64_t head = LoadDigitValues(p);
+  const int whole = LeadingDigits(head);
+  if (whole == 8) return false;
+  std::uint64_t mantissa = LeadingValue(head, whole);
+  p += whole;
+  int fractionDigits = 0;
+  if (*p == separator) {
+    ++p;
+    for (int load = 0;; ++load) {
+      if (load == 3) return false;
+      const std::uint64_t values = LoadDigitValues(p + fractionDigits);
+      const int n = LeadingDigits(values);
+      if (whole + fractionDigits + n > MANTISSA_DIGITS) return false;
+      fractionDigits += n;
+      if (n < 8) {
+        mantissa = mantissa * kPowersOfTen[n] + LeadingValue(values, n);
+        break;
+      }
+      mantissa = mantissa * kPowersOfTen[8] + EightDigitValues(values);
+    }
+    p += fractionDigits;
+  }
+  if (whole + fractionDigits == 0) return false;
+  std::int64_t exponent = -fractionDigits;
+  if (*p == 'E' || *p == 'e') {
+    const char* q = p + 1;
+    bool negativeExponent = false;
+    if (q != end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+    const char* first = q;
+    int written = 0;
+    for (; q != end && IsDigit(*q); ++q) {
+      if (q - first == 4) return false;
+      written = written * 10 + (*q - '0');
+    }
+    // An 'E' without digits is not part of the number.
+    if (q != first) {
+      exponent += negativeExponent ? -written : written;
+      p = q;
+    }
+  }
+  digits.negative = negative;
+  digits.mantissa = mantissa;
+  digits.exponent = exponent;
+  digits.exact = true;
+  tail = p;
+  return true;
+}
+
 // The correctly rounded double of `digits` when one exact operation gives it:
 // a mantissa up to 2^53 and a power of ten up to 10^22 are both exact, so
 // their product or quotient is rounded once.
@@ -142,11 +234,6 @@ bool ExactDouble(const DecimalDigits& digits, double& value) {
   const double result = digits.exponent < 0 ? m / kPowers[-digits.exponent] : m * kPowers[digits.exponent];
   value = digits.negative ? -result : result;
   return true;
-}
-
-locale_t CLocale() {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
 }
 
 // The value of a number that ScanNumber read, for long mantissas and large
@@ -169,7 +256,7 @@ bool SlowDouble(const char* p, const char* end, char separator, double& value) {
   if (ec == std::errc::result_out_of_range) {
     // from_chars reports underflow and overflow alike; strtod tells them apart.
     std::string terminated(out, n);
-    result = strtod_l(terminated.c_str(), nullptr, CLocale());
+    result = sys::strtodC(terminated.c_str());
     if (std::isinf(result)) return false;
   } else if (ec != std::errc() || ptr != out + n) {
     return false;
@@ -178,14 +265,27 @@ bool SlowDouble(const char* p, const char* end, char separator, double& value) {
   return true;
 }
 
+// ScanFloat for any number: the whole grammar, then one exact operation or
+// from_chars. Out of line, as the numbers ScanPlainNumber leaves are few.
+[[gnu::noinline]] const char* ScanAnyFloat(const char* p, const char* end, char separator, double& value) {
+  DecimalDigits digits;
+  const char* q = ScanNumber(p, end, separator, digits);
+  if (q == nullptr) return nullptr;
+  if (!ExactDouble(digits, value) && !SlowDouble(p, q, separator, value)) return nullptr;
+  return q;
+}
+
 }  // namespace
 
 const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value) {
   DecimalDigits digits;
-  const char* q = ScanNumber(p, end, decimalSeparator, digits);
-  if (q == nullptr) return nullptr;
-  if (!ExactDouble(digits, value) && !SlowDouble(p, q, decimalSeparator, value)) return nullptr;
-  return q;
+  const char* q = nullptr;
+  double result;
+  if (ScanPlainNumber(p, end, decimalSeparator, digits, q) && ExactDouble(digits, result)) {
+    value = result;
+    return q;
+  }
+  return ScanAnyFloat(p, end, decimalSeparator, value);
 }
 
 bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value) {
@@ -209,6 +309,17 @@ double StrToFloat(std::string_view text, char decimalSeparator) {
 const char* ScanInt(const char* p, const char* end, std::int32_t& value) {
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // Up to 7 digits, the usual case, 8 bytes at a time: far from the 32-bit limits.
+  if (end - p >= 8) {
+    const std::uint64_t values = LoadDigitValues(p);
+    const int digits = LeadingDigits(values);
+    if (digits == 0) return nullptr;
+    if (digits < 8) {
+      const auto magnitude = static_cast<std::int32_t>(LeadingValue(values, digits));
+      value = negative ? -magnitude : magnitude;
+      return p + digits;
+    }
+  }
   const char* first = p;
   std::int64_t magnitude = 0;
   for (; p != end && IsDigit(*p); ++p) {
@@ -236,11 +347,4 @@ std::int32_t StrToInt(std::string_view text) {
   return value;
 }
 
-char DecimalSeparatorFromLocale() {
-  locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) return '.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, user);
-  char separator = (radix != nullptr && std::strlen(radix) == 1) ? radix[0] : '.';
-  freelocale(user);
-  return separator;
-}
+char DecimalSeparatorFromLocale() { return sys::userDecimalSeparator(); }

@@ -29,6 +29,8 @@ bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value);
 // number starts at p or it lies beyond the double range. TryStrToFloat
 // accepts a text exactly when ScanFloat reads all of it after its blanks, so
 // a reader can convert a number inside a longer text without copying it.
+// The usual numbers are read 8 bytes at a time when [p, end) holds 33 bytes
+// or more, so a reader passes the end of its whole text, not of the token.
 const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value);
 
 // Decimal integer text: an optional sign and digits, within the signed 32-bit
@@ -41,6 +43,7 @@ bool TryStrToInt(std::string_view text, std::int32_t& value);
 // range. TryStrToInt accepts a text exactly when ScanInt reads all of it.
 const char* ScanInt(const char* p, const char* end, std::int32_t& value);
 
-// The decimal separator of the user's numeric locale (LC_NUMERIC), '.' when
+// The decimal separator of the user's regional settings (on POSIX the
+// numeric locale, LC_NUMERIC; on Windows the user's decimal symbol), '.' when
 // none is set or it is not a single byte. The global locale is not changed.
 char DecimalSeparatorFromLocale();

@@ -1,6 +1,7 @@
 // Conversions between the programs' text code page (GBK: fixed Chinese texts,
 // mesh names, list items, messages), UTF-8 (terminals and the window toolkit)
-// and the native encoding of file names (UTF-8 on Linux).
+// and the native encoding of file names (UTF-8 on every system; on Windows the
+// system calls take paths as UTF-16).
 //
 // None of them fails: a byte sequence that does not decode shows as U+FFFD
 // towards UTF-8, and a character that GBK cannot hold becomes '?'.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
 #include "tests/support/expect_message.h"
+#include "tests/support/other_name.h"
 
 using fixture::Bytes;
 
@@ -83,7 +83,7 @@ TEST(File, CopiesRangesBetweenFiles) {
 // The names in a folder, sorted (a hidden temporary file comes first).
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -97,7 +97,9 @@ TEST(AtomicFileWriter, TargetChangesOnlyOnCommit) {
     std::filesystem::create_directory(folder);
     const std::string target = folder + "/atomic.txt";
     fixture::writeFileBytes(target, Bytes{'o', 'l', 'd'});
+#ifndef _WIN32
     ::chmod(target.c_str(), 0640);
+#endif
     {
       AtomicFileWriter writer(target, kind);
       writer.Write("new", 3);
@@ -126,9 +128,12 @@ TEST(AtomicFileWriter, TargetChangesOnlyOnCommit) {
     }
     EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
     EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"atomic.txt"});
+#ifndef _WIN32
+    // Windows has attributes instead (system_windows_test.cpp).
     struct stat st;
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
 
     const std::string missing = fixture::fixturePath("missing_folder/out.obj");
     EXPECT_THROW_MSG(AtomicFileWriter(missing, kind), EFCreateError, "Cannot create file " + missing);
@@ -138,8 +143,7 @@ TEST(AtomicFileWriter, TargetChangesOnlyOnCommit) {
 TEST(File, SameFileSeesThroughLinks) {
   const std::string a = fixture::fixturePath("same_a.dat"), link = fixture::fixturePath("same_link.dat");
   fixture::writeFileBytes(a, Bytes{1});
-  std::filesystem::remove(link);
-  std::filesystem::create_symlink(a, link);
+  LinkOtherName(a, link);
   EXPECT_TRUE(SameFile(a, link));
   EXPECT_TRUE(SameFile(a, fixture::fixturePath("./same_a.dat")));
   EXPECT_FALSE(SameFile(a, fixture::fixturePath("file_read.bin")));

@@ -261,7 +261,9 @@ TEST(MeshposeWriteBack, FailuresAreErrorsAndWriteNothing) {
   }
   EXPECT_EQ(fixture::readFileBytes(path), m.bytes);
 
-  // The archive is gone.
+  // The archive is gone (closed first: Windows keeps a file that is still
+  // open, and wine keeps even its name).
+  readOnly.Close();
   std::remove(path.c_str());
   EXPECT_THROW_MSG(WriteBackPlacements(table), EFOpenError, "Cannot open file " + path);
   EXPECT_FALSE(FileExists(path));

@@ -1,17 +1,20 @@
 #include "meshswap/obj_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
+#include "platform/float_text.h"
 #include "tests/support/expect_message.h"
 
 namespace {
@@ -349,22 +352,6 @@ TEST(ObjReader, StreamsLinesUpToTheLineLimit) {
   }
 }
 
-TEST(ObjReader, ReadsAPipeAsItReadsAFile) {
-  const std::string text = "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\nvt 0 1\r\ns 3\r\nf 1/1 2/1 3/1\r\n";
-  const std::string fifo = fixture::fixturePath("piped.obj");
-  std::filesystem::remove(fifo);
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] { fixture::writeFileBytes(fifo, fixture::Bytes(text.begin(), text.end())); });
-  ObjTables piped, inMemory;
-  ReadObjFile(fifo, piped);
-  writer.join();
-  ReadObjText(text, inMemory);
-  EXPECT_EQ(piped.objFaceCount(), 1);
-  EXPECT_EQ(piped.VertexTable, inMemory.VertexTable);
-  EXPECT_EQ(piped.NormalTable, inMemory.NormalTable);
-  EXPECT_EQ(piped.GroupTable, inMemory.GroupTable);
-}
-
 TEST(ObjReader, ReadsTheExportersDialectBackToItsNumbers) {
   ObjTables t;
   ReadObjFile(TESTDATA_DIR "/obj/dialect/wing.obj", t);
@@ -687,4 +674,125 @@ TEST(ObjReader, SectionsLiftTheLimitOfOneMeshForTheWholeFile) {
   EXPECT_EQ(tables.objFaceCount(), OBJ_FACE_LIMIT + 1);
   ASSERT_EQ(tables.Sections.size(), 1u);
   EXPECT_EQ(tables.Sections[0].endFace, OBJ_FACE_LIMIT + 1);
+}
+
+// Numbers are read 8 bytes at a time where the text goes on after them, and
+// by the whole rules near its end: a line must read the same, into the
+// tables or into the same refusal, at the end of a text and inside one.
+TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
+  const char* const lines[] = {
+      "v 1 2 3",
+      "v -127.107513427734 -81.7982788085938 83.9756317138672",
+      "vn 0.0680927932262421 -0.000123456789012345 9.99999974737875E-6",
+      "vt 0.978630900382996 -0.253647238016129",
+      "v +1 1e1 -.5E-1",
+      "v 12345678.5 1234567.12345678901234 0.18446744073709551617e20",
+      "v 9007199254740993 1e-23 1e00001",
+      "v 3.4028235e38 -3.40282356e38 1.401298464324817e-45",
+      "v 1\t\tZ2 Z\tZ3 4",
+      "v 1 2 3 ",
+      "v  1 2 3",
+      "v 1 2 3 4",
+      "vt 1 2 3",
+      "vn 1 2 3\0",
+      "v 1 2\t3",
+      "v 1x2 3",
+      "vt 0.5/0.5",
+      "vt 0 3.5e38",
+      "v 1 1e39 -1e39",
+      "v 1e39 0 0",
+      "v 1.5Z 0 0",
+      "v 1e 0 0",
+      "v 1e+ 0 0",
+      "v 1.5.5 0 0",
+      "v 1e999 0 0",
+      "v 1'2 3' 4 5",
+      "v 0x10 0 0",
+      "v 2 3",
+      "f 1/1/1 2/2/2 3/3/3",
+      "f 1/2/3 4/5/6 7/8/9 -1/-1/-1",
+      "f 1/1 2/2 3/x",
+      "f 1/1/a 2/2 3/3",
+      "f 2147483648/1 2/2 3/3",
+      "f -2147483649/1 2/2 3/3",
+      "f 12345678/1 2/2 3/3",
+      "f 1//4 2//5 3//6",
+      "f 1/1 2/2",
+      "s 12345678",
+  };
+  std::vector<std::string> texts(std::begin(lines), std::end(lines));
+  texts.push_back("v 1." + std::string(OBJ_LINE_LIMIT, '0') + " 2 3");  // longer than a line may be
+  const std::string rest = "\n# " + std::string(64, '7') + "\n";
+  // The refusal's message, or the tables.
+  const auto outcome = [](const std::string& text, ObjTables& t) {
+    try {
+      ReadObjText(text, t);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string();
+  };
+  for (const std::string& line : texts) {
+    SCOPED_TRACE(line.substr(0, 80));
+    ObjTables atEnd, inside;
+    const std::string message = outcome(NineOfEach() + line, atEnd);
+    EXPECT_EQ(outcome(NineOfEach() + line + rest, inside), message);
+    if (!message.empty()) continue;
+    EXPECT_EQ(inside.VertexTable, atEnd.VertexTable);
+    EXPECT_EQ(inside.UvTable, atEnd.UvTable);
+    EXPECT_EQ(inside.NormalTable, atEnd.NormalTable);
+    ASSERT_EQ(inside.objFaceCount(), atEnd.objFaceCount());
+    for (std::size_t i = 0; i < inside.FaceTable.size(); ++i) {
+      EXPECT_EQ(inside.FaceTable[i].vertexIndex, atEnd.FaceTable[i].vertexIndex);
+      EXPECT_EQ(inside.FaceTable[i].uvIndex, atEnd.FaceTable[i].uvIndex);
+      EXPECT_EQ(inside.FaceTable[i].normalIndex, atEnd.FaceTable[i].normalIndex);
+    }
+    EXPECT_EQ(inside.currentGroup, atEnd.currentGroup);
+  }
+}
+
+// A file read block by block gives the tables of the same text read whole,
+// whichever numbers the blocks cut off from what follows them.
+TEST(ObjReader, ReadsAFileOfManyBlocksAsItReadsTheText) {
+  std::mt19937 random(16);
+  const char* const odd[] = {"1e-3", "+.5", "-0", "7.", "1234567.12345678901234", "9007199254740993", "1E+22"};
+  const auto number = [&] {
+    if (random() % 5 == 0) return std::string(odd[random() % std::size(odd)]);
+    return FloatToStr(std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F800000u)), '.');
+  };
+  // The CR of a vertex line ends the first block, its LF starts the second.
+  std::string text = "# " + std::string(OBJ_READ_BLOCK - 11, 'c') + "\nv 1 2 3\r\n";
+  ASSERT_EQ(text[OBJ_READ_BLOCK - 1], '\r');
+  while (text.size() < 8 * OBJ_READ_BLOCK) {
+    for (const char* kind : {"v", "vn", "vt"}) {
+      text += kind;
+      for (int k = kind[1] == 't' ? 2 : 3; k > 0; --k) text += (random() % 4 == 0 ? "  " : " ") + number();
+      text += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    const std::string n = std::to_string(1 + random() % 9);
+    text += "f " + n + "/" + n + "/" + n + " 1/1 2/2/2\r\n";
+  }
+  // A face naming a vertex the file does not have: its line number counts
+  // every line before it.
+  text += "f 1/1 2/2 99999/1\n";
+  const std::string path = fixture::fixturePath("blocks.obj");
+  fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  ObjTables fromFile, fromText;
+  const auto refusal = [&] {
+    return "Line " + std::to_string(lines) + " of the OBJ file: a face names vertex 99999, but the file has " +
+           std::to_string(fromText.objVertexCount()) + ": the file is cut short or damaged; export it again";
+  };
+  EXPECT_THROW_MSG(ReadObjText(text, fromText), EDataError, refusal());
+  EXPECT_THROW_MSG(ReadObjFile(path, fromFile), EDataError, refusal());
+  ASSERT_GT(fromFile.objVertexCount(), 2000);
+  EXPECT_EQ(fromFile.VertexTable, fromText.VertexTable);
+  EXPECT_EQ(fromFile.UvTable, fromText.UvTable);
+  EXPECT_EQ(fromFile.NormalTable, fromText.NormalTable);
+  ASSERT_EQ(fromFile.objFaceCount(), fromText.objFaceCount());
+  for (std::size_t i = 0; i < fromFile.FaceTable.size(); ++i) {
+    EXPECT_EQ(fromFile.FaceTable[i].vertexIndex, fromText.FaceTable[i].vertexIndex);
+    EXPECT_EQ(fromFile.FaceTable[i].uvIndex, fromText.FaceTable[i].uvIndex);
+    EXPECT_EQ(fromFile.FaceTable[i].normalIndex, fromText.FaceTable[i].normalIndex);
+  }
 }

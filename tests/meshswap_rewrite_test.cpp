@@ -16,6 +16,7 @@
 #include "meshpull/export_obj.h"
 #include "platform/exceptions.h"
 #include "tests/support/expect_message.h"
+#include "tests/support/other_name.h"
 
 using fixture::ArchiveBytes;
 using fixture::Bytes;
@@ -231,8 +232,7 @@ TEST(RunReplace, RefusesToWriteOverTheSource) {
   const std::string source = fixture::fixturePath("own.dat");
   fixture::writeFileBytes(source, archive);
   const std::string link = fixture::fixturePath("own_link.dat");
-  std::filesystem::remove(link);
-  std::filesystem::create_symlink(source, link);
+  LinkOtherName(source, link);
   // Checked first: the OBJ file is not even read.
   const std::string missingObj = fixture::fixturePath("never_read.obj");
   for (const std::string& output : {source, link, fixture::fixturePath("./own.dat")}) {
@@ -242,7 +242,7 @@ TEST(RunReplace, RefusesToWriteOverTheSource) {
                      "The output is the source archive itself: " + output);
     EXPECT_EQ(fixture::readFileBytes(source), archive);
   }
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::equivalent(link, source));
 }
 
 namespace {

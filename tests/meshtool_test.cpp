@@ -1,7 +1,5 @@
 // Runs the meshtool program as a user would and checks its output and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +41,12 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
     std::string errStart;
   };
   const std::string missing = fixture::fixturePath("absent.dat");
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  const std::string notRegular = "meshtool: Cannot open file " + device + " (not a regular file)\n";
   const Case cases[] = {
       {{}, 2, "meshtool: no command given\nusage: meshtool COMMAND ARGUMENTS\n"},
       {{"frobnicate"}, 2, "meshtool: unknown command 'frobnicate'\n"},
@@ -51,13 +55,9 @@ TEST(Meshtool, ExitStatusTellsUsageFromFailure) {
       {{"meshes"}, 2, "meshtool: meshes takes one ARCHIVE"},
       {{"meshes", missing}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       // Something that is no regular file would read as an empty archive.
-      {{"export", "/dev/null", fixture::fixturePath("null.obj")},
-       1,
-       "meshtool: Cannot open file /dev/null (not a regular file)\n"},
-      {{"placements", "/dev/null"}, 1, "meshtool: Cannot open file /dev/null (not a regular file)\n"},
-      {{"swap", "/dev/null", TESTDATA_DIR "/obj/dialect/wing.obj", fixture::fixturePath("null.dat")},
-       1,
-       "meshtool: Cannot open file /dev/null (not a regular file)\n"},
+      {{"export", device, fixture::fixturePath("null.obj")}, 1, notRegular},
+      {{"placements", device}, 1, notRegular},
+      {{"swap", device, TESTDATA_DIR "/obj/dialect/wing.obj", fixture::fixturePath("null.dat")}, 1, notRegular},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH};
@@ -162,6 +162,11 @@ TEST(Meshtool, OpenAndCreateFailuresGiveTheReason) {
   std::filesystem::create_directories(folder);
   const std::string missing = fixture::fixturePath("reason_absent.dat");
   const std::string underFile = sample + "/x.dat";
+#ifdef _WIN32
+  const std::string throughFile = "No such file or directory";  // Windows does not tell the two apart
+#else
+  const std::string throughFile = "Not a directory";
+#endif
   const std::string readOnly = fixture::fixturePath("reason_read_only.dat");
   fixture::writeFileBytes(readOnly, fixture::readFileBytes(sample));
   std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
@@ -172,7 +177,7 @@ TEST(Meshtool, OpenAndCreateFailuresGiveTheReason) {
   std::vector<Case> cases = {
       {{"chunks", missing}, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       {{"meshes", folder}, "meshtool: Cannot open file " + folder + " (Is a directory)\n"},
-      {{"inspect", underFile, "0"}, "meshtool: Cannot open file " + underFile + " (Not a directory)\n"},
+      {{"inspect", underFile, "0"}, "meshtool: Cannot open file " + underFile + " (" + throughFile + ")\n"},
       {{"swap", sample, fixture::fixturePath("reason_absent.obj"), fixture::fixturePath("reason_out.dat")},
        "meshtool: Cannot open file " + fixture::fixturePath("reason_absent.obj") + " (No such file or directory)\n"},
       {{"swap", sample, wing, folder}, "meshtool: Cannot create file " + folder + " (Is a directory)\n"},
@@ -180,8 +185,11 @@ TEST(Meshtool, OpenAndCreateFailuresGiveTheReason) {
        "meshtool: Cannot create file " + folder + "/absent/out.dat (No such file or directory)\n"},
       {{"export", sample, folder}, "meshtool: Cannot create file " + folder + " (Is a directory)\n"},
   };
-  // The administrator may open any file for writing.
-  if (::geteuid() != 0) {
+  // The administrator may write any file (root on POSIX, and so under wine
+  // run as root): the case holds only where the system refuses the write.
+  std::FILE* probe = std::fopen(readOnly.c_str(), "r+b");
+  if (probe != nullptr) std::fclose(probe);
+  if (probe == nullptr) {
     std::vector<std::string> place{"place", readOnly, "0"};
     for (int i = 0; i < 15; ++i) place.push_back("0");
     cases.push_back({place, "meshtool: Cannot open file " + readOnly + " (Permission denied)\n"});

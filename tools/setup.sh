@@ -9,6 +9,12 @@ PACKAGES=(
   libtinyobjloader-dev
   python3
 )
+# The Windows build and its tests (./test.sh): MinGW-w64 with the posix
+# thread model, GoogleTest's sources, and wine to run the programs.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix googletest
+  wine wine64
+)
 
 ensure_packages() {
   local missing=()
@@ -27,4 +33,22 @@ ensure_packages() {
 configure_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# A wine server for the prefix $1 that stays up until stop_wine, so that each
+# Windows program starts in a quarter of a second, not three. The prefix is
+# made now if it is new, and wine's own services start now too, apart from
+# the tests: CTest would otherwise wait for the services' copies of the first
+# test's output pipes, which live as long as the server.
+start_wine() {
+  export WINEPREFIX
+  WINEPREFIX=$(realpath -m "$1")
+  export WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1
+  tools/wine_run.sh "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+stop_wine() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
 }

@@ -1,0 +1,24 @@
+// What meshtool needs from the system around it: its arguments and its
+// standard streams. One file per system (console_posix.cpp,
+// console_windows.cpp); main.cpp is the same on both.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's arguments as UTF-8, the program's own name first. On Windows
+// they come from the UTF-16 command line (argv holds them in the ANSI code
+// page, where a Chinese file name may not fit).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Readies standard output and standard error for meshtool's bytes. On Windows
+// both are binary, so that no LF becomes CR LF and `export ARCHIVE -` writes
+// what it writes on Linux, and a console that shows them reads them as UTF-8
+// until meshtool ends. On POSIX a standard stream that the caller closed is
+// held open on /dev/null, read-only, so that no file opened later takes its
+// number and writing to it still fails.
+void PrepareStandardStreams();
+
+// Whether standard error is a terminal that can redraw its last line ("\r"
+// and "\033[K"), for the export's progress bar.
+bool StandardErrorRedraws();

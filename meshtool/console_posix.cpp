@@ -1,0 +1,23 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "meshtool/console.h"
+
+// POSIX arguments are bytes; file names are UTF-8 by convention.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+// Standard streams that the caller closed are opened on /dev/null for
+// reading, so that no file a command opens takes their place (data meant for
+// standard output would land in it), and writing to them fails as it would
+// have.
+void PrepareStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", O_RDONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
+
+bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }

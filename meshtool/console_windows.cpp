@@ -1,0 +1,71 @@
+// meshtool's arguments and standard streams on Windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "meshtool/console.h"
+
+namespace {
+
+std::string Utf8(const wchar_t* wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
+  out.pop_back();  // the terminating zero
+  return out;
+}
+
+// The console's state before meshtool changed it, put back when it ends: the
+// console belongs to the shell that started meshtool.
+UINT previousOutputCodePage = 0;
+DWORD previousErrorMode = 0;
+bool errorModeChanged = false;
+
+void RestoreConsole() {
+  if (previousOutputCodePage != 0) SetConsoleOutputCP(previousOutputCodePage);
+  if (errorModeChanged) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), previousErrorMode);
+}
+
+bool IsConsole(HANDLE h) {
+  DWORD mode;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+void PrepareStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(out) || IsConsole(err)) {
+    previousOutputCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+  }
+  // The progress bar's "\033[K" needs the console's virtual-terminal
+  // processing (Windows 10 and later); without it there is no bar.
+  if (IsConsole(err) && GetConsoleMode(err, &previousErrorMode) &&
+      SetConsoleMode(err, previousErrorMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    errorModeChanged = true;
+  if (previousOutputCodePage != 0 || errorModeChanged) std::atexit(RestoreConsole);
+}
+
+bool StandardErrorRedraws() { return errorModeChanged; }

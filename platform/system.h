@@ -1,0 +1,125 @@
+// The operating system under the stand-in: the few calls that File,
+// AtomicFileWriter, the text codec and the number texts make, implemented
+// once for POSIX (system_posix.cpp) and once for Windows
+// (system_windows.cpp); the build compiles one of them. Everything above
+// these calls (the read buffer, the atomic writer's steps, the replacement
+// rules of the codec, the messages) is written once, in the files that
+// include this header. Only those files include it.
+//
+// Paths are UTF-8 on both systems; the Windows calls take them as UTF-16, so
+// any file name works there, Chinese included.
+//
+// A call that fails returns its failure value and sets errno. On Windows the
+// system's error code is mapped to the nearest errno value, so that
+// strerror(errno) gives the texts that Linux gives and a message such as
+// "Cannot write file out.obj (No space left on device)" reads the same on
+// both systems.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+// An open file: a descriptor on POSIX, a HANDLE on Windows.
+using Handle = std::intptr_t;
+inline constexpr Handle NO_HANDLE = -1;
+
+// ---- opening and closing ------------------------------------------------------
+
+// Opens an existing file for reading, or for reading and writing. A folder
+// is refused (EISDIR). Other programs may still read, write, rename and
+// delete the file while it is open.
+Handle openFile(const std::string& path, bool readWrite);
+// Creates a file, or empties an existing one, for writing.
+Handle createFile(const std::string& path);
+bool closeFile(Handle h);
+
+// ---- reading and writing ------------------------------------------------------
+
+// One read of up to n bytes at pos: the count read, 0 at the end of the
+// file, -1 on an error.
+std::int64_t readAt(Handle h, std::int64_t pos, void* dst, std::size_t n);
+// One write of up to n bytes at pos: the count written, -1 on an error.
+std::int64_t writeAt(Handle h, std::int64_t pos, const void* src, std::size_t n);
+// One read of up to n bytes in order, from where the last one ended (pipes
+// included): the count, 0 at the end, -1 on an error. On Windows a read at
+// a position moves that place too, so a caller does not mix the two.
+std::int64_t readNext(Handle h, void* dst, std::size_t n);
+
+// Whether it is a regular file: one with a size, readable at any position.
+bool isRegular(Handle h);
+// Size in bytes, -1 when it cannot be taken.
+std::int64_t fileSize(Handle h);
+// Makes the file `size` bytes long; the bytes added read as zero (a hole
+// where the filesystem keeps one).
+bool extendFile(Handle h, std::int64_t size);
+
+enum class CopyResult { Copied, Unsupported, Failed };
+// Copies n bytes from `from` at `in` to `to` at `out` without passing them
+// through this process, advancing both positions by what was copied.
+// Unsupported when the system cannot do that for these files (the caller
+// then copies through memory); Failed on a read or write error.
+CopyResult copyRange(Handle from, std::int64_t& in, Handle to, std::int64_t& out, std::int64_t n);
+
+// Flushes the file's data to the disk.
+bool flushFile(Handle h);
+
+// ---- files by name ------------------------------------------------------------
+
+// Whether something that is not a folder exists at path.
+bool fileExists(const std::string& path);
+bool isDirectory(const std::string& path);
+bool removeFile(const std::string& path);
+// Whether two paths name the same file (through links or other spellings):
+// the same device and inode, or the same volume serial number and file index.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Where the last component of path starts: after the last separator ('/';
+// on Windows '/' or '\', or a drive "C:"), 0 when there is none.
+std::size_t fileNameStart(std::string_view path);
+
+// ---- the atomic writer's temporary file -----------------------------------------
+
+// A new file without a name in the folder of target, which nameUnnamed can
+// give a name later; NO_HANDLE where the filesystem or system has no such
+// files (always on Windows).
+Handle createUnnamedBeside(const std::string& target);
+// Gives an unnamed file the name path (which must not exist: EEXIST).
+bool nameUnnamed(Handle h, const std::string& path);
+// Creates the new file path for writing (EEXIST when it exists). On Windows
+// it is hidden and marked to be deleted when it is closed, so that a killed
+// process leaves nothing; prepareToReplace lifts both.
+Handle createTemporary(const std::string& path);
+// Gives a new file the permissions of an existing target (POSIX); Windows
+// takes the attributes at prepareToReplace instead, as the file stays hidden
+// until then.
+void inheritPermissions(Handle h, const std::string& target);
+// Readies the flushed temporary file to become the target: on Windows the
+// target's attributes (not hidden when there is no target) and the deletion
+// mark cleared; nothing to do on POSIX.
+bool prepareToReplace(Handle h, const std::string& target);
+// Renames from over to, replacing an existing file in one step.
+bool replaceFile(const std::string& from, const std::string& to);
+// Makes a rename to path durable (POSIX: flushes its folder; Windows:
+// replaceFile already waited for it).
+void syncFolderOf(const std::string& path);
+
+// ---- texts and numbers --------------------------------------------------------
+
+// Converts the whole text between GBK (code page 936) and UTF-8; false, with
+// out unspecified, when any part of it does not convert or GBK cannot hold a
+// character. The callers split a text that fails.
+bool gbkToUtf8(std::string_view gbk, std::string& out);
+bool utf8ToGbk(std::string_view utf8, std::string& out);
+
+// The decimal separator of the user's regional settings (LC_NUMERIC on
+// POSIX), '.' when none is set or it is not a single byte (on Windows: a
+// single ASCII character). The global locale is not changed.
+char userDecimalSeparator();
+// strtod in the "C" locale, whatever the global locale is.
+double strtodC(const char* text);
+
+}  // namespace sys

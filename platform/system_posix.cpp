@@ -1,0 +1,253 @@
+// The system calls of platform/system.h on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/system.h"
+
+namespace sys {
+
+namespace {
+
+int Fd(Handle h) { return static_cast<int>(h); }
+
+// The folder part of a path, for the calls that take a folder.
+std::string FolderOf(const std::string& path) {
+  const std::size_t start = fileNameStart(path);
+  if (start == 0) return ".";
+  if (start == 1) return "/";
+  return path.substr(0, start - 1);
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+// ---- opening and closing ------------------------------------------------------
+
+Handle openFile(const std::string& path, bool readWrite) {
+  const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return NO_HANDLE;
+  struct stat st;
+  // A folder opens read-only on Linux but is no file to read.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return NO_HANDLE;
+  }
+  return fd;
+}
+
+Handle createFile(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+bool closeFile(Handle h) { return ::close(Fd(h)) == 0; }
+
+// ---- reading and writing ------------------------------------------------------
+
+std::int64_t readAt(Handle h, std::int64_t pos, void* dst, std::size_t n) {
+  for (;;) {
+    const ssize_t r = ::pread(Fd(h), dst, n, static_cast<off_t>(pos));
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+std::int64_t writeAt(Handle h, std::int64_t pos, const void* src, std::size_t n) {
+  for (;;) {
+    const ssize_t r = ::pwrite(Fd(h), src, n, static_cast<off_t>(pos));
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+std::int64_t readNext(Handle h, void* dst, std::size_t n) {
+  for (;;) {
+    const ssize_t r = ::read(Fd(h), dst, n);
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+bool isRegular(Handle h) {
+  struct stat st;
+  return ::fstat(Fd(h), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::int64_t fileSize(Handle h) {
+  struct stat st;
+  if (::fstat(Fd(h), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool extendFile(Handle h, std::int64_t size) { return ::ftruncate(Fd(h), static_cast<off_t>(size)) == 0; }
+
+CopyResult copyRange(Handle from, std::int64_t& in, Handle to, std::int64_t& out, std::int64_t n) {
+  off_t inPos = static_cast<off_t>(in);
+  off_t outPos = static_cast<off_t>(out);
+  CopyResult result = CopyResult::Copied;
+  while (n > 0) {
+    const ssize_t r = ::copy_file_range(Fd(from), &inPos, Fd(to), &outPos, static_cast<std::size_t>(n), 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      result = CopyResult::Unsupported;
+      break;
+    }
+    if (r <= 0) {
+      result = CopyResult::Failed;
+      break;
+    }
+    n -= r;
+  }
+  in = inPos;
+  out = outPos;
+  return result;
+}
+
+bool flushFile(Handle h) { return ::fsync(Fd(h)) == 0; }
+
+// ---- files by name ------------------------------------------------------------
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::size_t fileNameStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// ---- the atomic writer's temporary file -----------------------------------------
+
+Handle createUnnamedBeside(const std::string& target) {
+  const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return NO_HANDLE;
+  // Naming it later goes through /proc; without /proc the caller uses a named file.
+  if (::access(DescriptorPath(fd).c_str(), F_OK) != 0) {
+    ::close(fd);
+    return NO_HANDLE;
+  }
+  return fd;
+}
+
+bool nameUnnamed(Handle h, const std::string& path) {
+  return ::linkat(AT_FDCWD, DescriptorPath(Fd(h)).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+Handle createTemporary(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+void inheritPermissions(Handle h, const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) ::fchmod(Fd(h), st.st_mode & 07777);
+}
+
+bool prepareToReplace(Handle, const std::string&) { return true; }
+
+bool replaceFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+void syncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// ---- texts and numbers --------------------------------------------------------
+
+namespace {
+
+// One converter per direction, opened on first use. iconv descriptors carry
+// shift state, so each call resets it and the calls are serialised.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool Run(std::string_view in, std::string& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out.clear();
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    out.reserve(in.size() * 2 + 4);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char buffer[1024];
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      std::size_t dstLeft = sizeof buffer;
+      const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buffer, static_cast<std::size_t>(dst - buffer));
+      // EILSEQ, or EINVAL for a sequence cut short at the end.
+      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    }
+    char* dst = buffer;
+    std::size_t dstLeft = sizeof buffer;
+    iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+  std::mutex mutex_;
+};
+
+locale_t CLocale() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+}  // namespace
+
+bool gbkToUtf8(std::string_view gbk, std::string& out) {
+  static Converter converter("UTF-8", "GBK");
+  return converter.Run(gbk, out);
+}
+
+bool utf8ToGbk(std::string_view utf8, std::string& out) {
+  static Converter converter("GBK", "UTF-8");
+  return converter.Run(utf8, out);
+}
+
+char userDecimalSeparator() {
+  locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) return '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, user);
+  const char separator = (radix != nullptr && std::strlen(radix) == 1) ? radix[0] : '.';
+  freelocale(user);
+  return separator;
+}
+
+double strtodC(const char* text) { return strtod_l(text, nullptr, CLocale()); }
+
+}  // namespace sys

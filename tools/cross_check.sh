@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Runs meshtool built for Linux and meshtool.exe under wine on the same
+# cases and compares, byte for byte, what each writes: standard output,
+# standard error, exit status and every file in the folder it ran in.
+#   tools/cross_check.sh LINUX_BUILD WINDOWS_BUILD
+# LINUX_BUILD holds meshtool and make_sample, WINDOWS_BUILD meshtool.exe and
+# its wine prefix (wine/). Both run in the same folder with the same relative
+# paths, so the messages that echo a path read the same. Prints the number
+# of cases; exits 1 when any differs.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+linux_build=$(realpath "$1")
+windows_build=$(realpath "$2")
+work=$windows_build/cross-check
+rm -rf "$work"
+mkdir -p "$work/inputs"
+
+# ---- inputs: the sample, generated archives, broken ones, real OBJ files ----
+inputs=$work/inputs
+cp "$repo/samples/sample.dat" "$inputs/sample.dat"
+mkdir -p "$inputs/seeds"
+"$linux_build/make_sample" --fuzz-seeds "$inputs/seeds"
+for size in 0 11 100 700 1000 2300 3000; do
+  head -c "$size" "$repo/samples/sample.dat" >"$inputs/cut_$size.dat"
+done
+mkdir -p "$work/obj" "$inputs/模型" "$inputs/folder.dat"
+for obj in "$repo"/tests/data/obj/*/*.obj; do
+  cp "$obj" "$work/obj/$(basename "$(dirname "$obj")")_$(basename "$obj")"
+done
+printf 'v 1 2 3\r\nv 1,5 0 0\r\n' >"$work/obj/bad_number.obj"
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 4/1\n' >"$work/obj/bad_index.obj"
+# Refusals with their advice, a summary of what changed, a file without faces.
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$work/obj/no_uv.obj"
+printf 'v 1e39 0 0\n' >"$work/obj/overflow.obj"
+printf 'v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nvt 0 0\ns 300\nf 2/1 3/1 4/1 5/1 6/1 1/1\nl 1 2\n' \
+  >"$work/obj/concave.obj"
+printf '# nothing\n' >"$work/obj/empty.obj"
+cp "$inputs/sample.dat" "$inputs/模型/炮塔.dat"
+cp "$repo/tests/data/obj/dialect/wing.obj" "$inputs/模型/机翼.obj"
+printf 'old' >"$inputs/existing.obj"
+
+# ---- the cases: meshtool's arguments, run in a copy of inputs/ -------------
+cases=()
+add() {
+  local IFS=$'\x1f'
+  cases+=("$*")
+}
+
+add
+add --help
+add --version
+add -h
+add -V
+add frobnicate
+add help
+add help swap
+add help frobnicate
+add swap -h
+add chunks sample.dat extra
+mapfile -t generated < <(cd "$inputs" && ls seeds/*.dat cut_*.dat)
+for archive in sample.dat "${generated[@]}" 模型/炮塔.dat; do
+  add chunks "$archive"
+  add meshes "$archive"
+  add placements "$archive"
+  add inspect "$archive" 0
+  add export "$archive" out.obj
+  add export "$archive" - --correct
+done
+for command in chunks meshes placements; do
+  add "$command" absent.dat
+  add "$command" folder.dat
+  add "$command"
+done
+add inspect sample.dat 3
+add inspect sample.dat 4
+add inspect sample.dat -1
+add inspect sample.dat first
+add export sample.dat existing.obj
+add export seeds/fragment.dat existing.obj
+add export sample.dat no_folder/out.obj
+add export sample.dat folder.dat
+add export sample.dat out.obj --fix
+add export absent.dat out.obj
+add export sample.dat 模型/导出.obj
+add export 模型/缺少.dat out.obj
+wing=(0 0 1.5 0 0 0 1 0 0 0 0 5 0 1 0)
+add place sample.dat 1 "${wing[@]}"
+add place 模型/炮塔.dat 2 "${wing[@]}"
+add place sample.dat 4 "${wing[@]}"
+add place sample.dat x "${wing[@]}"
+add place sample.dat 1 0 0 1,5 0 0 0 1 0 0 0 0 5 0 1 0
+add place sample.dat 1 0 0 1e39 0 0 0 1 0 0 0 0 5 0 1 0
+add place sample.dat 1 "${wing[@]:1}"
+add place absent.dat 0 "${wing[@]}"
+mapfile -t objs < <(cd "$work/obj" && ls)
+for obj in "${objs[@]}"; do
+  add swap sample.dat "obj/$obj" out.dat
+done
+add swap seeds/one_mesh_tmap.dat obj/dialect_wing.obj out.dat
+add swap seeds/fragment.dat obj/dialect_wing.obj out.dat
+add swap cut_2300.dat obj/dialect_wing.obj out.dat
+add swap sample.dat obj/dialect_wing.obj sample.dat
+add swap sample.dat obj/dialect_wing.obj ./sample.dat
+add swap sample.dat obj/dialect_wing.obj existing.obj
+add swap sample.dat obj/dialect_wing.obj folder.dat
+add swap sample.dat obj/absent.obj out.dat
+add swap absent.dat obj/dialect_wing.obj out.dat
+add swap 模型/炮塔.dat 模型/机翼.obj 模型/新.dat
+add swap sample.dat obj/dialect_wing.obj
+
+# ---- run and compare ------------------------------------------------------------
+export WINEPREFIX=$windows_build/wine WINEDEBUG=-all
+run() {  # run DIR SIDE ARGS...: one run in DIR/run, a fresh copy of the inputs
+  local dir=$1 side=$2
+  shift 2
+  rm -rf "$dir/run"
+  cp -a "$inputs" "$dir/run"
+  # The OBJ files are only read: hard links instead of copies, for speed (a
+  # run that changed one would show in the comparison of its files).
+  cp -al "$work/obj" "$dir/run/obj"
+  local status=0
+  if [ "$side" = linux ]; then
+    (cd "$dir/run" && "$linux_build/meshtool" "$@" >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
+  else
+    (cd "$dir/run" && "$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe" "$@" \
+      >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
+  fi
+  echo "$status" >"$dir/$side.status"
+  rm -rf "$dir/$side.files"
+  mv "$dir/run" "$dir/$side.files"
+}
+
+# Worker WORKER of WORKERS takes every WORKERS-th case, in a folder of its own;
+# writes the number of differences it found to that folder's "failed".
+check_cases() {
+  local worker=$1 workers=$2 failed=0 i part args
+  local dir=$work/worker$worker
+  mkdir -p "$dir"
+  for ((i = worker; i < ${#cases[@]}; i += workers)); do
+    IFS=$'\x1f' read -r -a args <<<"${cases[i]}" || args=()
+    run "$dir" linux "${args[@]}"
+    run "$dir" windows "${args[@]}"
+    for part in status out err; do
+      if ! cmp -s "$dir/linux.$part" "$dir/windows.$part"; then
+        echo "cross-check: meshtool ${args[*]}: standard $part differs" >&2
+        diff <(cat -A "$dir/linux.$part") <(cat -A "$dir/windows.$part") | head -n 6 >&2 || true
+        failed=$((failed + 1))
+      fi
+    done
+    if ! diff -r "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
+      echo "cross-check: meshtool ${args[*]}: the files differ" >&2
+      head -n 6 "$dir/files.diff" >&2
+      failed=$((failed + 1))
+    fi
+  done
+  echo "$failed" >"$dir/failed"
+}
+
+workers=$(nproc)
+for ((w = 0; w < workers; w++)); do
+  check_cases "$w" "$workers" &
+done
+wait
+failed=0
+for ((w = 0; w < workers; w++)); do
+  failed=$((failed + $(cat "$work/worker$w/failed")))
+done
+echo "cross-check: ${#cases[@]} cases, meshtool and meshtool.exe under wine, $failed differences"
+[ "$failed" -eq 0 ]
