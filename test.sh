@@ -5,6 +5,7 @@
 #     same tests again, window tests included, then each fuzz target for a
 #     short bounded time with a fixed seed. Any sanitizer report fails the run;
 #  3. build-win/ (MinGW-w64, the programs run under wine): the unit tests,
+#     the window tests, the window programs driven by real clicks and typing,
 #     meshtool.exe against build/meshtool on the same cases, byte for byte,
 #     and the DLLs each program imports.
 set -euo pipefail

@@ -11,7 +11,8 @@
 namespace archive {
 
 File openArchive(const std::string& nativePath, File::Mode mode) {
-  File file = File::Open(nativePath, mode);
+  // A FIFO would wait here for a writer before its type could be checked.
+  File file = File::OpenWithoutWaiting(nativePath, mode);
   if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
   if (!file.IsRegular()) throw EFileError(Format(msg::kNotRegularFile, NativeToGbk(nativePath)));
   return file;

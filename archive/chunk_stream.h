@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "archive/byte_order.h"
 #include "platform/file.h"
@@ -117,8 +118,8 @@ class BodyReader {
 
   // Copies the bytes from pos on that lie inside the body, up to n, into dst
   // and zero-fills the rest of dst. Returns the count copied: n, or fewer
-  // when the body or the file ends first or a read fails; 0 when pos lies
-  // outside the body.
+  // when the body or the file ends first; 0 when pos lies outside the body.
+  // A read that fails throws (File::ReadAt).
   std::size_t read(std::int64_t pos, void* dst, std::size_t n);
 
   // A little-endian number wholly inside the body; false, leaving value as
@@ -140,10 +141,17 @@ class BodyReader {
 // - A chunk whose body runs past the end of the file (a length of 2^31 or
 //   more included) is visited and is the last one.
 // - A trailing fragment shorter than a header is not visited.
+// - A read that fails throws EReadError (File::ReadAt): it is never taken
+//   for the end of the file.
 // Returns the number of chunks visited.
 template <class Visitor>
-std::int32_t walkChunks(File& file, Visitor&& visitor) {
-  const std::int64_t size = file.Size();
+std::int32_t walkChunks(File& file, Visitor&& visitor);
+
+// The same walk over the first `size` bytes of the file, the size the caller
+// took: a copy that must end where the walk ended takes it once, so that a
+// file changing size under it cannot make the two differ.
+template <class Visitor>
+std::int32_t walkChunks(File& file, std::int64_t size, Visitor&& visitor) {
   std::int64_t pos = 0;
   std::int32_t number = 0;
   while (pos < size) {
@@ -159,6 +167,11 @@ std::int32_t walkChunks(File& file, Visitor&& visitor) {
     pos = visit.bodyEnd();
   }
   return number;
+}
+
+template <class Visitor>
+std::int32_t walkChunks(File& file, Visitor&& visitor) {
+  return walkChunks(file, file.Size(), std::forward<Visitor>(visitor));
 }
 
 // A float triple in tool axis order.

@@ -78,10 +78,7 @@ bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tabl
 
   if (!readBlock(file, layout.uvStart, u, UV_SIZE, scratch)) return false;
   tables.uvs.resize(u);
-  for (std::size_t i = 0; i < u; ++i) {
-    const unsigned char* p = &scratch[i * UV_SIZE];
-    tables.uvs[i] = TexCoord{loadF32le(p), -loadF32le(p + 4)};
-  }
+  for (std::size_t i = 0; i < u; ++i) tables.uvs[i] = loadTexCoord(&scratch[i * UV_SIZE]);
 
   tables.normals.clear();
   if (layout.normalProbe != 0) {
@@ -92,11 +89,7 @@ bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tabl
 
   if (!readBlock(file, layout.faceStart, f, FACE_RECORD_SIZE, scratch)) return false;
   tables.faces.resize(f);
-  for (std::size_t i = 0; i < f; ++i) {
-    const unsigned char* p = &scratch[i * FACE_RECORD_SIZE];
-    tables.faces[i] = GeometryFace{loadU16le(p),     loadU16le(p + 2), loadU16le(p + 4), loadU16le(p + 6),
-                                   loadU16le(p + 8), loadU16le(p + 10), p[12]};
-  }
+  for (std::size_t i = 0; i < f; ++i) tables.faces[i] = loadFace(&scratch[i * FACE_RECORD_SIZE]);
   return true;
 }
 

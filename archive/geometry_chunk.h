@@ -89,10 +89,39 @@ struct TexCoord {
   float u = 0, v = 0;
 };
 
+// One record of a block, as readGeometry takes it.
+inline TexCoord loadTexCoord(const unsigned char* p) { return TexCoord{loadF32le(p), -loadF32le(p + 4)}; }
+inline GeometryFace loadFace(const unsigned char* p) {
+  return GeometryFace{
+      loadU16le(p), loadU16le(p + 2), loadU16le(p + 4), loadU16le(p + 6), loadU16le(p + 8), loadU16le(p + 10), p[12]};
+}
+
+// Reads the `count` records of `size` bytes at pos in pieces of at most
+// GEOMETRY_PIECE_BYTES (a record at least), and hands each piece, in order,
+// to piece(const unsigned char* records, std::size_t n); scratch holds one
+// piece at a time. So a block of any size is read with the memory of one
+// piece. False when a read came short (the file ended), after the pieces
+// before it were handed over.
+inline constexpr std::size_t GEOMETRY_PIECE_BYTES = 1 << 20;
+template <class Piece>
+bool readRecordPieces(File& file, std::int64_t pos, std::uint64_t count, std::size_t size,
+                      std::vector<unsigned char>& scratch, Piece&& piece) {
+  const std::uint64_t perPiece = GEOMETRY_PIECE_BYTES / size > 0 ? GEOMETRY_PIECE_BYTES / size : 1;
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(count < perPiece ? count : perPiece);
+    scratch.resize(n * size);
+    if (!file.ReadExact(pos, scratch.data(), scratch.size())) return false;
+    piece(static_cast<const unsigned char*>(scratch.data()), n);
+    pos += static_cast<std::int64_t>(n * size);
+    count -= n;
+  }
+  return true;
+}
+
 struct GeometryTables {
-  std::vector<Triple> vertices;  // V, tool axis order
-  std::vector<Triple> normals;   // V when a probe found "NORM", else empty
-  std::vector<TexCoord> uvs;     // U
+  std::vector<Triple> vertices;     // V, tool axis order
+  std::vector<Triple> normals;      // V when a probe found "NORM", else empty
+  std::vector<TexCoord> uvs;        // U
   std::vector<GeometryFace> faces;  // F, record order
 };
 

@@ -27,7 +27,7 @@ TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
   BorderStyle = bsSingle;
   BorderIcons = {biSystemMenu, biMinimize};
   Color = clBtnFace;
-  Font = {"MS Reference Sans Serif", -11, DEFAULT_CHARSET};
+  Font = {"MS Reference Sans Serif", -11, fcDefault};
 
   ListBox1 = Add<TListBox>("ListBox1");
   ListBox1->SetBounds(16, 16, 137, 257);

@@ -7,5 +7,8 @@ namespace meshpose_msg {
 
 // The write-back found the archive changed since its open.
 inline constexpr const char* kArchiveChanged = "The archive %s has changed since it was opened; open it again";
+// Another program's write-back was writing the archive at that moment.
+inline constexpr const char* kArchiveBusy =
+    "The archive %s is being written by another program; open it again once that is done";
 
 }  // namespace meshpose_msg

@@ -39,30 +39,21 @@ void SetTriple(PlacementValues& v, std::size_t i, const archive::Triple& t) {
   v[i + 2] = t.z;
 }
 
-// The bytes of one record that the write-back overwrites, as the archive
-// held them: the two placement triples and the three matrix rows (each row
-// apart, as writeMatrix writes them).
-struct RecordBytes {
-  static constexpr std::size_t PLACEMENT_SIZE = 24, ROW_SIZE = 12;
-  unsigned char placement[PLACEMENT_SIZE];
-  unsigned char rows[3][ROW_SIZE];
-};
-
-bool ReadRecordBytes(File& archiveFile, const PlacementRecord& r, RecordBytes& bytes) {
-  bool complete = archiveFile.ReadExact(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
+bool ReadRecordBytes(File& archiveFile, const PlacementRecord& r, PlacementBytes& bytes) {
+  bool complete = archiveFile.ReadExact(r.placementPos, bytes.placement, PlacementBytes::PLACEMENT_SIZE);
   for (std::size_t row = 0; row < 3; ++row)
-    complete = complete &&
-               archiveFile.ReadExact(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row),
-                                     bytes.rows[row], RecordBytes::ROW_SIZE);
+    complete =
+        complete && archiveFile.ReadExact(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row),
+                                          bytes.rows[row], PlacementBytes::ROW_SIZE);
   return complete;
 }
 
 // Best effort: a write that just failed may fail again.
-void RestoreRecordBytes(File& archiveFile, const PlacementRecord& r, const RecordBytes& bytes) {
-  archiveFile.WriteAt(r.placementPos, bytes.placement, RecordBytes::PLACEMENT_SIZE);
+void RestoreRecordBytes(File& archiveFile, const PlacementRecord& r, const PlacementBytes& bytes) {
+  archiveFile.WriteAt(r.placementPos, bytes.placement, PlacementBytes::PLACEMENT_SIZE);
   for (std::size_t row = 0; row < 3; ++row)
     archiveFile.WriteAt(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row), bytes.rows[row],
-                        RecordBytes::ROW_SIZE);
+                        PlacementBytes::ROW_SIZE);
 }
 
 }  // namespace
@@ -90,6 +81,7 @@ void ScanChunk(File& file, const archive::ChunkVisit& visit, PlacementScan& scan
     scan.scanState = 2;
   } else if (archive::isNameAnySubtype(h) && scan.scanState == 2) {
     record.name = archive::readName(file, visit.bodyOffset, h.length, MESHPOSE_NAME_CAPACITY);
+    ReadRecordBytes(file, record, record.opened);
     scan.records.push_back(std::move(record));
     record = PlacementRecord{};
     scan.scanState = 0;
@@ -135,14 +127,26 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 
 // ---- write-back -------------------------------------------------------------------
 
-void WriteBackPlacements(File& archiveFile, const PlacementTable& table) {
+void WriteBackPlacements(File& archiveFile, PlacementTable& table) {
   if (table.records.empty()) return;
   const std::string& path = table.archivePath;
   // The recorded positions are only meaningful for the archive as it was
   // scanned: check everything before the first write, so a changed archive
   // is left as it is. The bytes about to be overwritten are kept, so that a
   // write failing part-way can put back the records written before it.
-  std::vector<RecordBytes> before(table.records.size());
+  std::vector<PlacementBytes> before(table.records.size());
+  // Another write-back between this one's check and its flush could not be
+  // seen by the check.
+  const File::Lock lock = archiveFile.TryLock();
+  if (lock == File::Lock::Busy) throw EDataError(Format(meshpose_msg::kArchiveBusy, NativeToGbk(path)));
+  // A filesystem without locks still gets the check below.
+  struct Unlock {
+    File& file;
+    bool taken;
+    ~Unlock() {
+      if (taken) file.Unlock();
+    }
+  } unlock{archiveFile, lock == File::Lock::Taken};
   bool unchanged = archiveFile.Size() == table.archiveSize;
   for (std::size_t i = 0; unchanged && i < table.records.size(); ++i) {
     const PlacementRecord& r = table.records[i];
@@ -150,7 +154,8 @@ void WriteBackPlacements(File& archiveFile, const PlacementTable& table) {
     unchanged = archive::readChunkHeader(archiveFile, PlacementHeaderOffset(r), placement) &&
                 SameHeader(placement, r.placementHeader) &&
                 archive::readChunkHeader(archiveFile, MatrixHeaderOffset(r), matrix) &&
-                SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archiveFile, r, before[i]);
+                SameHeader(matrix, r.matrixHeader) && ReadRecordBytes(archiveFile, r, before[i]) &&
+                before[i] == r.opened;
   }
   if (!unchanged) throw EDataError(Format(meshpose_msg::kArchiveChanged, NativeToGbk(path)));
 
@@ -168,9 +173,12 @@ void WriteBackPlacements(File& archiveFile, const PlacementTable& table) {
     }
   }
   if (!archiveFile.Sync()) throw EWriteError(path, errno);
+  // What the archive holds now is what the next write-back from this open
+  // must find.
+  for (PlacementRecord& r : table.records) ReadRecordBytes(archiveFile, r, r.opened);
 }
 
-void WriteBackPlacements(const PlacementTable& table) {
+void WriteBackPlacements(PlacementTable& table) {
   if (table.records.empty()) return;
   File file = archive::openArchive(table.archivePath, File::Mode::ReadWrite);
   WriteBackPlacements(file, table);

@@ -33,6 +33,16 @@ inline constexpr std::size_t MESHPOSE_NAME_CAPACITY = 28;
 using PlacementValues = std::array<float, PLACEMENT_VALUE_COUNT>;
 using PlacementTexts = std::array<std::string, PLACEMENT_VALUE_COUNT>;
 
+// The bytes of one record that the write-back overwrites: the two placement
+// triples and the three matrix rows (without the 4 bytes after each row).
+struct PlacementBytes {
+  static constexpr std::size_t PLACEMENT_SIZE = 24, ROW_SIZE = 12;
+  unsigned char placement[PLACEMENT_SIZE] = {};
+  unsigned char rows[3][ROW_SIZE] = {};
+
+  bool operator==(const PlacementBytes&) const = default;
+};
+
 struct PlacementRecord {
   std::int64_t placementPos = 0;  // placement chunk's bodyOffset + 26: the first of six numbers
   std::int64_t matrixPos = 0;     // matrix chunk's bodyOffset + 8: the first matrix number
@@ -43,6 +53,9 @@ struct PlacementRecord {
   // can tell whether the archive still holds them.
   archive::ChunkHeader placementHeader;
   archive::ChunkHeader matrixHeader;
+  // The bytes that the write-back will overwrite, as the open read them: the
+  // write-back goes ahead only while the archive still holds them.
+  PlacementBytes opened;
 };
 
 struct PlacementTable {
@@ -102,19 +115,26 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 // 0, 2, 1, 3, 5, 4 at placementPos; the three matrix rows at matrixPos,
 // stepping over the 4 bytes after each), then flushes the file to the disk.
 // Nothing is written and nothing is opened when the table has no records.
-// Before writing anything it checks that the archive still has the size and,
-// at every recorded position, the chunk headers that the open found; when
-// not, it writes nothing and throws EDataError
+// It holds the archive's write-back lock (File::TryLock) from its check to
+// its flush, so that two write-backs never interleave; when another one
+// holds it, it writes nothing and throws EDataError
+// (meshpose_msg::kArchiveBusy) at once. Before writing anything it checks
+// that the archive still has the size, at every recorded position the chunk
+// headers, and every byte it is about to overwrite as the open read them
+// (PlacementRecord::opened); when not, someone has changed the archive since
+// the open (another write-back, say) and writing every record from this
+// open would undo that change: it writes nothing and throws EDataError
 // (meshpose_msg::kArchiveChanged: open the archive again). Throws EFOpenError
 // when the archive cannot be opened for reading and writing, and EFileError
 // "Cannot write file %s (reason)" when a write or the flush fails. A write
 // that fails part-way puts back the bytes of the records written before it
 // (as far as the disk lets it), so the archive is left as it was. Returning
-// means every byte is on the disk.
-void WriteBackPlacements(const PlacementTable& table);
+// means every byte is on the disk, and the records' `opened` bytes are what
+// it wrote, so that the next write-back from the same open goes ahead.
+void WriteBackPlacements(PlacementTable& table);
 // The same into an archive the caller opened; archiveFile must be the file at
 // table.archivePath (its path names it in the messages).
-void WriteBackPlacements(File& archiveFile, const PlacementTable& table);
+void WriteBackPlacements(File& archiveFile, PlacementTable& table);
 
 // ---- meshtool ----------------------------------------------------------------
 

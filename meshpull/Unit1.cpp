@@ -22,8 +22,8 @@ TForm1::TForm1() {
   BorderStyle = bsDialog;
   BorderIcons = {biSystemMenu, biMinimize};
   Color = clBtnFace;
-  Font = {"MS Reference Sans Serif", -11, ANSI_CHARSET};
-  const TFont buttonFont{BUTTON_FONT, -12, GB2312_CHARSET};
+  Font = {"MS Reference Sans Serif", -11, fcAnsi};
+  const TFont buttonFont{BUTTON_FONT, -12, fcGB2312};
 
   Memo1 = Add<TMemo>("Memo1");
   Memo1->SetBounds(176, 24, 497, 369);

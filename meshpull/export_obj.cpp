@@ -141,7 +141,9 @@ void PutNameLine(ObjText& text, const char (&keyword)[3], const std::string& nam
 // Everything that lives for one run.
 struct ExportRun {
   ObjText text;
-  archive::GeometryTables tables;  // refilled for every mesh
+  // One piece of a block at a time (archive::readRecordPieces): the blocks
+  // are streamed into the text, so memory does not grow with a mesh.
+  std::vector<unsigned char> scratch;
   std::int64_t vertexBase = 1;
   std::int64_t uvBase = 1;
   int maxSmoothingGroup = 0;  // never reset between meshes
@@ -158,8 +160,10 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
                 ObjNames names) {
   namespace gbk = meshpull_text;
   const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
-  if (!layout.readable || !archive::readGeometry(archiveFile, layout, run.tables))
-    throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name));
+  // A block that comes short can only be one of a file that became shorter
+  // since its layout was taken; the text so far is then incomplete.
+  const auto unreadable = [&] { throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name)); };
+  if (!layout.readable) unreadable();
 
   ReportProgress(events, gbk::PROGRESS_VERTICES);
   ReportProgress(events, gbk::PROGRESS_FACES);
@@ -169,40 +173,56 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
   if (layout.normalProbe == 2) ReportProgress(events, gbk::PROGRESS_NORMALS_2);
 
   ObjText& text = run.text;
-  const archive::GeometryTables& tables = run.tables;
-  const std::uint64_t v = layout.vertexCount, u = layout.uvCount;
+  const std::uint64_t v = layout.vertexCount, u = layout.uvCount, f = layout.faceCount;
   const std::string name = ObjMeshName(mesh.name, names.utf8Names);
   // The object starts where the mesh does, as modelling programs write it.
   if (names.objects) PutNameLine(text, "o ", name);
 
-  for (archive::Triple position : tables.vertices) {
-    if (correct) {
-      position.x = ShiftedCoordinate(position.x, mesh.offsetX);
-      position.y = ShiftedCoordinate(position.y, mesh.offsetY);
-      position.z = ShiftedCoordinate(position.z, mesh.offsetZ);
-    }
-    char* out = text.Line();
-    *out++ = 'v';
-    *out++ = ' ';
-    text.Commit(PutTriple(out, position));
-  }
+  if (!archive::readRecordPieces(archiveFile, layout.vertexStart, v, archive::VERTEX_SIZE, run.scratch,
+                                 [&](const unsigned char* records, std::size_t n) {
+                                   for (std::size_t i = 0; i < n; ++i) {
+                                     archive::Triple position =
+                                         archive::loadStoredTriple(records + i * archive::VERTEX_SIZE);
+                                     if (correct) {
+                                       position.x = ShiftedCoordinate(position.x, mesh.offsetX);
+                                       position.y = ShiftedCoordinate(position.y, mesh.offsetY);
+                                       position.z = ShiftedCoordinate(position.z, mesh.offsetZ);
+                                     }
+                                     char* out = text.Line();
+                                     *out++ = 'v';
+                                     *out++ = ' ';
+                                     text.Commit(PutTriple(out, position));
+                                   }
+                                 }))
+    unreadable();
   PutCountComment(text, v, gbk::OBJ_COMMENT_VERTICES);
 
-  for (const archive::TexCoord& uv : tables.uvs) {
-    char* out = PutLiteral(text.Line(), "vt ");
-    out = PutFloat(out, uv.u);
-    *out++ = ' ';
-    out = PutFloat(out, uv.v);
-    text.Commit(EndLine(out));
-  }
+  if (!archive::readRecordPieces(archiveFile, layout.uvStart, u, archive::UV_SIZE, run.scratch,
+                                 [&](const unsigned char* records, std::size_t n) {
+                                   for (std::size_t i = 0; i < n; ++i) {
+                                     const archive::TexCoord uv = archive::loadTexCoord(records + i * archive::UV_SIZE);
+                                     char* out = PutLiteral(text.Line(), "vt ");
+                                     out = PutFloat(out, uv.u);
+                                     *out++ = ' ';
+                                     out = PutFloat(out, uv.v);
+                                     text.Commit(EndLine(out));
+                                   }
+                                 }))
+    unreadable();
   PutCountComment(text, u, gbk::OBJ_COMMENT_UVS);
 
   // Without a located NORM block every vertex still gets a normal line, so
   // that normal numbers stay equal to vertex numbers in later meshes.
   if (layout.normalProbe == 0) {
     for (std::uint64_t i = 0; i < v; ++i) text.Commit(EndLine(PutLiteral(text.Line(), "vn 0 0 0")));
-  } else {
-    for (const archive::Triple& normal : tables.normals) text.Commit(PutTriple(PutLiteral(text.Line(), "vn "), normal));
+  } else if (!archive::readRecordPieces(archiveFile, layout.normalStart, v, archive::NORMAL_SIZE, run.scratch,
+                                        [&](const unsigned char* records, std::size_t n) {
+                                          for (std::size_t i = 0; i < n; ++i)
+                                            text.Commit(PutTriple(
+                                                PutLiteral(text.Line(), "vn "),
+                                                archive::loadStoredTriple(records + i * archive::NORMAL_SIZE)));
+                                        })) {
+    unreadable();
   }
   PutCountComment(text, v, gbk::OBJ_COMMENT_NORMALS);
 
@@ -211,23 +231,31 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
   const std::uint64_t vertexBase = static_cast<std::uint64_t>(run.vertexBase);
   const std::uint64_t uvBase = static_cast<std::uint64_t>(run.uvBase);
   int previousGroup = -1;  // no face yet: the first face always gets its "s" line
-  for (const archive::GeometryFace& face : tables.faces) {
-    const int group = face.smoothingGroup;
-    if (group > run.maxSmoothingGroup) run.maxSmoothingGroup = group;
-    char* out = text.Line();
-    if (group != previousGroup) {
-      out = PutLiteral(out, "s ");
-      out = EndLine(PutDecimal(out, static_cast<std::uint64_t>(group) + 1));
-      previousGroup = group;
+  const auto putFaces = [&](const unsigned char* records, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const archive::GeometryFace face = archive::loadFace(records + i * archive::FACE_RECORD_SIZE);
+      const int group = face.smoothingGroup;
+      if (group > run.maxSmoothingGroup) run.maxSmoothingGroup = group;
+      char* out = text.Line();
+      if (group != previousGroup) {
+        out = PutLiteral(out, "s ");
+        out = EndLine(PutDecimal(out, static_cast<std::uint64_t>(group) + 1));
+        previousGroup = group;
+      }
+      out = PutLiteral(out, "f ");
+      out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex1),
+                      uvBase + static_cast<std::uint32_t>(face.uv1));
+      *out++ = ' ';
+      out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex2),
+                      uvBase + static_cast<std::uint32_t>(face.uv2));
+      *out++ = ' ';
+      out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex3),
+                      uvBase + static_cast<std::uint32_t>(face.uv3));
+      text.Commit(EndLine(out));
     }
-    out = PutLiteral(out, "f ");
-    out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex1), uvBase + static_cast<std::uint32_t>(face.uv1));
-    *out++ = ' ';
-    out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex2), uvBase + static_cast<std::uint32_t>(face.uv2));
-    *out++ = ' ';
-    out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex3), uvBase + static_cast<std::uint32_t>(face.uv3));
-    text.Commit(EndLine(out));
-  }
+  };
+  if (!archive::readRecordPieces(archiveFile, layout.faceStart, f, archive::FACE_RECORD_SIZE, run.scratch, putFaces))
+    unreadable();
 
   if (events.progressLine) events.progressLine(IntToStr(run.maxSmoothingGroup));
   run.vertexBase += static_cast<std::int64_t>(v);
@@ -237,7 +265,7 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
   run.summary.meshes += 1;
   run.summary.vertices += static_cast<std::int64_t>(v);
   run.summary.uvs += static_cast<std::int64_t>(u);
-  run.summary.faces += static_cast<std::int64_t>(tables.faces.size());
+  run.summary.faces += static_cast<std::int64_t>(f);
 }
 
 }  // namespace
@@ -273,9 +301,8 @@ ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const Me
   if (meshes.empty()) return ExportSummary{};
   File source = archive::openArchive(archivePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);
-  const ExportSummary summary =
-      WriteObj(source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events,
-                                          names);
+  const ExportSummary summary = WriteObj(
+      source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events, names);
   output.Commit();
   return summary;
 }

@@ -33,9 +33,12 @@
 // (in both lines) decoded from GBK to UTF-8, bytes that do not decode as
 // U+FFFD, for programs that expect UTF-8.
 //
-// The export runs in one pass over the meshes: one set of geometry tables is
-// refilled for every mesh, and the text goes through one buffer of
-// OBJ_OUTPUT_BUFFER_SIZE bytes, so memory does not grow with the archive.
+// The export runs in one pass over the meshes: each block of a mesh is read
+// from the archive in pieces of archive::GEOMETRY_PIECE_BYTES as its lines
+// are written (a face line needs only its own record, a smoothing-group
+// line only the face before it), and the text goes through one buffer of
+// OBJ_OUTPUT_BUFFER_SIZE bytes, so memory grows neither with the archive
+// nor with a mesh.
 // meshpull's save button and `meshtool export` both run ExportObjToFile.
 #pragma once
 

@@ -39,8 +39,8 @@ TForm1::TForm1() {
   BorderStyle = bsSingle;
   BorderIcons = {biSystemMenu, biMinimize};
   Color = clBtnFace;
-  Font = {"MS Sans Serif", -11, DEFAULT_CHARSET};
-  const TFont controlFont{"MS Reference Sans Serif", -11, DEFAULT_CHARSET};
+  Font = {"MS Sans Serif", -11, fcDefault};
+  const TFont controlFont{"MS Reference Sans Serif", -11, fcDefault};
 
   Label2 = Add<TLabel>("Label2");
   Label2->SetBounds(8, 8, 57, 23);

@@ -585,6 +585,11 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
   return p;
 }
 
+// The UTF-8 byte-order mark that some editors put at the start of a text
+// file. It is no part of the first line: left there, it would make the first
+// "v" an unknown keyword and drop that vertex.
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 }  // namespace
 
 const TokenRules& ObjLineRules() { return LineRules(); }
@@ -607,6 +612,7 @@ ObjTables::ObjTables() {
 }
 
 void ReadObjText(std::string_view text, ObjTables& tables) {
+  if (text.starts_with(UTF8_BYTE_ORDER_MARK)) text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
   BeginObjRead(static_cast<std::int64_t>(text.size()), tables);
   bool pendingCr = false;
   InterpretLines(text.data(), text.data() + text.size(), true, pendingCr, tables);
@@ -620,6 +626,7 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
   std::vector<char> buffer(OBJ_READ_BLOCK);
   std::size_t kept = 0;  // bytes of an incomplete line at the start of the buffer
   bool pendingCr = false;
+  bool atStart = true;
   for (;;) {
     if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
     // Read in order, not at positions: the file may be a pipe.
@@ -631,6 +638,16 @@ void ReadObjFile(const std::string& nativePath, ObjTables& tables) {
     const bool last = got == 0;
     const char* begin = buffer.data();
     const char* end = begin + kept + got;
+    if (atStart) {
+      const std::string_view head(begin, static_cast<std::size_t>(end - begin));
+      // A pipe may hand the mark over in pieces: wait until it is whole.
+      if (!last && head.size() < UTF8_BYTE_ORDER_MARK.size() && UTF8_BYTE_ORDER_MARK.starts_with(head)) {
+        kept = head.size();
+        continue;
+      }
+      if (head.starts_with(UTF8_BYTE_ORDER_MARK)) begin += UTF8_BYTE_ORDER_MARK.size();
+      atStart = false;
+    }
     const char* rest = InterpretLines(begin, end, last, pendingCr, tables);
     if (last) break;
     kept = static_cast<std::size_t>(end - rest);

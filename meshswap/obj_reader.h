@@ -184,7 +184,9 @@ const TokenRules& ObjLineRules();
 bool OverflowsSingle(double value);
 
 // Reads the OBJ file at nativePath into tables, streaming it through a
-// buffer from start to end, so a pipe works as well as a file. Throws as
+// buffer from start to end, so a pipe works as well as a file. A UTF-8
+// byte-order mark at the very start of the file (or text) is skipped; one
+// anywhere else is an ordinary byte of its line. Throws as
 // listed above; a failure to read the file after it opened throws
 // EFileError "Cannot read file %s".
 void ReadObjFile(const std::string& nativePath, ObjTables& tables);

@@ -1,6 +1,7 @@
 #include "meshswap/rewrite.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
@@ -41,6 +42,10 @@ void CopyToOffset(RewriteRun& run, std::int64_t end) {
   run.copied = end;
 }
 
+[[noreturn]] void SourceShrank(const RewriteRun& run) {
+  throw EFileError(Format(msg::kFileShrank, NativeToGbk(run.sourcePath)));
+}
+
 [[noreturn]] void ChunkPastEnd(const RewriteRun& run, std::int32_t chunkNumber, std::int64_t headerOffset) {
   throw EDataError(Format(meshswap_msg::kChunkPastEnd, chunkNumber, headerOffset, NativeToGbk(run.sourcePath)));
 }
@@ -54,8 +59,13 @@ void ReplaceGeometry(RewriteRun& run, const archive::ChunkVisit& visit, const Ob
   // The new length field, the chunk's own head, then the new body.
   std::vector<unsigned char> bytes(archive::CHUNK_LENGTH_FIELD_SIZE + archive::GEOMETRY_HEAD_SIZE);
   storeU32le(bytes.data(), length);
-  // A head cut short by the end of the file reads as zeros.
-  run.source.ReadAt(visit.bodyOffset, bytes.data() + archive::CHUNK_LENGTH_FIELD_SIZE, archive::GEOMETRY_HEAD_SIZE);
+  // A head cut short by the end of the file reads as zeros; one cut short by
+  // a file that has since become shorter is refused.
+  const std::size_t headInFile =
+      static_cast<std::size_t>(std::min(archive::GEOMETRY_HEAD_SIZE, visit.fileSize - visit.bodyOffset));
+  if (run.source.ReadAt(visit.bodyOffset, bytes.data() + archive::CHUNK_LENGTH_FIELD_SIZE,
+                        archive::GEOMETRY_HEAD_SIZE) < headInFile)
+    SourceShrank(run);
   WriteGeometryBody(tables, rebuild, uvs, bytes);
   run.output.Write(bytes.data(), bytes.size());
   run.copied = visit.bodyEnd();
@@ -72,16 +82,23 @@ MeshRebuild WholeFile(const ObjTables& tables) {
 // n-th geometry chunk (from 1); whatever it does not write is copied.
 template <class OnGeometry>
 std::int32_t CopyChunks(RewriteRun& run, OnGeometry&& onGeometry) {
+  // The copy ends where the walk ends, at the size taken once here; every
+  // byte up to it must arrive (AtomicFileWriter::CopyFrom).
+  const std::int64_t size = run.source.Size();
+  if (size < 0) throw EReadError(run.sourcePath, errno);
   std::int32_t geometryChunks = 0;
   std::int64_t walkEnd = 0;
-  const std::int32_t chunks = archive::walkChunks(run.source, [&](const archive::ChunkVisit& visit) {
+  const std::int32_t chunks = archive::walkChunks(run.source, size, [&](const archive::ChunkVisit& visit) {
     if (visit.runsPastEnd()) ChunkPastEnd(run, visit.chunkNumber, visit.headerOffset);
     walkEnd = visit.bodyEnd();
     if (archive::isGeometry(visit.header)) onGeometry(visit, ++geometryChunks);
   });
-  const std::int64_t size = run.source.Size();
-  // The walk passes over a trailing piece too short for a chunk header.
-  if (walkEnd < size) ChunkPastEnd(run, chunks + 1, walkEnd);
+  // The walk passes over a trailing piece too short for a chunk header, and
+  // stops early when the file has become shorter since the size was taken.
+  if (walkEnd < size) {
+    if (run.source.Size() < size) SourceShrank(run);
+    ChunkPastEnd(run, chunks + 1, walkEnd);
+  }
   CopyToOffset(run, size);
   return geometryChunks;
 }
@@ -104,8 +121,7 @@ void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit) {
   };
   if (length < VERTICES_OFFSET) refuse(meshswap_msg::kGeometryTooShort);
   unsigned char countBytes[4];
-  if (!run.source.ReadExact(visit.bodyOffset + VERTEX_COUNT_OFFSET, countBytes, sizeof countBytes))
-    throw EFileError(Format(msg::kCannotRead, NativeToGbk(run.sourcePath)));
+  if (!run.source.ReadExact(visit.bodyOffset + VERTEX_COUNT_OFFSET, countBytes, sizeof countBytes)) SourceShrank(run);
   const std::int64_t vertexCount = archive::loadU32le(countBytes);
   const std::int64_t vertexBytes = archive::VERTEX_SIZE * vertexCount;
   if (vertexBytes > length - VERTICES_OFFSET) refuse(meshswap_msg::kVerticesPastChunk, vertexCount);

@@ -66,8 +66,10 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
 // Throws EDataError when a chunk (or a trailing piece shorter than a chunk
 // header) runs past the end of the source, or when a later geometry chunk's
 // length cannot hold its head, vertexCount and V vertices; EFileError when
-// reading or writing fails. The output is then incomplete and must not be
-// committed.
+// reading or writing fails, when the source's size cannot be taken, and
+// (msg::kFileShrank) when the source became shorter than its size at the
+// start before every byte up to it was copied. The output is then
+// incomplete and must not be committed.
 // Returns the number of geometry chunks in the source.
 std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
                             const ObjTables& tables);

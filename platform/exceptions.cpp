@@ -54,6 +54,9 @@ EFCreateError::EFCreateError(const std::string& nativePath, int reason)
 EWriteError::EWriteError(const std::string& nativePath, int error)
     : EFileError(Format(msg::kCannotWrite, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
 
+EReadError::EReadError(const std::string& nativePath, int error)
+    : EFileError(Format(msg::kCannotRead, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
+
 std::string MessageWithFullStop(std::string_view message) {
   std::string out(message);
   if (!out.empty() && static_cast<unsigned char>(out.back()) > '.') out.push_back('.');

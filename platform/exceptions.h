@@ -28,6 +28,8 @@ inline constexpr const char* kOverflow = "Floating point overflow";
 // Our own, for failures that the run-time library would have passed over.
 inline constexpr const char* kCannotWrite = "Cannot write file %s";
 inline constexpr const char* kCannotRead = "Cannot read file %s";
+// A file that another program cut short while it was being read.
+inline constexpr const char* kFileShrank = "Cannot read file %s (it became shorter while it was read)";
 // An archive is walked by positions and read more than once: a pipe or a
 // device would read as an empty archive.
 inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";
@@ -124,6 +126,13 @@ class EFCreateError : public EFileError {
 class EWriteError : public EFileError {
  public:
   EWriteError(const std::string& nativePath, int error);
+};
+
+// "Cannot read file %s (reason)": a read that failed with the system error
+// `error` (never the end of the file, which is no error).
+class EReadError : public EFileError {
+ public:
+  EReadError(const std::string& nativePath, int error);
 };
 
 // Floating-point faults: an invalid operation (a signalling NaN, infinities

@@ -9,11 +9,13 @@
 
 #include "platform/exceptions.h"
 #include "platform/system.h"
+#include "platform/text_codec.h"
 
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, NO_HANDLE)),
+      path_(std::move(other.path_)),
       writePos_(other.writePos_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_),
@@ -23,6 +25,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, NO_HANDLE);
+    path_ = std::move(other.path_);
     writePos_ = other.writePos_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
@@ -32,31 +35,31 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::Open(const std::string& nativePath, Mode mode) {
-  return File(sys::openFile(nativePath, mode == Mode::ReadWrite));
+  return File(sys::openFile(nativePath, mode == Mode::ReadWrite), nativePath);
 }
 
-File File::Create(const std::string& nativePath) { return File(sys::createFile(nativePath)); }
+File File::OpenWithoutWaiting(const std::string& nativePath, Mode mode) {
+  return File(sys::openFileWithoutWaiting(nativePath, mode == Mode::ReadWrite), nativePath);
+}
 
-File File::Adopt(std::intptr_t handle) { return File(handle); }
+File File::Create(const std::string& nativePath) { return File(sys::createFile(nativePath), nativePath); }
+
+File File::Adopt(std::intptr_t handle) { return File(handle, std::string()); }
 
 bool File::IsRegular() const { return IsOpen() && sys::isRegular(handle_); }
 
 std::int64_t File::Size() const { return IsOpen() ? sys::fileSize(handle_) : -1; }
 
-namespace {
-
-// Reads until n bytes or the end of the file; returns the count.
-std::size_t ReadAll(sys::Handle h, std::int64_t pos, unsigned char* dst, std::size_t n) {
+std::size_t File::ReadAll(std::int64_t pos, unsigned char* dst, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
-    const std::int64_t r = sys::readAt(h, pos + static_cast<std::int64_t>(done), dst + done, n - done);
-    if (r <= 0) break;
+    const std::int64_t r = sys::readAt(handle_, pos + static_cast<std::int64_t>(done), dst + done, n - done);
+    if (r < 0) throw EReadError(path_, errno);
+    if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
   return done;
 }
-
-}  // namespace
 
 std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
   auto* out = static_cast<unsigned char*>(dst);
@@ -64,7 +67,7 @@ std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
   if (IsOpen() && pos >= 0) {
     if (n >= BUFFER_SIZE) {
       // Large reads go straight to the caller's memory.
-      done = ReadAll(handle_, pos, out, n);
+      done = ReadAll(pos, out, n);
     } else {
       while (done < n) {
         std::int64_t at = pos + static_cast<std::int64_t>(done);
@@ -77,7 +80,8 @@ std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
         }
         if (buffer_.empty()) buffer_.resize(BUFFER_SIZE);
         bufferStart_ = at;
-        bufferLength_ = ReadAll(handle_, at, buffer_.data(), BUFFER_SIZE);
+        bufferLength_ = 0;  // a read that throws leaves no stale buffer
+        bufferLength_ = ReadAll(at, buffer_.data(), BUFFER_SIZE);
         if (bufferLength_ == 0) break;
       }
     }
@@ -128,20 +132,37 @@ bool File::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   const std::int64_t end = srcPos + n;
   switch (sys::copyRange(source.handle_, from, handle_, writePos_, n)) {
     case sys::CopyResult::Copied: return true;
-    case sys::CopyResult::Failed: return false;
+    // The rest goes through memory, where a failed read is told from a
+    // failed write, and a source that ended from either.
+    case sys::CopyResult::Failed:
     case sys::CopyResult::Unsupported: break;
   }
-  // The system cannot copy between these files: move the bytes through memory.
+  // The system cannot copy between these files (or failed to): move the
+  // bytes through memory.
   std::int64_t left = end - from;
   std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 20)));
   while (left > 0) {
     std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
-    if (ReadAll(source.handle_, from, block.data(), take) != take) return false;
+    if (source.ReadAll(from, block.data(), take) != take) return false;
     if (!Write(block.data(), take)) return false;
     from += static_cast<std::int64_t>(take);
     left -= static_cast<std::int64_t>(take);
   }
   return true;
+}
+
+File::Lock File::TryLock() {
+  if (!IsOpen()) return Lock::Failed;
+  switch (sys::lockFile(handle_)) {
+    case sys::LockResult::Locked: return Lock::Taken;
+    case sys::LockResult::Busy: return Lock::Busy;
+    case sys::LockResult::Failed: break;
+  }
+  return Lock::Failed;
+}
+
+void File::Unlock() {
+  if (IsOpen()) sys::unlockFile(handle_);
 }
 
 bool File::Sync() { return IsOpen() && sys::flushFile(handle_); }
@@ -210,7 +231,12 @@ void AtomicFileWriter::WriteZeros(std::int64_t n) {
 
 void AtomicFileWriter::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   errno = 0;
-  if (!file_.CopyFrom(source, srcPos, n)) throw EWriteError(target_, errno != 0 ? errno : EIO);
+  if (file_.CopyFrom(source, srcPos, n)) return;
+  const int error = errno != 0 ? errno : EIO;
+  // Reads that fail throw; a copy that came short with every write done
+  // found the source shorter than when the copy began.
+  if (source.Size() < srcPos + n) throw EFileError(Format(msg::kFileShrank, NativeToGbk(source.Path())));
+  throw EWriteError(target_, error);
 }
 
 void AtomicFileWriter::Commit() {

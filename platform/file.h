@@ -1,6 +1,8 @@
 // File access for the archive library and the programs: a small owner of an
 // open file that reads and writes at absolute positions and reports short
-// reads and failed writes instead of ignoring them.
+// reads and failed writes instead of ignoring them. A read that fails (an
+// I/O error of the disk, say) throws EReadError naming the file, so that no
+// reader can take it for the end of the file.
 //
 // Reads go through a buffer of BUFFER_SIZE bytes, so walking many small chunk
 // headers costs few system calls; a write through the same File drops the
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class File {
@@ -33,6 +36,10 @@ class File {
   // Opens an existing file; the result is not open when that fails (errno set).
   // A folder is refused.
   static File Open(const std::string& nativePath, Mode mode);
+  // The same, but a FIFO without a writer opens at once instead of waiting
+  // for one (its reads do not wait either): for files that must be regular,
+  // whose type is checked after the open.
+  static File OpenWithoutWaiting(const std::string& nativePath, Mode mode);
   // Creates a file or truncates an existing one, for writing.
   static File Create(const std::string& nativePath);
   // Wraps an open file that the caller hands over: a descriptor on POSIX, a
@@ -44,12 +51,15 @@ class File {
   // be read at any position and has a size.
   bool IsRegular() const;
   std::intptr_t Descriptor() const { return handle_; }
+  // The path it was opened or created by; empty for an adopted file.
+  const std::string& Path() const { return path_; }
   // Size in bytes, or -1 when it cannot be taken.
   std::int64_t Size() const;
 
   // Copies up to n bytes at pos into dst; returns the count copied, which is
-  // smaller than n only at the end of the file or on a read error. Bytes that
-  // were not read are set to zero.
+  // smaller than n only at the end of the file. Bytes that were not read are
+  // set to zero. Throws EReadError (with the path the file was opened by)
+  // when a read fails.
   std::size_t ReadAt(std::int64_t pos, void* dst, std::size_t n);
   // Whether all n bytes at pos were read.
   bool ReadExact(std::int64_t pos, void* dst, std::size_t n) { return ReadAt(pos, dst, n) == n; }
@@ -71,9 +81,18 @@ class File {
   std::int64_t WritePosition() const { return writePos_; }
 
   // Copies n bytes at srcPos of source to the write position of this file,
-  // in the kernel where it can (Linux), else through memory. Returns false when fewer bytes could be read
-  // or written.
+  // in the kernel where it can (Linux), else through memory. Returns false
+  // when the source ends before n bytes or a write fails; throws the
+  // source's EReadError when a read of it fails.
   bool CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
+
+  // The write-back lock (sys::lockFile): taken without waiting, held until
+  // Unlock or Close. Only other takers of it heed it; it stops no read or
+  // write. Busy when another open of the file holds it; Failed when the
+  // filesystem has no locks.
+  enum class Lock { Taken, Busy, Failed };
+  Lock TryLock();
+  void Unlock();
 
   // Flushes the file's data to the disk.
   bool Sync();
@@ -83,10 +102,14 @@ class File {
  private:
   static constexpr std::intptr_t NO_HANDLE = -1;
 
-  explicit File(std::intptr_t handle) : handle_(handle) {}
+  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   void DropBuffer() { bufferLength_ = 0; }
 
+  // Reads until n bytes or the end of the file; throws EReadError on a failure.
+  std::size_t ReadAll(std::int64_t pos, unsigned char* dst, std::size_t n);
+
   std::intptr_t handle_ = NO_HANDLE;
+  std::string path_;  // for the messages; empty for an adopted file
   std::int64_t writePos_ = 0;
   std::vector<unsigned char> buffer_;
   std::int64_t bufferStart_ = 0;
@@ -131,7 +154,9 @@ class AtomicFileWriter {
   // n zero bytes (File::WriteZeros); throws like Write.
   void WriteZeros(std::int64_t n);
   // Copies n bytes of source at srcPos to the write position (File::CopyFrom).
-  // Throws EFileError naming the target when they cannot all be copied.
+  // Throws EFileError naming the target when a write fails, the source's
+  // EReadError when a read fails, and EFileError msg::kFileShrank naming the
+  // source when it ends before the n bytes.
   void CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
   // Flushes, names (when unnamed), closes and renames over the target. Throws
   // EFileError naming the target when any step fails; the target is then

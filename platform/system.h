@@ -33,6 +33,12 @@ inline constexpr Handle NO_HANDLE = -1;
 // is refused (EISDIR). Other programs may still read, write, rename and
 // delete the file while it is open.
 Handle openFile(const std::string& path, bool readWrite);
+// Opens as openFile does, but without waiting for another program first: a
+// FIFO that no program writes to opens at once (on POSIX its reads then do
+// not wait either), where openFile would wait for a writer. A regular file
+// is read and written as after openFile. Windows' opens never wait, so
+// there it is openFile.
+Handle openFileWithoutWaiting(const std::string& path, bool readWrite);
 // Creates a file, or empties an existing one, for writing.
 Handle createFile(const std::string& path);
 bool closeFile(Handle h);
@@ -66,6 +72,18 @@ CopyResult copyRange(Handle from, std::int64_t& in, Handle to, std::int64_t& out
 
 // Flushes the file's data to the disk.
 bool flushFile(Handle h);
+
+// ---- the write-back lock ------------------------------------------------------
+
+enum class LockResult { Locked, Busy, Failed };
+// Takes the exclusive write-back lock of an open file, without waiting: Busy
+// when another open of the file holds it (in this process too). Only the
+// takers of this lock heed it: it stops no read or write. POSIX: flock on
+// the whole file, which is advisory. Windows: LockFileEx on one byte far
+// beyond any archive's end, 2^63 - 2, since a Windows lock on the archive's
+// own bytes would make every other program's reads of them fail.
+LockResult lockFile(Handle h);
+void unlockFile(Handle h);
 
 // ---- files by name ------------------------------------------------------------
 

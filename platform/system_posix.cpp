@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +34,12 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 // ---- opening and closing ------------------------------------------------------
 
-Handle openFile(const std::string& path, bool readWrite) {
-  const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+namespace {
+
+// Opens an existing file with `flags` besides the access mode; its type, or
+// NO_HANDLE for a folder.
+Handle OpenExisting(const std::string& path, bool readWrite, int flags, mode_t& type) {
+  const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | flags);
   if (fd < 0) return NO_HANDLE;
   struct stat st;
   // A folder opens read-only on Linux but is no file to read.
@@ -43,7 +48,23 @@ Handle openFile(const std::string& path, bool readWrite) {
     errno = EISDIR;
     return NO_HANDLE;
   }
+  type = st.st_mode & S_IFMT;
   return fd;
+}
+
+}  // namespace
+
+Handle openFile(const std::string& path, bool readWrite) {
+  mode_t type;
+  return OpenExisting(path, readWrite, 0, type);
+}
+
+Handle openFileWithoutWaiting(const std::string& path, bool readWrite) {
+  mode_t type;
+  const Handle h = OpenExisting(path, readWrite, O_NONBLOCK, type);
+  // Reads of a regular file never wait; the flag only matters for locks.
+  if (h != NO_HANDLE && type == S_IFREG) ::fcntl(Fd(h), F_SETFL, ::fcntl(Fd(h), F_GETFL) & ~O_NONBLOCK);
+  return h;
 }
 
 Handle createFile(const std::string& path) {
@@ -114,6 +135,18 @@ CopyResult copyRange(Handle from, std::int64_t& in, Handle to, std::int64_t& out
 }
 
 bool flushFile(Handle h) { return ::fsync(Fd(h)) == 0; }
+
+// ---- the write-back lock ------------------------------------------------------
+
+LockResult lockFile(Handle h) {
+  for (;;) {
+    if (::flock(Fd(h), LOCK_EX | LOCK_NB) == 0) return LockResult::Locked;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
+  }
+}
+
+void unlockFile(Handle h) { ::flock(Fd(h), LOCK_UN); }
 
 // ---- files by name ------------------------------------------------------------
 

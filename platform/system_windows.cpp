@@ -65,6 +65,11 @@ int ErrnoOf(DWORD error) {
     case ERROR_NO_DATA: return EPIPE;
     case ERROR_INVALID_PARAMETER:
     case ERROR_NEGATIVE_SEEK: return EINVAL;
+    // A disk that cannot give back what it holds.
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_IO_DEVICE: return EIO;
     default: return EIO;
   }
 }
@@ -137,6 +142,9 @@ Handle openFile(const std::string& path, bool readWrite) {
   }
   return FromNative(h);
 }
+
+// Opening a named pipe that has no server fails at once: nothing to wait for.
+Handle openFileWithoutWaiting(const std::string& path, bool readWrite) { return openFile(path, readWrite); }
 
 Handle createFile(const std::string& path) {
   HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
@@ -212,6 +220,29 @@ bool extendFile(Handle h, std::int64_t size) {
 CopyResult copyRange(Handle, std::int64_t&, Handle, std::int64_t&, std::int64_t) { return CopyResult::Unsupported; }
 
 bool flushFile(Handle h) { return FlushFileBuffers(Native(h)) != 0 || Failed(); }
+
+// ---- the write-back lock ------------------------------------------------------
+
+namespace {
+
+constexpr std::int64_t LOCK_BYTE = 0x7FFFFFFFFFFFFFFE;
+
+}  // namespace
+
+LockResult lockFile(Handle h) {
+  OVERLAPPED at = At(LOCK_BYTE);
+  if (LockFileEx(Native(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    return LockResult::Locked;
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockResult::Busy;
+  errno = ErrnoOf(error);
+  return LockResult::Failed;
+}
+
+void unlockFile(Handle h) {
+  OVERLAPPED at = At(LOCK_BYTE);
+  UnlockFileEx(Native(h), 0, 1, 0, &at);
+}
 
 // ---- files by name ------------------------------------------------------------
 

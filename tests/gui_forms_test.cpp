@@ -241,13 +241,13 @@ TEST(GuiControls, ClearingAListClearsItsSelection) {
 
 TEST(GuiControls, AControlTakesWhatItsFontLeavesOpenFromTheForm) {
   TForm form;
-  form.Font = {"MS Reference Sans Serif", -11, ANSI_CHARSET};
+  form.Font = {"MS Reference Sans Serif", -11, fcAnsi};
   TButton* plain = form.Add<TButton>("plain");
   TButton* chinese = form.Add<TButton>("chinese");
-  chinese->Font = {Gbk("宋体"), -12, GB2312_CHARSET};
+  chinese->Font = {Gbk("宋体"), -12, fcGB2312};
   TLabel* tall = form.Add<TLabel>("tall");
   tall->Font.Height = -21;
   EXPECT_EQ(form.EffectiveFont(*plain), form.Font);
   EXPECT_EQ(form.EffectiveFont(*chinese), chinese->Font);
-  EXPECT_EQ(form.EffectiveFont(*tall), (TFont{"MS Reference Sans Serif", -21, ANSI_CHARSET}));
+  EXPECT_EQ(form.EffectiveFont(*tall), (TFont{"MS Reference Sans Serif", -21, fcAnsi}));
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,20 +54,6 @@ ArchiveBytes OneMesh(const Bytes& geometry, std::uint32_t claimedLength) {
   ArchiveBytes a;
   a.placement(66, {1, 2, 3, 4, 5, 6}).chunkClaiming(1, 101, claimedLength, geometry);
   return a;
-}
-
-// meshtool's arguments from a command line whose words ARCHIVE, OBJ and OUT
-// stand for those paths.
-std::vector<std::string> CommandArgs(const std::string& line, const std::string& archivePath, const std::string& obj,
-                                     const std::string& out) {
-  std::vector<std::string> args{MESHTOOL_PATH};
-  std::size_t start = 0;
-  for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
-    end = line.find(' ', start);
-    const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    args.push_back(word == "ARCHIVE" ? archivePath : word == "OBJ" ? obj : word == "OUT" ? out : word);
-  }
-  return args;
 }
 
 }  // namespace
@@ -112,7 +99,7 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
     SCOPED_TRACE(c.label);
     fixture::writeFileBytes(path, c.archive);
     std::filesystem::remove(out);
-    const ProgramResult r = RunProgram(CommandArgs(c.command, path, kWingObj, out));
+    const ProgramResult r = RunProgram(CommandArgs({MESHTOOL_PATH}, c.command, path, kWingObj, out));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -185,4 +172,49 @@ TEST(Limits, HugeObjFilesAreRefusedAfterTheirLimitIsPassed) {
     EXPECT_LT(r.peakMemoryKb, OrdinaryPeakKb() + kMemoryRoomKb);
   }
   std::signal(SIGPIPE, savedPipeSignal);
+}
+
+// The export streams each block of a mesh from the file in pieces: one mesh
+// of four million faces and a million vertices (an archive of 71 MB, sparse
+// on disk) is exported with the memory of an ordinary run, where holding
+// its tables would take some 200 MB. The text goes to standard output, which
+// StartProgram puts on /dev/null.
+TEST(Limits, ExportMemoryDoesNotGrowWithAMesh) {
+  constexpr std::int64_t VERTICES = 1 << 20, FACES = 4000000, UVS = 1 << 16;
+  const std::string path = fixture::fixturePath("limits_big_mesh.dat");
+  const std::int64_t bodyLength = 9 + 4 + 12 * VERTICES + 4 + 13 * FACES + 4 + 8 * UVS + 4 + 12 * VERTICES;
+  const Bytes before = ArchiveBytes().placement(66, {1, 2, 3, 4, 5, 6}).bytes();
+  const Bytes after = ArchiveBytes().placement(90, {}).name("big").bytes();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Everything but the counts, the tag and the chunks around is zeros,
+    // left as holes: the faces are "f 1/1/1 1/1/1 1/1/1" in smoothing group 1.
+    const auto put = [&](std::int64_t at, const Bytes& bytes) {
+      out.seekp(at);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto u32 = [](std::uint32_t value) {
+      Bytes bytes;
+      fixture::appendU32(bytes, value);
+      return bytes;
+    };
+    put(0, before);
+    std::int64_t at = static_cast<std::int64_t>(before.size());
+    Bytes header = u32(1);
+    for (std::uint32_t word : {101u, static_cast<std::uint32_t>(bodyLength)}) fixture::appendU32(header, word);
+    put(at, header);
+    at += 12 + 9;
+    put(at, u32(VERTICES));
+    at += 4 + 12 * VERTICES;
+    put(at, u32(FACES));
+    at += 4 + 13 * FACES;
+    put(at, u32(UVS));
+    at += 4 + 8 * UVS;
+    put(at, u32(archive::NORM_TAG));
+    put(static_cast<std::int64_t>(before.size()) + 12 + bodyLength, after);
+  }
+  const ProgramResult r = WaitProgram(StartProgram({MESHTOOL_PATH, "export", path, "-"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.peakMemoryKb, OrdinaryPeakKb() + 32 * 1024);
+  std::filesystem::remove(path);
 }

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fixtures/archive_bytes.h"
 #include "meshpose/placement.h"
 #include "platform/exceptions.h"
 #include "tests/support/expect_message.h"
+#include "tests/support/run_program.h"
 
 using archive::bitsFromFloat;
 using archive::floatFromBits;
@@ -159,7 +161,7 @@ TEST(MeshposeWriteBack, WithoutEditsKeepsEveryByte) {
   Patch(m.bytes, m.matrixBody[1] + 12, 0x80000000);
   Patch(m.bytes, m.matrixBody[1] + 44, 0x00000003);
   const std::string path = Written(m.bytes, "pose_noedit.dat");
-  const PlacementTable table = OpenTable(path);
+  PlacementTable table = OpenTable(path);
   ASSERT_EQ(table.records.size(), 2u);
   WriteBackPlacements(table);
   EXPECT_EQ(fixture::readFileBytes(path), m.bytes);
@@ -227,11 +229,21 @@ TEST(MeshposeWriteBack, RefusesAnArchiveThatChangedSinceItsOpen) {
   shorter.pop_back();
   Patch(matrixSubtype, m.matrixBody[1] - 8, 4);
   Patch(placementLength, m.placementBody[0] - 4, 90);
+  // Numbers that the write-back would put back as the open read them.
+  Bytes editedNumber = m.bytes, otherPlacement = m.bytes, otherMatrix = m.bytes, lastByte = m.bytes;
+  Patch(editedNumber, m.placementBody[0] + 26, 0x3F800000);
+  Patch(otherPlacement, m.placementBody[1] + 46, FIVE);
+  Patch(otherMatrix, m.matrixBody[1] + 8, FIVE);
+  lastByte[static_cast<std::size_t>(m.matrixBody[1] + 8 + 2 * 16 + 11)] ^= 1;  // row 3's last byte
   const Case cases[] = {
       {"a byte longer", longer},
       {"a byte shorter", shorter},
       {"another matrix subtype", matrixSubtype},
       {"another placement length", placementLength},
+      {"the edited number", editedNumber},
+      {"a placement number of another record", otherPlacement},
+      {"a matrix number of another record", otherMatrix},
+      {"one bit of the last matrix row", lastByte},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -243,6 +255,72 @@ TEST(MeshposeWriteBack, RefusesAnArchiveThatChangedSinceItsOpen) {
                      "The archive " + path + " has changed since it was opened; open it again");
     EXPECT_EQ(fixture::readFileBytes(path), c.changed);
   }
+}
+
+// Bytes that the write-back does not write may change since the open: the
+// matrix gaps after each row, and everything outside the records.
+TEST(MeshposeWriteBack, GoesAheadWhenOnlyBytesItLeavesAloneChanged) {
+  const TwoMeshes m = TwoMeshArchive();
+  const std::string path = Written(m.bytes, "pose_gaps.dat");
+  PlacementTable table = OpenTable(path);
+  EditBox(table.records.at(0), 0, "5");
+  Bytes changed = m.bytes;
+  Patch(changed, m.matrixBody[1] + 20, 0x01020304);
+  Patch(changed, m.placementBody[0] + 50, 0x01020304);  // the placement body past its six numbers
+  Patch(changed, m.placementBody[0] + 4, 0x01020304);   // and before them
+  fixture::writeFileBytes(path, changed);
+  WriteBackPlacements(table);
+  Patch(changed, m.placementBody[0] + 26, FIVE);
+  EXPECT_EQ(fixture::readFileBytes(path), changed);
+}
+
+// Two opens of one archive, as two windows or a window and `meshtool place`
+// have them: the first write-back goes ahead; the second would write every
+// record as its open read it, undoing the first's edit, and is refused. The
+// first open can write again: it finds what it wrote.
+TEST(MeshposeWriteBack, TwoOpensNeverUndoEachOthersEdits) {
+  const TwoMeshes m = TwoMeshArchive();
+  const std::string path = Written(m.bytes, "pose_two_opens.dat");
+  PlacementTable first = OpenTable(path), second = OpenTable(path);
+  EditBox(first.records.at(0), 0, "5");
+  EditBox(second.records.at(1), 0, "5");
+  WriteBackPlacements(first);
+  Bytes expected = m.bytes;
+  Patch(expected, m.placementBody[0] + 26, FIVE);
+  EXPECT_THROW_MSG(WriteBackPlacements(second), EDataError,
+                   "The archive " + path + " has changed since it was opened; open it again");
+  EXPECT_EQ(fixture::readFileBytes(path), expected);
+  EditBox(first.records.at(1), 6, "5");
+  WriteBackPlacements(first);
+  Patch(expected, m.matrixBody[1] + 8, FIVE);
+  EXPECT_EQ(fixture::readFileBytes(path), expected);
+}
+
+// While another write-back holds the archive's lock (here the test's own
+// open of it), a write-back, in this process or in meshtool, is refused at
+// once and writes nothing; once the lock is let go it goes ahead. The lock
+// stops no reader: meshtool's scan and the test's reads see the archive.
+TEST(MeshposeWriteBack, RefusesAtOnceWhileAnotherWriteBackHoldsTheLock) {
+  const TwoMeshes m = TwoMeshArchive();
+  const std::string path = Written(m.bytes, "pose_locked.dat");
+  PlacementTable table = OpenTable(path);
+  EditBox(table.records.at(0), 0, "5");
+  File holder = File::Open(path, File::Mode::Read);
+  ASSERT_EQ(holder.TryLock(), File::Lock::Taken);
+  const std::string busy =
+      "The archive " + path + " is being written by another program; open it again once that is done";
+  EXPECT_THROW_MSG(WriteBackPlacements(table), EDataError, busy);
+  std::vector<std::string> place{MESHTOOL_PATH, "place", path, "1"};
+  for (int j = 0; j < 15; ++j) place.push_back("5");
+  const ProgramResult r = RunProgram(place);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "meshtool: " + busy + "\n");
+  EXPECT_EQ(fixture::readFileBytes(path), m.bytes);
+  holder.Unlock();
+  WriteBackPlacements(table);
+  Bytes expected = m.bytes;
+  Patch(expected, m.placementBody[0] + 26, FIVE);
+  EXPECT_EQ(fixture::readFileBytes(path), expected);
 }
 
 TEST(MeshposeWriteBack, FailuresAreErrorsAndWriteNothing) {

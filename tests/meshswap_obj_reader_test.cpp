@@ -796,3 +796,38 @@ TEST(ObjReader, ReadsAFileOfManyBlocksAsItReadsTheText) {
     EXPECT_EQ(fromFile.FaceTable[i].normalIndex, fromText.FaceTable[i].normalIndex);
   }
 }
+
+// A UTF-8 byte-order mark before the first line is passed over, read from a
+// file or from memory; anywhere else it belongs to its line (which it makes
+// unknown here).
+TEST(ObjReader, SkipsAByteOrderMarkAtTheStartOnly) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string lines = "v 1 2 3\nv 4 5 6\nv 7 8 9\nvt 0 0\nf 1/1 2/1 3/1\n";
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<Triple> vertices;
+  };
+  const Case cases[] = {
+      {"at the start", bom + lines, {{1, 3, 2}, {4, 6, 5}, {7, 9, 8}}},
+      {"at the start, CR LF", bom + "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\n", {{1, 3, 2}, {4, 6, 5}, {7, 9, 8}}},
+      {"alone", bom, {}},
+      {"second line", "v 1 2 3\n" + bom + "v 4 5 6\nv 7 8 9\n", {{1, 3, 2}, {7, 9, 8}}},
+      {"twice at the start", bom + bom + "v 1 2 3\nv 4 5 6\n", {{4, 6, 5}}},
+  };
+  const std::string path = fixture::fixturePath("bom.obj");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fixture::writeFileBytes(path, fixture::Bytes(c.text.begin(), c.text.end()));
+    ObjTables fromText, fromFile;
+    ReadObjText(c.text, fromText);
+    ReadObjFile(path, fromFile);
+    EXPECT_EQ(fromText.VertexTable, c.vertices);
+    EXPECT_EQ(fromFile.VertexTable, c.vertices);
+  }
+  // The face's corners name the first three vertices, not one off.
+  ObjTables tables;
+  ReadObjText(bom + lines, tables);
+  ASSERT_EQ(tables.objFaceCount(), 1);
+  EXPECT_EQ(tables.FaceTable[0].vertexIndex, (Index3{0, 1, 2}));
+}

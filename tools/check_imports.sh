@@ -9,7 +9,11 @@ set -euo pipefail
 # KERNEL32  files, processes, code pages, the user's regional settings
 # msvcrt    the C run-time library of MinGW-w64 (Windows' own msvcrt.dll)
 # SHELL32   CommandLineToArgvW, meshtool's UTF-16 arguments
-allowed=(KERNEL32.dll msvcrt.dll SHELL32.dll)
+# USER32    the windows, controls, message boxes (the window programs)
+# GDI32     fonts and painting
+# COMCTL32  the common controls (version 6 by the manifest), subclassing
+# comdlg32  the open and save dialogs
+allowed=(KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll comdlg32.dll)
 
 status=0
 for exe in "$@"; do

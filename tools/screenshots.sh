@@ -4,6 +4,9 @@
 #   docs/meshpull-export.png  after an export with the data shown
 #   docs/meshpose.png  the sample archive opened, its first mesh's numbers shown
 #   docs/meshswap.png  the sample archive and an OBJ file chosen
+# and the Windows set, taken by build-win/screenshot.exe (the Win32 backend)
+# under wine:
+#   docs/windows-meshpull.png, docs/windows-meshpose.png, docs/windows-meshswap.png
 # There is no window manager on the virtual display, so the pictures show the
 # windows' client areas without a title bar.
 set -euo pipefail
@@ -28,3 +31,23 @@ for program in meshpull meshpull-export meshpose meshswap; do
   echo "wrote docs/$program.png"
 done
 rm -rf /tmp/zeph-screenshot
+
+# The Windows set: the archive in the wine prefix's drive C:, where a user
+# of the programs would have it.
+configure_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-win --target screenshot -j"$(nproc)" >/dev/null
+folder=build-win/wine/drive_c/ZEPH/models
+tools/wine_run.sh build-win/wine cmd /c exit  # makes the prefix when it is new
+mkdir -p "$folder"
+cp samples/sample.dat tests/data/obj/dialect/wing.obj "$folder/"
+# One virtual display for the three, and wine's own processes ended before
+# it goes.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  for program in meshpull meshpose meshswap; do
+    model=()
+    [ "$program" = meshswap ] && model=("C:\\ZEPH\\models\\wing.obj")
+    tools/wine_run.sh build-win/wine build-win/screenshot.exe "$program" "C:\\ZEPH\\models\\sample.dat" \
+      "docs/windows-$program.png" "${model[@]}"
+    echo "wrote docs/windows-$program.png"
+  done
+  WINEPREFIX=$(realpath build-win/wine) wineserver -k'

@@ -10,10 +10,12 @@ PACKAGES=(
   python3
 )
 # The Windows build and its tests (./test.sh): MinGW-w64 with the posix
-# thread model, GoogleTest's sources, and wine to run the programs.
+# thread model, GoogleTest's sources, wine to run the programs, and xdotool
+# and xwininfo to drive their windows by real clicks and typing.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64
+  xdotool x11-utils
 )
 
 ensure_packages() {

@@ -59,10 +59,15 @@ bool TWinControl::CanFocus() const {
 
 bool TOpenDialog::Execute() { return GuiHost().ExecuteDialog(*this); }
 
-std::string WithDefaultExt(std::string_view fileName, std::string_view defaultExt) {
-  std::string out(fileName);
+std::string_view BareExtension(std::string_view defaultExt) {
   if (!defaultExt.empty() && defaultExt.front() == '*') defaultExt.remove_prefix(1);
   if (!defaultExt.empty() && defaultExt.front() == '.') defaultExt.remove_prefix(1);
+  return defaultExt;
+}
+
+std::string WithDefaultExt(std::string_view fileName, std::string_view defaultExt) {
+  std::string out(fileName);
+  defaultExt = BareExtension(defaultExt);
   if (out.empty() || defaultExt.empty()) return out;
 #ifdef _WIN32
   const std::size_t slash = out.find_last_of("/\\");
@@ -105,7 +110,7 @@ TFont TForm::EffectiveFont(const TControl& control) const {
   TFont font = control.Font;
   if (font.Name.empty()) font.Name = Font.Name;
   if (font.Height == 0) font.Height = Font.Height;
-  if (font.Charset == DEFAULT_CHARSET) font.Charset = Font.Charset;
+  if (font.Charset == fcDefault) font.Charset = Font.Charset;
   return font;
 }
 

@@ -71,7 +71,12 @@ class TSet {
 
 // clDefault: the widget's own colour.
 enum TColor { clDefault, clBtnFace, clWindow, clWindowText };
-enum TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET, GB2312_CHARSET };
+// The character set a font is asked for. Named with a prefix like the other
+// enumerations here, not after the Windows constants (DEFAULT_CHARSET, ...):
+// windows.h defines those as macros, which would turn these names into
+// numbers wherever both are seen (a comparison with GB2312_CHARSET would
+// compare with 134). The Win32 backend maps them to its constants.
+enum TFontCharset { fcDefault, fcAnsi, fcGB2312 };
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize };
 using TBorderIcons = TSet<TBorderIcon>;
@@ -83,11 +88,11 @@ using TOpenOptions = TSet<TOpenOption>;
 
 // Name (GBK) and height in pixels: negative is the character height, positive
 // the cell height, as the component library has them. A control's empty Name,
-// zero Height or DEFAULT_CHARSET take the form's (see TForm::EffectiveFont).
+// zero Height or fcDefault take the form's (see TForm::EffectiveFont).
 struct TFont {
   std::string Name;
   int Height = 0;
-  TFontCharset Charset = DEFAULT_CHARSET;
+  TFontCharset Charset = fcDefault;
   friend bool operator==(const TFont&, const TFont&) = default;
 };
 
@@ -263,6 +268,8 @@ class TSaveDialog : public TOpenDialog {
 // has none (the component library's rule; the extension is given as "dat",
 // ".dat" or "*.dat").
 std::string WithDefaultExt(std::string_view fileName, std::string_view defaultExt);
+// The extension itself: "dat" for "dat", ".dat" and "*.dat".
+std::string_view BareExtension(std::string_view defaultExt);
 
 class TForm : public TComponent {
  public:
@@ -274,7 +281,7 @@ class TForm : public TComponent {
   TBorderStyle BorderStyle = bsSizeable;
   TBorderIcons BorderIcons = {biSystemMenu, biMinimize, biMaximize};
   TColor Color = clBtnFace;
-  TFont Font{"MS Sans Serif", -11, DEFAULT_CHARSET};
+  TFont Font{"MS Sans Serif", -11, fcDefault};
   bool Enabled = true;
   // The control holding the focus. Set it before the window shows to choose
   // the first focus; move it later with FocusControl, which fires exits.

@@ -60,6 +60,11 @@ struct WidgetView {
 FormView InspectForm(const TForm& form);
 WidgetView Inspect(const TControl& control);
 
+// The face this backend draws a font meant for Chinese in when the font's
+// own face is not installed here (gui_rules::ChooseFace on this machine:
+// the first installed of gui_rules::ChineseFaces); empty when there is none.
+std::string ChineseFallbackFace();
+
 // ---- native input --------------------------------------------------------------
 // Delivers the toolkit's own event for a user's action to the native control,
 // so it takes the same road as real input. The handlers that event runs have

@@ -1,8 +1,9 @@
 // The wxWidgets backend: a form becomes a frame with a panel and one native
-// widget per control. The form's members are the truth; Sync copies them to
-// the widgets after every event and before every modal box, and native input
-// goes back through user:: so the focus order and the trampoline are the same
-// as headless. The programs need only this file; what the window tests and
+// widget per control. The form's members are the truth; the shared mirror
+// (mirror.h) copies what changed to the widgets after every event and before
+// every modal box, and native input goes back through user:: so the focus
+// order and the trampoline are the same as headless. What it decides like
+// every backend (filters, frames, faces) is in backend_rules.h. The programs need only this file; what the window tests and
 // the screenshot tool see and do is in wx_inspect.cpp.
 #include "platform/gui/wx_backend.h"
 
@@ -17,8 +18,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/exceptions.h"
+#include "platform/gui/backend_rules.h"
+#include "platform/gui/mirror.h"
 #include "platform/gui/wx_internal.h"
 #include "platform/text_codec.h"
 
@@ -33,29 +37,14 @@ wxString FromNative(const std::string& path) { return wxString::FromUTF8(NativeT
 std::string ToGbk(const wxString& s) { return Utf8ToGbk(s.utf8_string()); }
 std::string ToNative(const wxString& s) { return Utf8ToNative(s.utf8_string()); }
 
-wxString EditText(const TEdit& edit) { return edit.TextIsPath ? FromNative(edit.Text) : FromGbk(edit.Text); }
 
 // ---- fonts and colours --------------------------------------------------------
 
-// Faces that hold Simplified Chinese, in order of preference.
-const char* const kChineseFaces[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans SC",
-                                     "Source Han Sans SC", "Droid Sans Fallback", "AR PL UMing CN"};
-
-bool HasNonAscii(const std::string& s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// The face to use for a font name that may not be installed here: the
-// programs name Windows fonts ("MS Sans Serif", "宋体").
-wxString ResolveFace(const TFont& font) {
-  const wxString name = FromGbk(font.Name);
-  if (!name.empty() && wxFontEnumerator::IsValidFacename(name)) return name;
-  if (font.Charset == GB2312_CHARSET || HasNonAscii(font.Name)) {
-    for (const char* face : kChineseFaces) {
-      if (wxFontEnumerator::IsValidFacename(face)) return face;
-    }
-  }
-  return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
+// fontconfig draws a character that a face lacks with another face's glyph.
+const gui_rules::FaceQueries& Faces() {
+  static const gui_rules::FaceQueries faces{
+      [](const std::string& face) { return wxFontEnumerator::IsValidFacename(wxString::FromUTF8(face)); }, true, {}};
+  return faces;
 }
 
 wxFont MakeFont(const TFont& font) {
@@ -67,7 +56,10 @@ wxFont MakeFont(const TFont& font) {
   // cell height; the toolkit's pixel size is the character height.
   // (A cell holds the character and its internal leading, about 15% more.)
   const int pixels = std::max(1, font.Height < 0 ? -font.Height : (font.Height * 17 + 10) / 20);
-  wxFont made(wxFontInfo(wxSize(0, pixels)).FaceName(ResolveFace(font)));
+  std::string face = gui_rules::ChooseFace(font, Faces());
+  wxFont made(wxFontInfo(wxSize(0, pixels))
+                  .FaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()
+                                         : wxString::FromUTF8(face)));
   cache.emplace(key, made);
   return made;
 }
@@ -80,22 +72,6 @@ bool ApplyColour(wxWindow* widget, TColor colour) {
     case clDefault: break;
   }
   return false;
-}
-
-// The label widget's flags for the label's placing of its text.
-int LabelAlignment(const TLabel& label) {
-  int flags = 0;
-  switch (label.Alignment) {
-    case taLeftJustify: flags |= wxALIGN_LEFT; break;
-    case taRightJustify: flags |= wxALIGN_RIGHT; break;
-    case taCenter: flags |= wxALIGN_CENTER_HORIZONTAL; break;
-  }
-  switch (label.Layout) {
-    case tlTop: flags |= wxALIGN_TOP; break;
-    case tlCenter: flags |= wxALIGN_CENTER_VERTICAL; break;
-    case tlBottom: flags |= wxALIGN_BOTTOM; break;
-  }
-  return flags;
 }
 
 // ---- the window of one form -------------------------------------------------------
@@ -112,17 +88,56 @@ class MeshApp : public wxApp {
   void OnUnhandledException() override { Application->ShowCurrentException(); }
 };
 
-// What was last copied to a widget, so Sync touches only what changed.
-struct Peer {
-  TControl* control = nullptr;
-  wxWindow* widget = nullptr;
-  bool fresh = true;  // nothing copied yet
-  wxRect rect;
-  bool enabled = true, visible = true, readOnly = false, checked = false;
-  std::string text;
-  std::uint64_t revision = ~std::uint64_t(0);
-  int itemIndex = -2;
-  TFont font;
+// A widget as the mirror sees it: the setters of its control's kind.
+class Widget : public gui_mirror::NativeControl {
+ public:
+  Widget(TControl& control, wxWindow* widget) : control_(control), widget_(widget) {}
+  wxWindow* Window() const { return widget_; }
+
+  void SetFont(const TFont& font) override { widget_->SetFont(MakeFont(font)); }
+  void SetPlace(const gui_mirror::Rect& r) override { widget_->SetSize(r.left, r.top, r.width, r.height); }
+  void SetEnabled(bool enabled) override { widget_->Enable(enabled); }
+  void SetVisible(bool visible) override { widget_->Show(visible); }
+  void SetCaption(const std::string& caption) override {
+    if (dynamic_cast<const TLabel*>(&control_) != nullptr) {
+      static_cast<LabelWidget*>(widget_)->SetText(FromGbk(caption));
+    } else {
+      widget_->SetLabel(FromGbk(caption));
+    }
+  }
+  void SetChecked(bool checked) override { static_cast<wxCheckBox*>(widget_)->SetValue(checked); }
+  void SetText(const std::string& text) override {
+    const bool path = static_cast<const TEdit&>(control_).TextIsPath;
+    static_cast<wxTextCtrl*>(widget_)->ChangeValue(path ? FromNative(text) : FromGbk(text));
+  }
+  void SetReadOnly(bool readOnly) override { static_cast<wxTextCtrl*>(widget_)->SetEditable(!readOnly); }
+  void SetLines(const std::vector<std::string>& lines) override {
+    if (auto* list = dynamic_cast<wxListBox*>(widget_)) {
+      wxArrayString items;
+      for (const std::string& item : lines) items.Add(FromGbk(item));
+      list->Set(items);
+      return;
+    }
+    wxString all;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) all += '\n';
+      all += FromGbk(lines[i]);
+    }
+    static_cast<wxTextCtrl*>(widget_)->ChangeValue(all);
+  }
+  void SetSelection(int index) override {
+    static_cast<wxListBox*>(widget_)->SetSelection(index >= 0 ? index : wxNOT_FOUND);
+  }
+  gui_mirror::Extent MeasureCaption(const std::string& caption) override {
+    wxClientDC dc(widget_);
+    dc.SetFont(widget_->GetFont());
+    const wxSize text = dc.GetMultiLineTextExtent(FromGbk(caption));
+    return {text.x, text.y};
+  }
+
+ private:
+  TControl& control_;
+  wxWindow* widget_;
 };
 
 class FormWindow;
@@ -137,12 +152,13 @@ void UserAction(Action&& action) {
   SyncAll();
 }
 
-class FormWindow : public wxFrame {
+class FormWindow : public wxFrame, public gui_mirror::NativeForm {
  public:
   explicit FormWindow(TForm& form)
       : wxFrame(nullptr, wxID_ANY, FromGbk(form.Caption), wxPoint(form.Left, form.Top), wxDefaultSize,
                 FrameStyle(form)),
-        form_(form) {
+        form_(form),
+        mirror_(form, *this) {
     form_.Peer = this;
     openWindows.push_back(this);
     panel_ = new wxPanel(this, wxID_ANY, wxPoint(0, 0), wxSize(form.ClientWidth, form.ClientHeight),
@@ -174,48 +190,34 @@ class FormWindow : public wxFrame {
   TForm& Form() { return form_; }
   wxPanel* Panel() { return panel_; }
 
-  Peer* PeerOf(const TControl* control) {
-    for (Peer& p : peers_) {
-      if (p.control == control) return &p;
-    }
-    return nullptr;
+  wxWindow* WidgetOf(const TControl* control) const {
+    auto* widget = static_cast<Widget*>(mirror_.NativeOf(control));
+    return widget == nullptr ? nullptr : widget->Window();
   }
 
   // Copies the form's members to the widgets.
   void Sync() {
-    if (detached_) return;
-    syncing_ = true;
-    const wxString caption = FromGbk(form_.Caption);
-    if (GetTitle() != caption) SetTitle(caption);
-    if (IsEnabled() != form_.Enabled) Enable(form_.Enabled);
-    if (form_.FocusRefusals != seenRefusals_) {
-      // An exit kept the focus: the widgets show the form again (the pressed
-      // check box's mark, the clicked row) and the focus goes back.
-      seenRefusals_ = form_.FocusRefusals;
-      for (Peer& p : peers_) p.fresh = true;
-      lastActive_ = nullptr;
-    }
-    for (Peer& p : peers_) SyncPeer(p);
-    // Focus moved by the program (or chosen before the window showed).
-    if (form_.ActiveControl != lastActive_) {
-      Peer* p = PeerOf(form_.ActiveControl);
-      if (p == nullptr || p->widget->IsShownOnScreen()) {
-        lastActive_ = form_.ActiveControl;
-        if (p != nullptr) p->widget->SetFocus();
-      }
-    }
-    syncing_ = false;
+    if (!detached_) mirror_.Sync();
+  }
+
+  // ---- gui_mirror::NativeForm ----
+  void SetCaption(const std::string& caption) override { SetTitle(FromGbk(caption)); }
+  void SetEnabled(bool enabled) override { Enable(enabled); }
+  bool MoveFocusTo(gui_mirror::NativeControl& control) override {
+    wxWindow* widget = static_cast<Widget&>(control).Window();
+    if (!widget->IsShownOnScreen()) return false;
+    widget->SetFocus();
+    return true;
   }
 
  private:
   static long FrameStyle(const TForm& form) {
+    const gui_rules::Frame frame = gui_rules::FrameOf(form);
     long style = wxCAPTION | wxCLIP_CHILDREN;
-    if (form.BorderIcons.Contains(biSystemMenu)) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
-    if (form.BorderIcons.Contains(biMinimize)) style |= wxMINIMIZE_BOX;
-    if (form.BorderStyle == bsSizeable) {
-      style |= wxRESIZE_BORDER;
-      if (form.BorderIcons.Contains(biMaximize)) style |= wxMAXIMIZE_BOX;
-    }
+    if (frame.systemMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    if (frame.minimizeBox) style |= wxMINIMIZE_BOX;
+    if (frame.maximizeBox) style |= wxMAXIMIZE_BOX;
+    if (frame.resizable) style |= wxRESIZE_BORDER;
     return style;
   }
 
@@ -226,18 +228,16 @@ class FormWindow : public wxFrame {
     openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
   }
 
-  wxRect DesignRect(const TControl& c) const { return wxRect(c.Left, c.Top, c.Width, c.Height); }
-
   void CreateWidget(TControl& control) {
     const wxPoint pos(control.Left, control.Top);
     const wxSize size(control.Width, control.Height);
     wxWindow* widget = nullptr;
     if (auto* button = dynamic_cast<TButton*>(&control)) {
-      auto* w = new wxButton(panel_, wxID_ANY, FromGbk(button->Caption), pos, size);
+      auto* w = new wxButton(panel_, wxID_ANY, wxString(), pos, size);
       w->Bind(wxEVT_BUTTON, [button](wxCommandEvent&) { UserAction([&] { user::Click(*button); }); });
       widget = w;
     } else if (auto* box = dynamic_cast<TCheckBox*>(&control)) {
-      auto* w = new wxCheckBox(panel_, wxID_ANY, FromGbk(box->Caption), pos, size);
+      auto* w = new wxCheckBox(panel_, wxID_ANY, wxString(), pos, size);
       w->Bind(wxEVT_CHECKBOX, [box, w](wxCommandEvent&) {
         UserAction([&] {
           if (box->Checked != w->GetValue()) user::Click(*box);
@@ -246,14 +246,13 @@ class FormWindow : public wxFrame {
       widget = w;
     } else if (auto* edit = dynamic_cast<TEdit*>(&control)) {
       long style = edit->BorderStyle == bsNone ? wxBORDER_NONE : wxBORDER_DEFAULT;
-      auto* w = new wxTextCtrl(panel_, wxID_ANY, EditText(*edit), pos, size, style);
+      auto* w = new wxTextCtrl(panel_, wxID_ANY, wxString(), pos, size, style);
       w->Bind(wxEVT_TEXT, [this, edit, w](wxCommandEvent&) {
-        if (syncing_) return;
-        UserAction([&] {
-          user::Type(*edit, edit->TextIsPath ? ToNative(w->GetValue()) : ToGbk(w->GetValue()));
-        });
+        if (mirror_.Syncing()) return;
+        const std::string typed = edit->TextIsPath ? ToNative(w->GetValue()) : ToGbk(w->GetValue());
         // What the user typed is what the widget shows.
-        if (Peer* p = PeerOf(edit)) p->text = edit->Text;
+        mirror_.Typed(*edit, typed);
+        UserAction([&] { user::Type(*edit, typed); });
       });
       widget = w;
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
@@ -262,21 +261,21 @@ class FormWindow : public wxFrame {
       if (memo->ScrollBars == ssHorizontal || memo->ScrollBars == ssBoth) style |= wxHSCROLL;
       auto* w = new wxTextCtrl(panel_, wxID_ANY, wxString(), pos, size, style);
       w->Bind(wxEVT_TEXT, [this, memo, w](wxCommandEvent&) {
-        if (syncing_) return;
+        if (mirror_.Syncing()) return;
         UserAction([&] {
           user::Focus(*memo);
           std::vector<std::string> lines;
           wxStringTokenizer split(w->GetValue(), "\n", wxTOKEN_RET_EMPTY_ALL);
           while (split.HasMoreTokens()) lines.push_back(ToGbk(split.GetNextToken()));
           memo->Lines.Assign(std::move(lines));
-          if (Peer* p = PeerOf(memo)) p->revision = memo->Lines.Revision();
+          mirror_.Typed(*memo);
         });
       });
       widget = w;
     } else if (auto* list = dynamic_cast<TListBox*>(&control)) {
       auto* w = new wxListBox(panel_, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
       w->Bind(wxEVT_LISTBOX, [this, list](wxCommandEvent& e) {
-        if (syncing_) return;
+        if (mirror_.Syncing()) return;
         const int index = e.GetInt();
         // After the focus change the same press queued, so the box that loses
         // the focus exits before the selection changes. When that exit keeps
@@ -299,136 +298,22 @@ class FormWindow : public wxFrame {
     if (auto* focusable = dynamic_cast<TWinControl*>(&control)) {
       widget->Bind(wxEVT_SET_FOCUS, [this, focusable](wxFocusEvent& e) {
         e.Skip();
-        if (syncing_) return;
-        // A press on a button, check box or list moves the focus before the
-        // click or selection arrives; that event moves it in our model
-        // itself, the exit first, so an exit that keeps the focus is asked
-        // once per press.
-        const bool pressing = wxGetMouseState().LeftIsDown() && (dynamic_cast<TButton*>(focusable) != nullptr ||
-                                                                   dynamic_cast<TCheckBox*>(focusable) != nullptr ||
-                                                                   dynamic_cast<TListBox*>(focusable) != nullptr);
-        if (pressing) return;
+        if (mirror_.Syncing()) return;
+        if (wxGetMouseState().LeftIsDown() && gui_mirror::FocusComesWithClick(*focusable)) return;
         CallAfter([focusable] {
           if (focusable->Focused()) return;
           UserAction([&] { user::Focus(*focusable); });
         });
       });
     }
-    Peer peer;
-    peer.control = &control;
-    peer.widget = widget;
-    peers_.push_back(peer);
-  }
-
-  // The place a widget takes: the design rectangle, grown where an auto-sized
-  // label's text or an auto-sized edit box's font needs more room.
-  wxRect PlaceOf(const Peer& p) {
-    wxRect r = DesignRect(*p.control);
-    if (auto* label = dynamic_cast<TLabel*>(p.control); label != nullptr && label->AutoSize) {
-      wxClientDC dc(p.widget);
-      dc.SetFont(p.widget->GetFont());
-      const wxSize text = dc.GetMultiLineTextExtent(FromGbk(label->Caption));
-      r.width = std::max(r.width, text.x);
-      r.height = std::max(r.height, text.y);
-    }
-    return r;
-  }
-
-  void SyncPeer(Peer& p) {
-    TControl& c = *p.control;
-    const TFont font = form_.EffectiveFont(c);
-    if (!(font == p.font)) {
-      p.font = font;
-      p.widget->SetFont(MakeFont(font));
-      p.rect = wxRect();  // an auto-sized label measures anew
-    }
-    if (auto* button = dynamic_cast<TButton*>(&c)) {
-      SyncLabel(p, button->Caption);
-    } else if (auto* box = dynamic_cast<TCheckBox*>(&c)) {
-      SyncLabel(p, box->Caption);
-      if (p.fresh || p.checked != box->Checked) {
-        p.checked = box->Checked;
-        static_cast<wxCheckBox*>(p.widget)->SetValue(box->Checked);
-      }
-    } else if (auto* edit = dynamic_cast<TEdit*>(&c)) {
-      auto* w = static_cast<wxTextCtrl*>(p.widget);
-      if (p.fresh || p.text != edit->Text) {
-        p.text = edit->Text;
-        w->ChangeValue(EditText(*edit));
-      }
-      if (p.fresh || p.readOnly != edit->ReadOnly) {
-        p.readOnly = edit->ReadOnly;
-        w->SetEditable(!edit->ReadOnly);
-      }
-    } else if (auto* memo = dynamic_cast<TMemo*>(&c)) {
-      auto* w = static_cast<wxTextCtrl*>(p.widget);
-      if (p.revision != memo->Lines.Revision()) {
-        p.revision = memo->Lines.Revision();
-        wxString all;
-        for (int i = 0; i < memo->Lines.Count(); ++i) {
-          if (i > 0) all += '\n';
-          all += FromGbk(memo->Lines[i]);
-        }
-        w->ChangeValue(all);
-      }
-      if (p.fresh || p.readOnly != memo->ReadOnly) {
-        p.readOnly = memo->ReadOnly;
-        w->SetEditable(!memo->ReadOnly);
-      }
-    } else if (auto* list = dynamic_cast<TListBox*>(&c)) {
-      auto* w = static_cast<wxListBox*>(p.widget);
-      bool reselect = p.fresh || p.itemIndex != list->ItemIndex;
-      if (p.revision != list->Items.Revision()) {
-        p.revision = list->Items.Revision();
-        wxArrayString items;
-        for (const std::string& item : list->Items) items.Add(FromGbk(item));
-        w->Set(items);
-        reselect = true;
-      }
-      if (reselect) {
-        p.itemIndex = list->ItemIndex;
-        if (list->ItemIndex >= 0 && list->ItemIndex < static_cast<int>(w->GetCount())) {
-          w->SetSelection(list->ItemIndex);
-        } else {
-          w->SetSelection(wxNOT_FOUND);
-        }
-      }
-    } else if (auto* label = dynamic_cast<TLabel*>(&c)) {
-      auto* w = static_cast<LabelWidget*>(p.widget);
-      const wxString text = FromGbk(label->Caption);
-      if (w->Text() != text) {
-        w->SetText(text, LabelAlignment(*label));
-        p.rect = wxRect();
-      }
-    }
-    const wxRect place = PlaceOf(p);
-    if (place != p.rect) {
-      p.rect = place;
-      p.widget->SetSize(place);
-    }
-    if (p.fresh || p.enabled != c.Enabled) {
-      p.enabled = c.Enabled;
-      p.widget->Enable(c.Enabled);
-    }
-    if (p.fresh || p.visible != c.Visible) {
-      p.visible = c.Visible;
-      p.widget->Show(c.Visible);
-    }
-    p.fresh = false;
-  }
-
-  void SyncLabel(Peer& p, const std::string& caption) {
-    if (!p.fresh && p.text == caption) return;
-    p.text = caption;
-    p.widget->SetLabel(FromGbk(caption));
+    widgets_.push_back(std::make_unique<Widget>(control, widget));
+    mirror_.Add(control, *widgets_.back());
   }
 
   TForm& form_;
+  gui_mirror::FormMirror mirror_;
+  std::vector<std::unique_ptr<Widget>> widgets_;
   wxPanel* panel_ = nullptr;
-  std::vector<Peer> peers_;
-  TWinControl* lastActive_ = nullptr;
-  unsigned seenRefusals_ = 0;
-  bool syncing_ = false;
   bool detached_ = false;
 };
 
@@ -458,16 +343,9 @@ class WxHost : public TGuiHost {
     long style = dialog.IsSaveDialog() ? wxFD_SAVE : wxFD_OPEN;
     if (dialog.Options.Contains(ofFileMustExist) && !dialog.IsSaveDialog()) style |= wxFD_FILE_MUST_EXIST;
     if (dialog.Options.Contains(ofOverwritePrompt) && dialog.IsSaveDialog()) style |= wxFD_OVERWRITE_PROMPT;
-    const wxString initial = FromNative(dialog.FileName);
-    wxString dir = FromNative(dialog.InitialDir);
-    wxString name;
-    if (!initial.empty()) {
-      const int slash = initial.Find('/', true);
-      if (dir.empty() && slash != wxNOT_FOUND) dir = initial.Left(static_cast<size_t>(slash));
-      name = slash == wxNOT_FOUND ? initial : initial.Mid(static_cast<size_t>(slash) + 1);
-    }
+    const gui_rules::DialogStart start = gui_rules::StartOf(dialog);
     const wxString title = dialog.Title.empty() ? wxString(wxFileSelectorPromptStr) : FromGbk(dialog.Title);
-    wxFileDialog native(TopWindowForDialogs(), title, dir, name,
+    wxFileDialog native(TopWindowForDialogs(), title, FromNative(start.folder), FromNative(start.name),
                         wxString::FromUTF8(gui_wx::WildcardFromFilter(GbkToUtf8(dialog.Filter))), style);
     if (dialog.FilterIndex > 0) native.SetFilterIndex(dialog.FilterIndex - 1);
     if (native.ShowModal() != wxID_OK) return false;
@@ -569,26 +447,26 @@ wxWindow* ClientAreaOf(const TForm& form) {
   return w == nullptr ? nullptr : w->Panel();
 }
 
+std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
+
 wxWindow* WidgetOf(const TControl& control) {
   if (control.Owner() == nullptr) return nullptr;
   FormWindow* w = WindowOf(*control.Owner());
-  if (w == nullptr) return nullptr;
-  Peer* p = w->PeerOf(&control);
-  return p == nullptr ? nullptr : p->widget;
+  return w == nullptr ? nullptr : w->WidgetOf(&control);
 }
 
 // ---- the label: text placed both ways in a fixed area ---------------------------
 
 LabelWidget::LabelWidget(wxWindow* parent, const TLabel& label)
     : wxWindow(parent, wxID_ANY, wxPoint(label.Left, label.Top), wxSize(label.Width, label.Height),
-               wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE) {
+               wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+      label_(label) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &LabelWidget::OnPaint, this);
 }
 
-void LabelWidget::SetText(const wxString& text, int alignment) {
+void LabelWidget::SetText(const wxString& text) {
   text_ = text;
-  alignment_ = alignment;
   Refresh();
 }
 
@@ -599,38 +477,33 @@ void LabelWidget::OnPaint(wxPaintEvent&) {
   dc.SetFont(GetFont());
   dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-  dc.DrawLabel(text_, wxNullBitmap, GetClientRect(), alignment_, -1, &drawn_);
+  const wxSize area = GetClientSize();
+  const wxSize text = dc.GetMultiLineTextExtent(text_);
+  const gui_rules::Box box = gui_rules::PlaceText(label_.Alignment, label_.Layout, area.x, area.y, text.x, text.y);
+  // The lines of a text of several lines line up as the label aligns.
+  int lines = wxALIGN_LEFT;
+  if (label_.Alignment == taCenter) lines = wxALIGN_CENTER_HORIZONTAL;
+  if (label_.Alignment == taRightJustify) lines = wxALIGN_RIGHT;
+  dc.DrawLabel(text_, wxNullBitmap, wxRect(box.left, box.top, box.width, box.height), lines, -1, &drawn_);
 }
 
 // ---- pure helpers -------------------------------------------------------------------
 
 std::string WildcardFromFilter(std::string_view filter) {
-  if (filter.empty()) return "*";
-  auto split = [](std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t at = text.find(separator, start);
-      parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-      if (at == std::string_view::npos) return parts;
-      start = at + 1;
-    }
-  };
-  std::vector<std::string_view> fields = split(filter, '|');
-  // A last pattern without its description describes itself.
-  if (fields.size() % 2 == 1) fields.push_back(fields.back());
+  const std::vector<gui_rules::FilterPair> pairs = gui_rules::FilterPairs(filter);
+  if (pairs.empty()) return "*";
   std::string out;
-  for (std::size_t i = 0; i < fields.size(); i += 2) {
-    if (i > 0) out += '|';
-    out.append(fields[i]);
+  for (const gui_rules::FilterPair& pair : pairs) {
+    if (!out.empty()) out += '|';
+    out += pair.description;
     out += '|';
     // Each pattern as given (the dialog takes the extension it adds from the
     // first one) and, where the toolkit matches case-sensitively and the
     // pattern holds letters, a twin that matches either case.
     std::string patterns;
-    for (std::string_view pattern : split(fields[i + 1], ';')) {
+    for (const std::string& pattern : pair.patterns) {
       if (!patterns.empty()) patterns += ';';
-      patterns.append(pattern);
+      patterns += pattern;
 #ifdef __WXGTK__
       std::string folded;
       bool letters = false;

@@ -80,6 +80,8 @@ WidgetView Inspect(const TControl& control) {
   return view;
 }
 
+std::string ChineseFallbackFace() { return gui_wx::ChineseFallbackFace(); }
+
 // ---- native input --------------------------------------------------------------
 
 void NativeClick(const TButton& button) {

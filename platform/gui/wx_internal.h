@@ -25,22 +25,25 @@ wxFrame* FrameOf(const TForm& form);
 wxWindow* ClientAreaOf(const TForm& form);
 // The widget showing the control; nullptr while its form is not shown.
 wxWindow* WidgetOf(const TControl& control);
+// gui_rules::ChineseFallbackFace with the faces installed here.
+std::string ChineseFallbackFace();
 
-// A label's widget: its text placed both ways in a fixed area (the toolkit's
-// static text has no vertical placing), and where it was drawn.
+// A label's widget: its text placed both ways in a fixed area by
+// gui_rules::PlaceText (the toolkit's static text has no vertical placing),
+// and where it was drawn.
 class LabelWidget : public wxWindow {
  public:
   LabelWidget(wxWindow* parent, const TLabel& label);
   bool AcceptsFocus() const override { return false; }
-  void SetText(const wxString& text, int alignment);
+  void SetText(const wxString& text);
   const wxString& Text() const { return text_; }
   // Where the last paint drew the text (empty before the first paint).
   const wxRect& DrawnText() const { return drawn_; }
 
  private:
   void OnPaint(wxPaintEvent&);
+  const TLabel& label_;
   wxString text_;
-  int alignment_ = wxALIGN_LEFT | wxALIGN_TOP;
   wxRect drawn_;
 };
 

@@ -24,6 +24,21 @@ struct ProgramLimits {
   bool killAtFileSizeLimit = false;
 };
 
+// A command line for RunProgram: `program` (the program and any words
+// before its arguments), then the words of `line`, split at blanks, of which
+// ARCHIVE, OBJ and OUT stand for those paths.
+inline std::vector<std::string> CommandArgs(std::vector<std::string> program, const std::string& line,
+                                            const std::string& archivePath, const std::string& obj,
+                                            const std::string& out) {
+  std::size_t start = 0;
+  for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
+    end = line.find(' ', start);
+    const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    program.push_back(word == "ARCHIVE" ? archivePath : word == "OBJ" ? obj : word == "OUT" ? out : word);
+  }
+  return program;
+}
+
 // stdinText, when given, is written to the program's standard input.
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& stdinText = "",
                          const ProgramLimits& limits = {});

@@ -2,6 +2,8 @@
 // and the settings the windows use reach the native controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
 #include "platform/gui/inspect.h"
 #include "tests/support/form_driver.h"
@@ -75,6 +77,17 @@ TEST(WindowFocus, PointerClicksExitTheFocusedBoxFirst) {
   gui_inspect::PointerClick(*form.ListBox1);
   EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0", "click", "exit, list at 0", "select 1"}));
   EXPECT_TRUE(script.Messages().empty());
+}
+
+TEST(WindowFocus, AQuickSecondClickOnAButtonClicksAgain) {
+  GuiScript script("app");
+  Shown<ExitForm> shown;
+  ExitForm& form = shown.form;
+  // Within the double-click time, at the same place: a button takes no
+  // double click, each press and release is a click.
+  gui_inspect::PointerClick(*form.Button1);
+  gui_inspect::PointerClick(*form.Button1);
+  EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "click"), 2);
 }
 
 TEST(WindowFocus, AnExitThatThrowsKeepsTheFocusInItsBox) {

@@ -72,9 +72,11 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
   const gui_inspect::WidgetView edit1 = gui_inspect::Inspect(*form.Edit1);
   EXPECT_FALSE(edit1.bordered);
   EXPECT_FALSE(edit1.enabled);
-  // "宋体" is a Windows font: the buttons fall back to an installed Chinese face.
+  // "宋体" is a Windows font, installed on no test machine: the buttons fall
+  // back to an installed face with Chinese glyphs.
   const gui_inspect::WidgetView button = gui_inspect::Inspect(*form.Button1);
-  EXPECT_EQ(button.fontFace, "WenQuanYi Micro Hei");
+  ASSERT_FALSE(gui_inspect::ChineseFallbackFace().empty());
+  EXPECT_EQ(button.fontFace, gui_inspect::ChineseFallbackFace());
 }
 
 TEST(MeshpullNative, OpensAnArchiveThroughTheDialogAndListsItsMeshes) {
@@ -116,5 +118,10 @@ TEST(MeshpullNative, TypedTextReachesTheFormAndTheHandlersChangesComeBack) {
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].text, "OK");
   EXPECT_EQ(form.Edit2->Text, "");
+  EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "");
+  // Again into the empty box: the handler sets the text it had before the
+  // typing, and the native box follows.
+  gui_inspect::NativeSetText(*form.Edit2, " ");
+  EXPECT_EQ(script.MessageTexts(), (std::vector<std::string>{"OK", "OK"}));
   EXPECT_EQ(gui_inspect::Inspect(*form.Edit2).text, "");
 }

@@ -109,7 +109,7 @@ TEST(MeshswapNative, PointerClicksThroughTheDialogsWriteTheNewArchive) {
   // A folder name in UTF-8, as Linux file names are: the path boxes decode it
   // as a path.
   const std::string folder = fixture::fixturePath("模型");
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(fixture::pathOf(folder));
   const std::string source = folder + "/样本.dat";
   const std::string obj = folder + "/wing.obj";
   const std::string output = folder + "/new.dat";
@@ -121,7 +121,7 @@ TEST(MeshswapNative, PointerClicksThroughTheDialogsWriteTheNewArchive) {
       "vn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\n"
       "g wing\r\ns 1\r\nf 1/1/1 2/2/2 3/3/3\r\ng\r\n";
   fixture::writeFileBytes(obj, Bytes(wing.begin(), wing.end()));
-  std::filesystem::remove(output);
+  std::filesystem::remove(fixture::pathOf(output));
 
   GuiScript script("meshswap");
   Shown<TForm1> shown;

@@ -1,0 +1,100 @@
+#include "platform/gui/backend_rules.h"
+
+#include <algorithm>
+
+#include "platform/strings.h"
+#include "platform/text_codec.h"
+
+namespace gui_rules {
+
+namespace {
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+bool HasNonAscii(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
+// ---- file dialogs ---------------------------------------------------------------
+
+std::vector<FilterPair> FilterPairs(std::string_view filter) {
+  std::vector<FilterPair> pairs;
+  if (filter.empty()) return pairs;
+  std::vector<std::string_view> fields = Split(filter, '|');
+  if (fields.size() % 2 == 1) fields.push_back(fields.back());
+  for (std::size_t i = 0; i < fields.size(); i += 2) {
+    FilterPair pair;
+    pair.description = fields[i];
+    for (std::string_view pattern : Split(fields[i + 1], ';')) pair.patterns.emplace_back(pattern);
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
+DialogStart StartOf(const TOpenDialog& dialog) {
+  DialogStart start;
+  start.name = ExtractFileName(dialog.FileName);
+  start.folder = dialog.InitialDir.empty() ? dialog.FileName.substr(0, dialog.FileName.size() - start.name.size())
+                                           : dialog.InitialDir;
+  return start;
+}
+
+// ---- the frame ------------------------------------------------------------------
+
+Frame FrameOf(const TForm& form) {
+  Frame frame;
+  frame.resizable = form.BorderStyle == bsSizeable;
+  frame.dialog = form.BorderStyle == bsDialog;
+  frame.systemMenu = form.BorderIcons.Contains(biSystemMenu);
+  frame.minimizeBox = form.BorderIcons.Contains(biMinimize);
+  frame.maximizeBox = frame.resizable && form.BorderIcons.Contains(biMaximize);
+  return frame;
+}
+
+// ---- labels -----------------------------------------------------------------------
+
+Box PlaceText(TAlignment alignment, TTextLayout layout, int areaWidth, int areaHeight, int width, int height) {
+  Box box{0, 0, width, height};
+  if (alignment == taCenter) box.left = (areaWidth - width) / 2;
+  if (alignment == taRightJustify) box.left = areaWidth - width;
+  if (layout == tlCenter) box.top = (areaHeight - height) / 2;
+  if (layout == tlBottom) box.top = areaHeight - height;
+  return box;
+}
+
+// ---- fonts ------------------------------------------------------------------------
+
+const std::vector<std::string>& ChineseFaces() {
+  static const std::vector<std::string> faces = {
+      "Microsoft YaHei", "SimSun", "SimHei",  // Windows
+      "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans SC", "Source Han Sans SC", "Droid Sans Fallback",
+      "AR PL UMing CN"};
+  return faces;
+}
+
+std::string ChineseFallbackFace(const FaceQueries& faces) {
+  for (const std::string& face : ChineseFaces()) {
+    if (faces.installed(face)) return face;
+  }
+  return "";
+}
+
+std::string ChooseFace(const TFont& font, const FaceQueries& faces) {
+  const std::string name = GbkToUtf8(font.Name);
+  if (!name.empty() && faces.installed(name) && (faces.borrowsGlyphs || faces.hasChineseGlyphs(name))) return name;
+  if (!faces.borrowsGlyphs || font.Charset == fcGB2312 || HasNonAscii(font.Name)) return ChineseFallbackFace(faces);
+  return "";
+}
+
+}  // namespace gui_rules

@@ -1,0 +1,92 @@
+// What every window backend decides the same way, kept once: the pairs of a
+// file dialog's filter and where the dialog opens, the frame a form's border
+// settings ask for, and the face a font is drawn in. The backends turn the
+// results into their toolkit's flags and calls.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/forms.h"
+
+namespace gui_rules {
+
+// ---- file dialogs ---------------------------------------------------------------
+
+struct FilterPair {
+  std::string description;
+  std::vector<std::string> patterns;  // "*.dat", ...
+  friend bool operator==(const FilterPair&, const FilterPair&) = default;
+};
+
+// The pairs of a dialog's Filter "description|pattern;pattern|description|
+// pattern...". A last pattern without its description describes itself; an
+// empty filter has no pairs (the dialog then shows every file).
+std::vector<FilterPair> FilterPairs(std::string_view filter);
+
+// Where a file dialog opens (native paths): InitialDir, or else the folder of
+// FileName; and FileName's last part as the proposed name.
+struct DialogStart {
+  std::string folder;
+  std::string name;
+};
+DialogStart StartOf(const TOpenDialog& dialog);
+
+// ---- the frame ------------------------------------------------------------------
+
+// What a form's BorderStyle and BorderIcons ask of its window's frame: only a
+// sizeable border can be resized or maximised.
+struct Frame {
+  bool resizable = false;
+  bool systemMenu = false, minimizeBox = false, maximizeBox = false;
+  bool dialog = false;  // bsDialog: a dialog's frame, no icon
+};
+Frame FrameOf(const TForm& form);
+
+// ---- labels -----------------------------------------------------------------------
+
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// Where a label's text of width x height goes in its area of areaWidth x
+// areaHeight: across by its Alignment, up and down by its Layout (centred
+// with the odd pixel after the text). A text larger than its area is placed
+// the same way and runs over its edges.
+Box PlaceText(TAlignment alignment, TTextLayout layout, int areaWidth, int areaHeight, int width, int height);
+
+// ---- fonts ------------------------------------------------------------------------
+
+// Faces that hold Simplified Chinese, in the order a fallback takes them:
+// those of Windows first, then those of Linux (wine draws with these too).
+const std::vector<std::string>& ChineseFaces();
+
+// What a backend knows of the faces on its machine (names in UTF-8).
+struct FaceQueries {
+  std::function<bool(const std::string& face)> installed;
+  // Whether the toolkit draws a character that a face lacks with another
+  // face's glyph (fontconfig does; GDI under wine does not, and Windows only
+  // for some faces).
+  bool borrowsGlyphs = false;
+  // Without borrowing: whether the face itself has Chinese glyphs.
+  std::function<bool(const std::string& face)> hasChineseGlyphs;
+};
+
+// The face a control's font is drawn in (UTF-8):
+//  - the named face, when it is installed and can show Chinese (by its own
+//    glyphs or borrowed ones);
+//  - otherwise the first installed face of ChineseFaces, when the font is
+//    meant for Chinese (GB2312 character set or a name with non-ASCII
+//    characters) or the toolkit borrows no glyphs: the programs' texts, mesh
+//    names and paths are Chinese, so a face that cannot show them is replaced;
+//  - otherwise (nothing fits) empty: the toolkit's own choice for the name.
+std::string ChooseFace(const TFont& font, const FaceQueries& faces);
+
+// The face ChooseFace falls back to (empty when no face of ChineseFaces is
+// installed).
+std::string ChineseFallbackFace(const FaceQueries& faces);
+
+}  // namespace gui_rules

@@ -1,0 +1,864 @@
+// The Win32 backend: a form becomes a top-level window of the program's own
+// window class, and each control one of the standard Windows controls
+// (BUTTON, auto check box, owner-drawn STATIC for labels, EDIT, multi-line
+// EDIT for the memo, LISTBOX). The form's members are the truth; the shared
+// mirror (mirror.h) sends what changed to the controls after every event and
+// before every modal box, and native input goes back through user::, so the
+// focus order and the trampoline are those of the headless forms and of the
+// wx backend. What it decides like every backend (filters, frames, faces) is
+// in backend_rules.h; this file only speaks Win32.
+//
+// Every call takes UTF-16: texts come from the forms' GBK through the
+// platform's codec, paths from their native encoding (UTF-8). The windows are
+// laid out at the screen's density (the manifest declares the programs
+// per-monitor aware): designed pixels and font heights times DPI/96.
+//
+// Nobody here runs a real Windows: the backend keeps to documented Win32
+// behaviour, and its tests run under wine.
+#include "platform/gui/win32_internal.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/gui/backend_rules.h"
+#include "platform/gui/mirror.h"
+#include "platform/text_codec.h"
+
+namespace gui_win32 {
+
+// ---- texts --------------------------------------------------------------------
+
+std::wstring Widen(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace gui_win32
+
+using gui_win32::Narrow;
+using gui_win32::Widen;
+using gui_win32::WindowText;
+
+namespace {
+
+std::wstring FromGbk(const std::string& gbk) { return Widen(GbkToUtf8(gbk)); }
+std::wstring FromNative(const std::string& path) { return Widen(NativeToUtf8(path)); }
+std::string ToGbk(std::wstring_view text) { return Utf8ToGbk(Narrow(text)); }
+std::string ToNative(std::wstring_view text) { return Utf8ToNative(Narrow(text)); }
+
+// ---- the screen's density -------------------------------------------------------
+
+// Calls of Windows 10 1607 and later, looked up so that the programs still
+// start on older systems (which then lay out at the system's density).
+template <class Function>
+Function User32Function(const char* name) {
+  const FARPROC found = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
+  // Through the generic function type, which converts to any other.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+int DpiOf(HWND hwnd) {
+  static const auto getDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (getDpiForWindow != nullptr && hwnd != nullptr) return static_cast<int>(getDpiForWindow(hwnd));
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+// The outer size of a window whose client area is clientWidth x clientHeight.
+SIZE FrameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi) {
+  static const auto adjustForDpi =
+      User32Function<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+  RECT r{0, 0, clientWidth, clientHeight};
+  if (adjustForDpi != nullptr) {
+    adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  }
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// ---- fonts and colours ------------------------------------------------------------
+
+constexpr std::size_t FACE_CHARACTERS = LF_FACESIZE - 1;
+
+int CALLBACK NoteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;  // one is enough
+}
+
+// Whether a face of this name is installed with the character set (any when
+// DEFAULT_CHARSET).
+bool FaceHas(const std::string& face, BYTE charset) {
+  static std::map<std::pair<std::string, BYTE>, bool> known;
+  const auto key = std::make_pair(face, charset);
+  if (auto at = known.find(key); at != known.end()) return at->second;
+  const std::wstring name = Widen(face);
+  bool found = false;
+  if (!name.empty() && name.size() <= FACE_CHARACTERS) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = charset;
+    name.copy(wanted.lfFaceName, FACE_CHARACTERS);
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, NoteFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+  }
+  known.emplace(key, found);
+  return found;
+}
+
+// GDI draws every character with the face selected, borrowing no glyphs
+// (wine never does; Windows links some faces to Chinese ones, not all).
+const gui_rules::FaceQueries& Faces() {
+  static const gui_rules::FaceQueries faces{
+      [](const std::string& face) { return FaceHas(face, DEFAULT_CHARSET); }, false,
+      [](const std::string& face) { return FaceHas(face, GB2312_CHARSET); }};
+  return faces;
+}
+
+BYTE CharsetOf(TFontCharset charset) {
+  switch (charset) {
+    case fcAnsi: return ANSI_CHARSET;
+    case fcGB2312: return GB2312_CHARSET;
+    case fcDefault: break;
+  }
+  return DEFAULT_CHARSET;
+}
+
+std::map<std::tuple<std::string, int, int>, HFONT> fonts;
+
+// The font for a TFont whose Height is already at the window's density. A
+// negative height is the character height, a positive one the cell height:
+// CreateFontW takes both as the component library gives them.
+HFONT MakeFont(const TFont& font) {
+  const auto key = std::make_tuple(font.Name, font.Height, static_cast<int>(font.Charset));
+  if (auto at = fonts.find(key); at != fonts.end()) return at->second;
+  const std::string named = GbkToUtf8(font.Name);
+  const std::string chosen = gui_rules::ChooseFace(font, Faces());
+  // A face chosen in place of the named one is asked for by name alone: the
+  // mapper weighs the character set above the name.
+  const BYTE charset = chosen.empty() || chosen == named ? CharsetOf(font.Charset) : BYTE{DEFAULT_CHARSET};
+  const std::wstring face = Widen(chosen.empty() ? named : chosen).substr(0, FACE_CHARACTERS);
+  HFONT made = CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+  fonts.emplace(key, made);
+  return made;
+}
+
+// The system colour of a TColor; -1 for clDefault.
+int ColourIndex(TColor colour) {
+  switch (colour) {
+    case clBtnFace: return COLOR_BTNFACE;
+    case clWindow: return COLOR_WINDOW;
+    case clWindowText: return COLOR_WINDOWTEXT;
+    case clDefault: break;
+  }
+  return -1;
+}
+
+// ---- the window of one form ---------------------------------------------------------
+
+constexpr UINT WM_CALL_AFTER = WM_APP + 1;
+// Control ids start above IDOK and IDCANCEL, which the dialog keys send.
+constexpr int FIRST_CONTROL_ID = 100;
+
+bool toolkitRunning = false;
+std::wstring windowClass;
+
+class FormWindow;
+std::vector<FormWindow*> openWindows;
+FormWindow* loopWindow = nullptr;  // the main form's, while Run's loop runs
+
+void SyncAll();
+
+// Runs input that came from a native control, then mirrors what the
+// handlers changed.
+template <class Action>
+void UserAction(Action&& action) {
+  action();
+  SyncAll();
+}
+
+// A native control as the mirror sees it, and the input it reports.
+class Control : public gui_mirror::NativeControl {
+ public:
+  Control(FormWindow& window, TControl& control, HWND hwnd) : window_(window), control_(control), hwnd_(hwnd) {}
+  HWND Handle() const { return hwnd_; }
+  TControl& Model() const { return control_; }
+  const RECT& DrawnText() const { return drawnText_; }
+
+  void SetFont(const TFont& font) override {
+    font_ = MakeFont(font);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  void SetPlace(const gui_mirror::Rect& r) override {
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void SetEnabled(bool enabled) override {
+    EnableWindow(hwnd_, enabled);
+    if (IsLabel()) InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  void SetVisible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
+  void SetCaption(const std::string& caption) override {
+    SetWindowTextW(hwnd_, FromGbk(caption).c_str());
+    if (IsLabel()) InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  void SetChecked(bool checked) override {
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  void SetText(const std::string& text) override {
+    const bool path = static_cast<const TEdit&>(control_).TextIsPath;
+    SetWindowTextW(hwnd_, (path ? FromNative(text) : FromGbk(text)).c_str());
+  }
+  void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
+  void SetLines(const std::vector<std::string>& lines) override {
+    if (dynamic_cast<const TListBox*>(&control_) != nullptr) {
+      SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+      SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+      for (const std::string& item : lines) {
+        SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FromGbk(item).c_str()));
+      }
+      SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      return;
+    }
+    std::string all;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) all += "\r\n";
+      all += lines[i];
+    }
+    SetWindowTextW(hwnd_, FromGbk(all).c_str());
+  }
+  void SetSelection(int index) override { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+  gui_mirror::Extent MeasureCaption(const std::string& caption) override {
+    const std::wstring text = FromGbk(caption);
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ before = SelectObject(dc, font_);
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
+    SelectObject(dc, before);
+    ReleaseDC(hwnd_, dc);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+
+  // A notification the control sent its window (WM_COMMAND).
+  void Command(WORD code);
+  // The control took the keyboard focus (WM_SETFOCUS, seen through the
+  // subclass that CreateControl installs).
+  void FocusArrived();
+  // Paints a label (WM_DRAWITEM): its text placed by its alignment and layout.
+  void Draw(const DRAWITEMSTRUCT& item, HBRUSH background);
+
+ private:
+  bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
+
+  FormWindow& window_;
+  TControl& control_;
+  HWND hwnd_;
+  HFONT font_ = nullptr;
+  RECT drawnText_{0, 0, 0, 0};
+};
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+class FormWindow : public gui_mirror::NativeForm {
+ public:
+  explicit FormWindow(TForm& form) : form_(form), mirror_(form, *this) {
+    const gui_rules::Frame frame = gui_rules::FrameOf(form);
+    style_ = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    if (frame.systemMenu) style_ |= WS_SYSMENU;
+    if (frame.minimizeBox) style_ |= WS_MINIMIZEBOX;
+    if (frame.maximizeBox) style_ |= WS_MAXIMIZEBOX;
+    if (frame.resizable) style_ |= WS_THICKFRAME;
+    // Tab and the arrow keys move between the controls (IsDialogMessageW).
+    exStyle_ = WS_EX_CONTROLPARENT;
+    if (frame.dialog) exStyle_ |= WS_EX_DLGMODALFRAME;
+    hwnd_ = CreateWindowExW(exStyle_, windowClass.c_str(), FromGbk(form.Caption).c_str(), style_, form.Left,
+                            form.Top, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
+                            this);
+    form_.Peer = this;
+    openWindows.push_back(this);
+    mirror_.SetDpi(DpiOf(hwnd_));
+    FitFrame();
+
+    // Focusable controls first, in tab order (Tab follows the order of
+    // creation), then the rest.
+    for (TWinControl* control : form.TabOrderList()) CreateControl(*control);
+    for (const auto& component : form.Components()) {
+      auto* control = dynamic_cast<TControl*>(component.get());
+      if (control != nullptr && dynamic_cast<TWinControl*>(control) == nullptr) CreateControl(*control);
+    }
+    Sync();
+  }
+
+  HWND Handle() const { return hwnd_; }
+  TForm& Form() const { return form_; }
+  bool Syncing() const { return mirror_.Syncing(); }
+  bool RestoringFocus() const { return restoringFocus_; }
+  gui_mirror::FormMirror& Mirror() { return mirror_; }
+
+  Control* ControlOf(const TControl* control) const {
+    return static_cast<Control*>(mirror_.NativeOf(control));
+  }
+  Control* ControlOf(HWND hwnd) const {
+    for (const auto& c : controls_) {
+      if (c->Handle() == hwnd) return c.get();
+    }
+    return nullptr;
+  }
+
+  void Sync() {
+    if (hwnd_ != nullptr) mirror_.Sync();
+  }
+
+  // Runs action once the messages queued now have been handled, as long as
+  // the window lives: input that must wait for the rest of a press.
+  void CallAfter(std::function<void()> action) {
+    deferred_.push_back(std::move(action));
+    PostMessageW(hwnd_, WM_CALL_AFTER, 0, 0);
+  }
+
+  // ---- gui_mirror::NativeForm ----
+  void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd_, FromGbk(caption).c_str()); }
+  void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
+  bool MoveFocusTo(gui_mirror::NativeControl& control) override {
+    if (!IsWindowVisible(hwnd_)) return false;
+    auto& c = static_cast<Control&>(control);
+    SetFocus(c.Handle());
+    // An edit box that the program gives the focus (the one whose exit was
+    // refused) shows its text selected, as the component library's boxes
+    // do, so that what the user types next replaces it.
+    if (dynamic_cast<const TEdit*>(&c.Model()) != nullptr) SendMessageW(c.Handle(), EM_SETSEL, 0, -1);
+    return true;
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  // The frame around the designed client area at the window's density.
+  void FitFrame() {
+    const int dpi = mirror_.Dpi();
+    const SIZE size = FrameSize(gui_mirror::Scaled(form_.ClientWidth, dpi), gui_mirror::Scaled(form_.ClientHeight, dpi),
+                                style_, exStyle_, dpi);
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void CreateControl(TControl& control) {
+    const wchar_t* className = nullptr;
+    DWORD style = WS_CHILD;
+    DWORD exStyle = 0;
+    if (dynamic_cast<TButton*>(&control) != nullptr) {
+      className = WC_BUTTONW;
+      // No BS_NOTIFY: with it a quick second click is a double click and
+      // does not click (the focus is seen through the subclass instead).
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+    } else if (dynamic_cast<TCheckBox*>(&control) != nullptr) {
+      className = WC_BUTTONW;
+      style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+    } else if (auto* edit = dynamic_cast<TEdit*>(&control)) {
+      className = WC_EDITW;
+      style |= WS_TABSTOP | ES_AUTOHSCROLL;
+      if (edit->BorderStyle != bsNone) exStyle |= WS_EX_CLIENTEDGE;
+    } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+      className = WC_EDITW;
+      style |= WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+      if (memo->ScrollBars == ssVertical || memo->ScrollBars == ssBoth) style |= WS_VSCROLL;
+      if (memo->ScrollBars == ssHorizontal || memo->ScrollBars == ssBoth) style |= WS_HSCROLL;
+      // Without ES_AUTOHSCROLL a multi-line box wraps its lines.
+      if (!memo->WordWrap || memo->ScrollBars == ssHorizontal || memo->ScrollBars == ssBoth) style |= ES_AUTOHSCROLL;
+      exStyle |= WS_EX_CLIENTEDGE;
+    } else if (dynamic_cast<TListBox*>(&control) != nullptr) {
+      className = WC_LISTBOXW;
+      // The designed height exactly, not rounded to whole items.
+      style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      exStyle |= WS_EX_CLIENTEDGE;
+    } else if (dynamic_cast<TLabel*>(&control) != nullptr) {
+      // Drawn here: a plain STATIC places its text vertically only when it
+      // is a single line, and the inspection needs to know where it went.
+      className = WC_STATICW;
+      style |= SS_OWNERDRAW;
+    }
+    if (className == nullptr) return;
+    const int id = FIRST_CONTROL_ID + static_cast<int>(controls_.size());
+    HWND hwnd = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, hwnd_,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    // The component library's boxes take text of any length.
+    if (dynamic_cast<TEdit*>(&control) != nullptr || dynamic_cast<TMemo*>(&control) != nullptr) {
+      SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    }
+    controls_.push_back(std::make_unique<Control>(*this, control, hwnd));
+    mirror_.Add(control, *controls_.back());
+    if (dynamic_cast<TWinControl*>(&control) != nullptr) {
+      SetWindowSubclass(hwnd, FocusSubclass, 0, reinterpret_cast<DWORD_PTR>(controls_.back().get()));
+    }
+  }
+
+  // Sees every focusable control take the focus, whatever its kind.
+  static LRESULT CALLBACK FocusSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR control) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, FocusSubclass, 0);
+    const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    if (message == WM_SETFOCUS) reinterpret_cast<Control*>(control)->FocusArrived();
+    return result;
+  }
+
+  // The brush a control's background takes, with the colour set in dc.
+  LRESULT ControlColour(HDC dc, HWND hwnd) {
+    const Control* c = ControlOf(hwnd);
+    if (c == nullptr) return 0;
+    TColor colour = c->Model().Color;
+    if (colour == clDefault) colour = form_.Color;  // check boxes and buttons stand on the form
+    const int index = ColourIndex(colour);
+    if (index < 0) return 0;
+    SetBkColor(dc, GetSysColor(index));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(index));
+  }
+
+  void Detach() {
+    if (form_.Peer == this) form_.Peer = nullptr;
+    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
+    if (loopWindow == this) {
+      loopWindow = nullptr;
+      PostQuitMessage(0);
+    }
+  }
+
+  TForm& form_;
+  gui_mirror::FormMirror mirror_;
+  HWND hwnd_ = nullptr;
+  DWORD style_ = 0, exStyle_ = 0;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::deque<std::function<void()>> deferred_;
+  bool restoringFocus_ = false;
+
+  friend LRESULT CALLBACK FormWindowProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
+
+void SyncAll() {
+  const std::vector<FormWindow*> windows = openWindows;
+  for (FormWindow* w : windows) w->Sync();
+}
+
+// ---- input from the controls ------------------------------------------------------
+
+void Control::FocusArrived() {
+  auto* focusable = dynamic_cast<TWinControl*>(&control_);
+  if (focusable == nullptr || window_.Syncing() || window_.RestoringFocus()) return;
+  // A press on a button, check box or list moves the focus with its click.
+  if (GetKeyState(VK_LBUTTON) < 0 && gui_mirror::FocusComesWithClick(*focusable)) return;
+  // When an exit keeps the focus before this runs, the move is over (its
+  // error box took the focus and gave it back).
+  const unsigned refusals = focusable->Owner()->FocusRefusals;
+  window_.CallAfter([focusable, refusals] {
+    if (focusable->Owner()->FocusRefusals != refusals || focusable->Focused()) return;
+    UserAction([&] { user::Focus(*focusable); });
+  });
+}
+
+void Control::Command(WORD code) {
+  if (window_.Syncing()) return;
+  if (auto* button = dynamic_cast<TButton*>(&control_)) {
+    if (code == BN_CLICKED) UserAction([&] { user::Click(*button); });
+  } else if (auto* box = dynamic_cast<TCheckBox*>(&control_)) {
+    if (code == BN_CLICKED) {
+      const bool shown = SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      UserAction([&] {
+        if (box->Checked != shown) user::Click(*box);
+      });
+    }
+  } else if (auto* edit = dynamic_cast<TEdit*>(&control_)) {
+    if (code == EN_CHANGE) {
+      const std::wstring text = WindowText(hwnd_);
+      const std::string typed = edit->TextIsPath ? ToNative(text) : ToGbk(text);
+      window_.Mirror().Typed(*edit, typed);
+      UserAction([&] { user::Type(*edit, typed); });
+    }
+  } else if (auto* memo = dynamic_cast<TMemo*>(&control_)) {
+    if (code == EN_CHANGE) {
+      UserAction([&] {
+        user::Focus(*memo);
+        std::vector<std::string> lines;
+        const std::string all = ToGbk(WindowText(hwnd_));
+        std::size_t start = 0;
+        for (;;) {
+          const std::size_t end = all.find("\r\n", start);
+          lines.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+          if (end == std::string::npos) break;
+          start = end + 2;
+        }
+        memo->Lines.Assign(std::move(lines));
+        window_.Mirror().Typed(*memo);
+      });
+    }
+  } else if (auto* list = dynamic_cast<TListBox*>(&control_)) {
+    if (code == LBN_SELCHANGE) {
+      const int index = static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
+      // After the rest of the press, so that the box losing the focus exits
+      // before the selection changes; when that exit keeps the focus, the
+      // press is over: no second exit, no selection.
+      const unsigned refusals = list->Owner()->FocusRefusals;
+      window_.CallAfter([list, index, refusals] {
+        if (list->Owner()->FocusRefusals != refusals) return;
+        UserAction([&] { user::ClickItem(*list, index); });
+      });
+    }
+  }
+}
+
+void Control::Draw(const DRAWITEMSTRUCT& item, HBRUSH background) {
+  const auto& label = static_cast<const TLabel&>(control_);
+  HDC dc = item.hDC;
+  const RECT area = item.rcItem;
+  FillRect(dc, &area, background);
+  const std::wstring text = WindowText(hwnd_);
+  HGDIOBJ before = SelectObject(dc, font_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  RECT extent{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_EXPANDTABS);
+  const gui_rules::Box box = gui_rules::PlaceText(label.Alignment, label.Layout, area.right - area.left,
+                                                  area.bottom - area.top, extent.right, extent.bottom);
+  drawnText_ = RECT{box.left, box.top, box.left + box.width, box.top + box.height};
+  RECT placed = drawnText_;
+  OffsetRect(&placed, area.left, area.top);
+  // The lines of a text of several lines line up as the label aligns.
+  UINT lines = DT_LEFT;
+  if (label.Alignment == taCenter) lines = DT_CENTER;
+  if (label.Alignment == taRightJustify) lines = DT_RIGHT;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &placed, lines | DT_EXPANDTABS);
+  SelectObject(dc, before);
+}
+
+// ---- the window's messages -------------------------------------------------------------
+
+LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lParam != 0) {
+        if (Control* c = ControlOf(reinterpret_cast<HWND>(lParam))) c->Command(HIWORD(wParam));
+      }
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      if (LRESULT brush = ControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))) return brush;
+      break;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      Control* c = ControlOf(item.hwndItem);
+      if (c == nullptr) break;
+      const int index = ColourIndex(c->Model().Color == clDefault ? form_.Color : c->Model().Color);
+      c->Draw(item, GetSysColorBrush(index >= 0 ? index : COLOR_BTNFACE));
+      return TRUE;
+    }
+    case WM_ERASEBKGND: {
+      const int index = ColourIndex(form_.Color);
+      RECT client;
+      GetClientRect(hwnd_, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(index >= 0 ? index : COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_SETFOCUS: {
+      // The window was activated (shown, or back from a message box): the
+      // focus goes to the control that holds it in the form, or to the
+      // first in tab order. That is no input: while an exit's error box
+      // shows, the form holds the focus where the click was going, and the
+      // exit must not run again for it.
+      TWinControl* target = form_.ActiveControl != nullptr ? form_.ActiveControl : form_.NextTabStop(nullptr);
+      if (Control* c = ControlOf(target)) {
+        restoringFocus_ = form_.ActiveControl != nullptr;
+        SetFocus(c->Handle());
+        restoringFocus_ = false;
+      }
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      mirror_.SetDpi(HIWORD(wParam));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      FitFrame();
+      Sync();
+      return 0;
+    }
+    case WM_CALL_AFTER:
+      if (!deferred_.empty()) {
+        std::function<void()> action = std::move(deferred_.front());
+        deferred_.pop_front();
+        action();
+      }
+      return 0;
+    case WM_DESTROY:
+      Detach();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* window = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    window->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  auto* window = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (window == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    delete window;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return window->Handle(message, wParam, lParam);
+}
+
+// One message from the queue: the keys that move between controls first.
+void Deliver(MSG& msg) {
+  HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+  for (FormWindow* w : openWindows) {
+    if (w->Handle() == top && IsDialogMessageW(top, &msg)) return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+void CloseAllWindows() {
+  const std::vector<FormWindow*> windows = openWindows;
+  for (FormWindow* w : windows) DestroyWindow(w->Handle());
+}
+
+HWND OwnerForBoxes() {
+  for (FormWindow* w : openWindows) {
+    if (IsWindowVisible(w->Handle())) return w->Handle();
+  }
+  return nullptr;
+}
+
+// The name of the running program ("meshpull" for meshpull.exe): its window
+// class, so that the task bar keeps each program's windows apart.
+std::wstring ProgramName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+  if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return name.empty() ? std::wstring(L"mesh") : name;
+}
+
+// ---- dialogs and message boxes ---------------------------------------------------
+
+DWORD DialogFlags(const TOpenDialog& dialog) {
+  DWORD flags = OFN_EXPLORER;
+  const std::pair<TOpenOption, DWORD> options[] = {
+      {ofOverwritePrompt, OFN_OVERWRITEPROMPT}, {ofHideReadOnly, OFN_HIDEREADONLY},
+      {ofNoChangeDir, OFN_NOCHANGEDIR},         {ofPathMustExist, OFN_PATHMUSTEXIST},
+      {ofFileMustExist, OFN_FILEMUSTEXIST},     {ofEnableSizing, OFN_ENABLESIZING},
+  };
+  for (const auto& [option, flag] : options) {
+    if (dialog.Options.Contains(option)) flags |= flag;
+  }
+  return flags;
+}
+
+class Win32Host : public TGuiHost {
+ public:
+  bool ExecuteDialog(TOpenDialog& dialog) override {
+    if (!toolkitRunning) return false;
+    SyncAll();
+    // "description\0patterns\0...\0": the pairs, each pattern list joined by ';'.
+    std::wstring filter;
+    for (const gui_rules::FilterPair& pair : gui_rules::FilterPairs(GbkToUtf8(dialog.Filter))) {
+      filter += Widen(pair.description);
+      filter += L'\0';
+      for (std::size_t i = 0; i < pair.patterns.size(); ++i) {
+        if (i > 0) filter += L';';
+        filter += Widen(pair.patterns[i]);
+      }
+      filter += L'\0';
+    }
+    const gui_rules::DialogStart start = gui_rules::StartOf(dialog);
+    const std::wstring folder = FromNative(start.folder);
+    const std::wstring title = FromGbk(dialog.Title);
+    const std::wstring extension = Widen(BareExtension(dialog.DefaultExt));
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring name = FromNative(start.name).substr(0, file.size() - 1);
+    std::copy(name.begin(), name.end(), file.begin());
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = OwnerForBoxes();
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(std::max(dialog.FilterIndex, 1));
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.Flags = DialogFlags(dialog);
+    const BOOL chosen = dialog.IsSaveDialog() ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!chosen) return false;
+    dialog.FileName = WithDefaultExt(ToNative(file.data()), dialog.DefaultExt);
+    dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
+    return true;
+  }
+
+  void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
+    if (!toolkitRunning) {
+      if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
+      std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+      return;
+    }
+    SyncAll();
+    // The error icon for errors; "OK" and "ok" stand alone, as ShowMessage shows them.
+    const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : 0;
+    MessageBoxW(OwnerForBoxes(), FromGbk(text).c_str(), FromGbk(caption).c_str(), MB_OK | icon);
+  }
+};
+
+Win32Host win32Host;
+
+}  // namespace
+
+// ---- the application ---------------------------------------------------------------
+
+void TApplication::Initialize() {
+  SetGuiHost(&win32Host);
+  if (!gui_win32::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
+}
+
+void TApplication::Run() {
+  if (!gui_win32::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
+  if (TForm* main = MainForm()) {
+    gui_win32::ShowForm(*main);
+    loopWindow = WindowOf(*main);
+    MSG msg;
+    while (loopWindow != nullptr && GetMessageW(&msg, nullptr, 0, 0) > 0) Deliver(msg);
+  }
+  // The windows go before their forms.
+  CloseAllWindows();
+  DestroyForms();
+  gui_win32::StopToolkit();
+}
+
+namespace gui_win32 {
+
+bool StartToolkit() {
+  if (toolkitRunning) return true;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  windowClass = ProgramName();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = FormWindowProc;
+  wc.hInstance = instance;
+  // The program's icon is its first icon resource, where it has one.
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = windowClass.c_str();
+  if (RegisterClassExW(&wc) == 0) return false;
+  toolkitRunning = true;
+  return true;
+}
+
+void StopToolkit() {
+  if (!toolkitRunning) return;
+  CloseAllWindows();
+  UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
+  for (auto& [key, font] : fonts) DeleteObject(font);
+  fonts.clear();
+  toolkitRunning = false;
+}
+
+void ShowForm(TForm& form) {
+  FormWindow* window = WindowOf(form);
+  if (window == nullptr) window = new FormWindow(form);  // deleted with its window (WM_NCDESTROY)
+  ShowWindow(window->Handle(), SW_SHOW);
+  SetForegroundWindow(window->Handle());
+  UpdateWindow(window->Handle());
+  ProcessEvents();
+  window->Sync();
+}
+
+void CloseForm(TForm& form) {
+  if (FormWindow* window = WindowOf(form)) {
+    DestroyWindow(window->Handle());
+    ProcessEvents();
+  }
+}
+
+void ProcessEvents() {
+  if (!toolkitRunning) return;
+  // A few rounds: handling deferred input can queue more.
+  for (int round = 0; round < 4; ++round) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message != WM_QUIT) Deliver(msg);
+    }
+  }
+}
+
+HWND FrameOf(const TForm& form) {
+  FormWindow* window = WindowOf(form);
+  return window == nullptr ? nullptr : window->Handle();
+}
+
+HWND WidgetOf(const TControl& control) {
+  if (control.Owner() == nullptr) return nullptr;
+  FormWindow* window = WindowOf(*control.Owner());
+  if (window == nullptr) return nullptr;
+  Control* c = window->ControlOf(&control);
+  return c == nullptr ? nullptr : c->Handle();
+}
+
+RECT DrawnTextOf(const TLabel& label) {
+  if (label.Owner() == nullptr) return RECT{0, 0, 0, 0};
+  FormWindow* window = WindowOf(*label.Owner());
+  Control* c = window == nullptr ? nullptr : window->ControlOf(&label);
+  return c == nullptr ? RECT{0, 0, 0, 0} : c->DrawnText();
+}
+
+bool FaceInstalled(const std::string& face) { return Faces().installed(face); }
+
+std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
+
+}  // namespace gui_win32

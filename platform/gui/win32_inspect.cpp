@@ -1,0 +1,245 @@
+// The inspection of the Win32 backend's windows (platform/gui/inspect.h):
+// the native controls read back through their own messages, input delivered
+// as the notifications they send their window, the real pointer moved and
+// pressed through SendInput, the client area saved from the window. Linked
+// only by the window tests and the screenshot tool.
+#include "platform/gui/inspect.h"
+
+#include "platform/file.h"
+#include "platform/gui/png_image.h"
+#include "platform/gui/win32_internal.h"
+
+using gui_win32::FrameOf;
+using gui_win32::Narrow;
+using gui_win32::Widen;
+using gui_win32::WidgetOf;
+using gui_win32::WindowText;
+
+namespace {
+
+// A multi-line box's text with its lines joined by '\n', as the other
+// backends' inspection gives it.
+std::string Lines(HWND hwnd) {
+  std::string text = Narrow(WindowText(hwnd));
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// The face GDI drew the control's font with (not only the one asked for).
+std::string FaceShown(HWND hwnd) {
+  auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  if (font == nullptr) return "";
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ before = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, before);
+  ReleaseDC(hwnd, dc);
+  return Narrow(face);
+}
+
+// A notification as the control sends it to its window.
+void Notify(HWND control, WORD code) {
+  SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+               reinterpret_cast<LPARAM>(control));
+}
+
+void SendButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+namespace gui_inspect {
+
+// ---- the toolkit and the windows ------------------------------------------------
+
+bool StartToolkit() { return gui_win32::StartToolkit(); }
+void StopToolkit() { gui_win32::StopToolkit(); }
+void ShowForm(TForm& form) { gui_win32::ShowForm(form); }
+void CloseForm(TForm& form) { gui_win32::CloseForm(form); }
+void ProcessEvents() { gui_win32::ProcessEvents(); }
+
+// ---- inspection ----------------------------------------------------------------
+
+FormView InspectForm(const TForm& form) {
+  FormView view;
+  HWND w = FrameOf(form);
+  if (w == nullptr) return view;
+  view.caption = Narrow(WindowText(w));
+  RECT outer, client;
+  GetWindowRect(w, &outer);
+  GetClientRect(w, &client);
+  view.left = outer.left;
+  view.top = outer.top;
+  view.clientWidth = client.right - client.left;
+  view.clientHeight = client.bottom - client.top;
+  const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+  view.resizable = (style & WS_THICKFRAME) != 0;
+  view.hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
+  view.hasMaximizeBox = (style & WS_MAXIMIZEBOX) != 0;
+  return view;
+}
+
+WidgetView Inspect(const TControl& control) {
+  WidgetView view;
+  HWND w = WidgetOf(control);
+  if (w == nullptr) return view;
+  view.exists = true;
+  RECT r;
+  GetWindowRect(w, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+  view.left = r.left;
+  view.top = r.top;
+  view.width = r.right - r.left;
+  view.height = r.bottom - r.top;
+  const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+  const LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
+  view.enabled = IsWindowEnabled(w) != FALSE;
+  view.shown = (style & WS_VISIBLE) != 0;
+  view.fontFace = FaceShown(w);
+  view.focused = GetFocus() == w;
+  view.bordered = (exStyle & WS_EX_CLIENTEDGE) != 0 || (style & WS_BORDER) != 0;
+  if (dynamic_cast<const TEdit*>(&control) != nullptr || dynamic_cast<const TMemo*>(&control) != nullptr) {
+    view.text = Lines(w);
+    view.editable = (style & ES_READONLY) == 0;
+  } else if (dynamic_cast<const TListBox*>(&control) != nullptr) {
+    const auto count = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      std::wstring item(static_cast<std::size_t>(SendMessageW(w, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1,
+                        L'\0');
+      item.resize(static_cast<std::size_t>(
+          SendMessageW(w, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()))));
+      view.items.push_back(Narrow(item));
+    }
+    view.selection = static_cast<int>(SendMessageW(w, LB_GETCURSEL, 0, 0));
+  } else if (dynamic_cast<const TCheckBox*>(&control) != nullptr) {
+    view.text = Narrow(WindowText(w));
+    view.checked = SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
+    view.text = Narrow(WindowText(w));
+    // Paint what is pending, so the box is that of the text on show.
+    UpdateWindow(w);
+    const RECT drawn = gui_win32::DrawnTextOf(*label);
+    view.textLeft = drawn.left;
+    view.textTop = drawn.top;
+    view.textWidth = drawn.right - drawn.left;
+    view.textHeight = drawn.bottom - drawn.top;
+  } else {
+    view.text = Narrow(WindowText(w));
+  }
+  return view;
+}
+
+std::string ChineseFallbackFace() { return gui_win32::ChineseFallbackFace(); }
+
+// ---- native input --------------------------------------------------------------
+
+void NativeClick(const TButton& button) {
+  if (HWND w = WidgetOf(button)) Notify(w, BN_CLICKED);
+}
+
+void NativeToggle(const TCheckBox& box) {
+  HWND w = WidgetOf(box);
+  if (w == nullptr) return;
+  const bool checked = SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  SendMessageW(w, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+  Notify(w, BN_CLICKED);
+}
+
+void NativeSelect(const TListBox& list, int index) {
+  HWND w = WidgetOf(list);
+  if (w == nullptr) return;
+  SendMessageW(w, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  Notify(w, LBN_SELCHANGE);
+}
+
+void NativeSetText(const TEdit& edit, const std::string& text) {
+  // An edit box reports a text set from outside as it reports typing.
+  if (HWND w = WidgetOf(edit)) SetWindowTextW(w, Widen(text).c_str());
+}
+
+void NativeFocus(const TWinControl& control) {
+  if (HWND w = WidgetOf(control)) SetFocus(w);
+}
+
+void PointerPress(const TControl& control) {
+  HWND w = WidgetOf(control);
+  if (w == nullptr) return;
+  SetForegroundWindow(FrameOf(*control.Owner()));
+  ProcessEvents();
+  RECT r;
+  GetWindowRect(w, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ProcessEvents();
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  ProcessEvents();
+}
+
+void PointerRelease() {
+  SendButton(MOUSEEVENTF_LEFTUP);
+  ProcessEvents();
+}
+
+void PointerClick(const TControl& control) {
+  PointerPress(control);
+  PointerRelease();
+}
+
+// ---- pictures ------------------------------------------------------------------
+
+bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
+  HWND frame = FrameOf(form);
+  if (frame == nullptr) return false;
+  SetForegroundWindow(frame);
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ProcessEvents();
+  RECT client;
+  GetClientRect(frame, &client);
+  const int width = client.right, height = client.bottom;
+  if (width <= 0 || height <= 0) return false;
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows from the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC window = GetDC(frame);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool copied = false;
+  std::vector<unsigned char> rgb;
+  if (bitmap != nullptr) {
+    HGDIOBJ before = SelectObject(memory, bitmap);
+    copied = BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY) != FALSE;
+    GdiFlush();
+    const auto* bgrx = static_cast<const unsigned char*>(bits);
+    rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
+    for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
+      rgb.push_back(bgrx[4 * i + 2]);
+      rgb.push_back(bgrx[4 * i + 1]);
+      rgb.push_back(bgrx[4 * i]);
+    }
+    SelectObject(memory, before);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(frame, window);
+  if (!copied) return false;
+
+  const std::vector<unsigned char> file = png::EncodeRgb(width, height, rgb);
+  File out = File::Create(pngPath);
+  return out.IsOpen() && out.Write(file.data(), file.size()) && out.Close();
+}
+
+}  // namespace gui_inspect

@@ -1,0 +1,55 @@
+// What the two halves of the Win32 backend share: the product half
+// (win32_backend.cpp: the window class, the forms' windows, dialogs and
+// message boxes) and the inspection half (win32_inspect.cpp: what the window
+// tests and the screenshot tool see and do). Only these two files include
+// it, and with it windows.h.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+// The wide (UTF-16) forms of the API's names and macros (IDC_ARROW, ...).
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/gui/forms.h"
+
+namespace gui_win32 {
+
+// The toolkit and the forms' windows, as the functions of the same names in
+// gui_inspect (platform/gui/inspect.h) describe them: TApplication::Run uses
+// these, the inspection library hands them on.
+bool StartToolkit();
+void StopToolkit();
+void ShowForm(TForm& form);
+void CloseForm(TForm& form);
+void ProcessEvents();
+
+// The top-level window showing the form (its client area is the form's);
+// nullptr while the form is not shown.
+HWND FrameOf(const TForm& form);
+// The native control showing the control; nullptr while its form is not shown.
+HWND WidgetOf(const TControl& control);
+// Where a label's text was drawn last, in the label's own coordinates (empty
+// before the first paint).
+RECT DrawnTextOf(const TLabel& label);
+// The face of the font installed here that a face name is drawn in (UTF-8):
+// whether it is installed, and the fallback of gui_rules for this machine.
+bool FaceInstalled(const std::string& face);
+std::string ChineseFallbackFace();
+
+// UTF-8 <-> UTF-16, the encoding of every call of the Windows API here.
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+// A window's text (a control's caption or contents).
+std::wstring WindowText(HWND hwnd);
+
+}  // namespace gui_win32

@@ -1,0 +1,136 @@
+// What every window backend decides the same way: dialog filters and start
+// folders, the frame of a form, the face a font is drawn in.
+#include "platform/gui/backend_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/form_driver.h"
+
+using gui_rules::FilterPair;
+
+TEST(GuiRules, FiltersSplitIntoDescribedPatternLists) {
+  struct Case {
+    const char* filter;
+    std::vector<FilterPair> pairs;
+  };
+  const Case cases[] = {
+      {"*.dat|*.dat", {{"*.dat", {"*.dat"}}}},
+      {"OBJ|*.obj|All|*", {{"OBJ", {"*.obj"}}, {"All", {"*"}}}},
+      {"Models|*.dat;*.x", {{"Models", {"*.dat", "*.x"}}}},
+      {"*.obj", {{"*.obj", {"*.obj"}}}},  // a lone pattern describes itself
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(gui_rules::FilterPairs(c.filter), c.pairs);
+  }
+}
+
+TEST(GuiRules, ADialogStartsInItsFolderWithTheProposedName) {
+  struct Case {
+    const char* fileName;
+    const char* initialDir;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/home/u/ship.dat.obj", "", "/home/u/", "ship.dat.obj"},
+      {"ship.dat.obj", "", "", "ship.dat.obj"},
+      {"/home/u/ship.obj", "/tmp", "/tmp", "ship.obj"},
+      {"C:\\models\\ship.obj", "", "C:\\models\\", "ship.obj"},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    TOpenDialog dialog;
+    dialog.FileName = c.fileName;
+    dialog.InitialDir = c.initialDir;
+    const gui_rules::DialogStart start = gui_rules::StartOf(dialog);
+    EXPECT_EQ(start.folder, c.folder);
+    EXPECT_EQ(start.name, c.name);
+  }
+}
+
+TEST(GuiRules, OnlyASizeableBorderResizesOrMaximises) {
+  struct Case {
+    TBorderStyle style;
+    TBorderIcons icons;
+    bool resizable, minimize, maximize, dialog;
+  };
+  const Case cases[] = {
+      {bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, true, false},
+      {bsSingle, {biSystemMenu, biMinimize, biMaximize}, false, true, false, false},
+      {bsDialog, {biSystemMenu, biMinimize}, false, true, false, true},
+      {bsSizeable, {biSystemMenu}, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.style));
+    TForm form;
+    form.BorderStyle = c.style;
+    form.BorderIcons = c.icons;
+    const gui_rules::Frame frame = gui_rules::FrameOf(form);
+    EXPECT_EQ(frame.resizable, c.resizable);
+    EXPECT_TRUE(frame.systemMenu);
+    EXPECT_EQ(frame.minimizeBox, c.minimize);
+    EXPECT_EQ(frame.maximizeBox, c.maximize);
+    EXPECT_EQ(frame.dialog, c.dialog);
+  }
+}
+
+TEST(GuiRules, AFaceThatCannotShowChineseFallsBackToOneThatCan) {
+  // Two machines: one whose toolkit borrows glyphs (fontconfig), one whose
+  // toolkit draws with one face only (GDI).
+  const std::set<std::string> installed = {"MS Sans Serif", "Tahoma", "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
+  const std::set<std::string> chinese = {"WenQuanYi Micro Hei", "Noto Sans CJK SC"};
+  auto isInstalled = [&](const std::string& f) { return installed.count(f) != 0; };
+  auto hasChinese = [&](const std::string& f) { return chinese.count(f) != 0; };
+  const gui_rules::FaceQueries borrowing{isInstalled, true, {}};
+  const gui_rules::FaceQueries single{isInstalled, false, hasChinese};
+
+  struct Case {
+    TFont font;
+    const char* borrowingFace;
+    const char* singleFace;
+  };
+  const Case cases[] = {
+      {{"MS Sans Serif", -11, fcDefault}, "MS Sans Serif", "WenQuanYi Micro Hei"},
+      {{"MS Reference Sans Serif", -11, fcAnsi}, "", "WenQuanYi Micro Hei"},
+      {{Gbk("宋体"), -12, fcGB2312}, "WenQuanYi Micro Hei", "WenQuanYi Micro Hei"},
+      {{Gbk("宋体"), -12, fcDefault}, "WenQuanYi Micro Hei", "WenQuanYi Micro Hei"},
+      {{"Courier", -12, fcGB2312}, "WenQuanYi Micro Hei", "WenQuanYi Micro Hei"},
+      {{"Noto Sans CJK SC", -12, fcDefault}, "Noto Sans CJK SC", "Noto Sans CJK SC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GbkToUtf8(c.font.Name));
+    EXPECT_EQ(gui_rules::ChooseFace(c.font, borrowing), c.borrowingFace);
+    EXPECT_EQ(gui_rules::ChooseFace(c.font, single), c.singleFace);
+  }
+
+  // No Chinese face at all: the toolkit's own choice for the name.
+  const gui_rules::FaceQueries bare{[](const std::string& f) { return f == "Tahoma"; }, false,
+                                    [](const std::string&) { return false; }};
+  EXPECT_EQ(gui_rules::ChooseFace({Gbk("宋体"), -12, fcGB2312}, bare), "");
+  EXPECT_EQ(gui_rules::ChineseFallbackFace(bare), "");
+}
+
+TEST(GuiRules, ALabelPlacesItsTextByAlignmentAndLayout) {
+  struct Case {
+    TAlignment alignment;
+    TTextLayout layout;
+    int areaWidth, areaHeight, width, height;
+    gui_rules::Box box;
+  };
+  const Case cases[] = {
+      {taLeftJustify, tlTop, 57, 23, 48, 12, {0, 0, 48, 12}},
+      {taCenter, tlCenter, 57, 23, 48, 12, {4, 5, 48, 12}},  // the odd pixel after the text
+      {taRightJustify, tlBottom, 57, 23, 48, 12, {9, 11, 48, 12}},
+      {taCenter, tlCenter, 265, 25, 220, 25, {22, 0, 220, 25}},
+      {taCenter, tlTop, 40, 15, 60, 15, {-10, 0, 60, 15}},  // wider than its area: over both sides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.alignment) + "/" + std::to_string(c.layout) + " " + std::to_string(c.width));
+    EXPECT_EQ(gui_rules::PlaceText(c.alignment, c.layout, c.areaWidth, c.areaHeight, c.width, c.height), c.box);
+  }
+}
