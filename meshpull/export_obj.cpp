@@ -1,5 +1,6 @@
 #include "meshpull/export_obj.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -101,15 +102,6 @@ char* PutFloat(char* out, float value) {
   return FloatToText(out, value, OBJ_DECIMAL_SEPARATOR);
 }
 
-// coordinate + offset rounded to single, with the faults of that addition.
-float Shifted(float coordinate, float offset) {
-  if (IsSignalling(coordinate) || IsSignalling(offset)) throw EInvalidOp();
-  const float sum = coordinate + offset;
-  if (std::isnan(sum) && !std::isnan(coordinate) && !std::isnan(offset)) throw EInvalidOp();  // INF + -INF
-  if (std::isinf(sum) && std::isfinite(coordinate) && std::isfinite(offset)) throw EOverflow();
-  return sum;
-}
-
 char* PutTriple(char* out, const archive::Triple& t) {
   out = PutFloat(out, t.x);
   *out++ = ' ';
@@ -139,6 +131,13 @@ char* PutCorner(char* out, std::uint64_t vertex, std::uint64_t uv) {
   return out + length;
 }
 
+// "o NAME" or "g NAME": a name is any number of bytes.
+void PutNameLine(ObjText& text, const char (&keyword)[3], const std::string& name) {
+  text.Put(keyword, 2);
+  text.Put(name.data(), name.size());
+  text.Put("\r\n", 2);
+}
+
 // Everything that lives for one run.
 struct ExportRun {
   ObjText text;
@@ -157,7 +156,8 @@ void ReportProgress(const ExportEvents& events, const char* line) {
   if (events.progressLine) events.progressLine(line);
 }
 
-void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events) {
+void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events,
+                ObjNames names) {
   namespace gbk = meshpull_text;
   const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
   // A block that comes short can only be one of a file that became shorter
@@ -174,6 +174,9 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
 
   ObjText& text = run.text;
   const std::uint64_t v = layout.vertexCount, u = layout.uvCount, f = layout.faceCount;
+  const std::string name = ObjMeshName(mesh.name, names.utf8Names);
+  // The object starts where the mesh does, as modelling programs write it.
+  if (names.objects) PutNameLine(text, "o ", name);
 
   if (!archive::readRecordPieces(archiveFile, layout.vertexStart, v, archive::VERTEX_SIZE, run.scratch,
                                  [&](const unsigned char* records, std::size_t n) {
@@ -181,9 +184,9 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
                                      archive::Triple position =
                                          archive::loadStoredTriple(records + i * archive::VERTEX_SIZE);
                                      if (correct) {
-                                       position.x = Shifted(position.x, mesh.offsetX);
-                                       position.y = Shifted(position.y, mesh.offsetY);
-                                       position.z = Shifted(position.z, mesh.offsetZ);
+                                       position.x = ShiftedCoordinate(position.x, mesh.offsetX);
+                                       position.y = ShiftedCoordinate(position.y, mesh.offsetY);
+                                       position.z = ShiftedCoordinate(position.z, mesh.offsetZ);
                                      }
                                      char* out = text.Line();
                                      *out++ = 'v';
@@ -223,14 +226,7 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
   }
   PutCountComment(text, v, gbk::OBJ_COMMENT_NORMALS);
 
-  // The name is copied byte for byte, except that a line break in it would
-  // start a statement of its own.
-  text.Put("g ", 2);
-  for (char c : mesh.name) {
-    const char byte = (c == '\r' || c == '\n') ? '_' : c;
-    text.Put(&byte, 1);
-  }
-  text.Put("\r\n", 2);
+  PutNameLine(text, "g ", name);
 
   const std::uint64_t vertexBase = static_cast<std::uint64_t>(run.vertexBase);
   const std::uint64_t uvBase = static_cast<std::uint64_t>(run.uvBase);
@@ -274,11 +270,25 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
 
 }  // namespace
 
+std::string ObjMeshName(const std::string& name, bool utf8) {
+  std::string mended = name;
+  std::replace_if(mended.begin(), mended.end(), [](char c) { return c == '\r' || c == '\n'; }, '_');
+  return utf8 ? GbkToUtf8(mended) : mended;
+}
+
+float ShiftedCoordinate(float coordinate, float offset) {
+  if (IsSignalling(coordinate) || IsSignalling(offset)) throw EInvalidOp();
+  const float sum = coordinate + offset;
+  if (std::isnan(sum) && !std::isnan(coordinate) && !std::isnan(offset)) throw EInvalidOp();  // INF + -INF
+  if (std::isinf(sum) && std::isfinite(coordinate) && std::isfinite(offset)) throw EOverflow();
+  return sum;
+}
+
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
-                       const ExportEvents& events) {
+                       const ExportEvents& events, ObjNames names) {
   ExportRun run(sink);
   for (std::size_t i = 0; i < meshes.size(); ++i) {
-    ExportMesh(archiveFile, meshes[i], correct, run, events);
+    ExportMesh(archiveFile, meshes[i], correct, run, events, names);
     if (events.meshDone) events.meshDone(i + 1, meshes.size());
   }
   run.text.Flush();
@@ -287,7 +297,7 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 }
 
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
-                              const std::string& outputPath, const ExportEvents& events) {
+                              const std::string& outputPath, const ExportEvents& events, ObjNames names) {
   // The text would replace the archive it is read from.
   if (OutputReplaces(outputPath, archivePath))
     throw EDataError(Format(meshpull_msg::kOutputIsArchive, NativeToGbk(outputPath)));
@@ -295,7 +305,7 @@ ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const Me
   File source = archive::openArchive(archivePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);
   ExportSummary summary = WriteObj(
-      source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events);
+      source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events, names);
   output.Commit();
   summary.writtenDirectly = output.Direct();
   return summary;

@@ -26,6 +26,13 @@
 // the single range gives EOverflow "Floating point overflow". Quiet NaNs and
 // infinities are written "NAN", "INF", "-INF".
 //
+// Two options for modelling programs, both off in the windows' export:
+// `objects` writes "o NAME" at the start of each mesh (before its "v" lines
+// and so before its "g NAME"), so that programs which split
+// a file by objects make one object per mesh; `utf8Names` writes the names
+// (in both lines) decoded from GBK to UTF-8, bytes that do not decode as
+// U+FFFD, for programs that expect UTF-8.
+//
 // The export runs in one pass over the meshes: each block of a mesh is read
 // from the archive in pieces of archive::GEOMETRY_PIECE_BYTES as its lines
 // are written (a face line needs only its own record, a smoothing-group
@@ -55,6 +62,11 @@ struct ExportSummary {
   bool writtenDirectly = false;  // into a device, FIFO or socket (AtomicFileWriter)
 };
 
+struct ObjNames {
+  bool objects = false;    // "o NAME" before each "g NAME"
+  bool utf8Names = false;  // names as UTF-8 instead of the archive's GBK
+};
+
 // Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
 // bytes. May throw; the export then ends with that exception.
 using ObjSink = std::function<void(const char* data, std::size_t size)>;
@@ -76,7 +88,7 @@ struct ExportEvents {
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
-                       const ExportEvents& events = {});
+                       const ExportEvents& events = {}, ObjNames names = {});
 
 // The whole export to a file. An output that is the archive itself (by any
 // path, symbolic or hard link: OutputReplaces) is refused first, EDataError
@@ -90,4 +102,13 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 // EFCreateError "Cannot create file %s" when the output cannot be created,
 // EFileError when it cannot be written.
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
-                              const std::string& outputPath, const ExportEvents& events = {});
+                              const std::string& outputPath, const ExportEvents& events = {}, ObjNames names = {});
+
+// A mesh name as the export writes it: CR and LF as '_' (a line break would
+// start a statement of its own), as UTF-8 when asked.
+std::string ObjMeshName(const std::string& name, bool utf8);
+
+// coordinate + offset rounded to single, as the export shifts a vertex by its
+// mesh's offset: a signalling NaN or INF + -INF gives EInvalidOp, a finite
+// sum beyond the single range EOverflow.
+float ShiftedCoordinate(float coordinate, float offset);

@@ -1,5 +1,6 @@
 #include "meshswap/Unit1.h"
 
+#include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
 #include "meshswap/texts.h"
 
@@ -67,6 +68,11 @@ TForm1::TForm1() {
   Label1->SetBounds(24, 80, 54, 13);
   Label1->Caption = LABEL_AUTHOR;
 
+  CheckBox1 = Add<TCheckBox>("CheckBox1");
+  CheckBox1->SetBounds(112, 76, 145, 17);
+  CheckBox1->Caption = CHECK_BY_NAME;
+  CheckBox1->Font = controlFont;
+
   Button2 = Add<TButton>("Button2");
   Button2->SetBounds(264, 72, 89, 25);
   Button2->Caption = BUTTON_REPLACE;
@@ -104,7 +110,13 @@ void TForm1::Button2Click() {
   // Edit1 is not looked at: Button3Click fills Edit2 only after Edit1.
   if (Edit2->Text.empty()) return;
   if (!SaveDialog1->Execute()) return;
-  RunReplace(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables);
+  if (CheckBox1->Checked) {
+    MeshSwapRequest byName;
+    byName.byName = true;
+    RunMeshSwap(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables, byName);
+  } else {
+    RunReplace(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables);
+  }
   ShowMessage(meshswap_text::MESSAGE_OK);
 }
 

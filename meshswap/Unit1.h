@@ -20,6 +20,7 @@ class TForm1 : public TForm {
   TLabel* Label3;  // 替换模型 (replacement model)
   TEdit* Edit2;    // the OBJ file's path; disabled, read-only
   TLabel* Label1;  // By Tamberlo
+  TCheckBox* CheckBox1;  // 按名称逐个替换 (replace mesh by mesh, by name); unchecked at start
   TButton* Button2;  // 替换 (replace)
   TButton* Button3;  // 打开 (open)
   TOpenDialog* OpenDialog2;  // the source archive
@@ -33,7 +34,8 @@ class TForm1 : public TForm {
   void Button3Click();
   // The replace run: nothing while Edit2 is empty or when SaveDialog1 is
   // cancelled; otherwise RunReplace from Edit1's archive and Edit2's OBJ file
-  // into SaveDialog1's file, then "ok". A failure goes to the error box with
+  // into SaveDialog1's file, or with CheckBox1 checked RunMeshSwap by name
+  // (each object of the OBJ file into the mesh of its name), then "ok". A failure goes to the error box with
   // an existing file of the output's name left as it was.
   void Button2Click();
 

@@ -13,6 +13,13 @@ inline constexpr const char* kObjTooManyFaces =
 inline constexpr const char* kObjTooManyUvs =
     "Line %d of the OBJ file: more than %d texture coordinates; one mesh holds at most that many: reduce the "
     "model or its UV seams and export it again";
+// The same limits for a whole file whose objects go into meshes by name.
+inline constexpr const char* kObjTooManyFacesInFile =
+    "Line %d of the OBJ file: more than %d triangles in the file; that is far beyond what the meshes of an "
+    "archive can use: reduce the model and export it again";
+inline constexpr const char* kObjTooManyUvsInFile =
+    "Line %d of the OBJ file: more than %d texture coordinates in the file; that is far beyond what the meshes "
+    "of an archive can use: reduce the model and export it again";
 inline constexpr const char* kObjTooManyVertices =
     "Line %d of the OBJ file: more than %d vertices; that is far beyond what one mesh can use: reduce the model "
     "and export it again";
@@ -85,5 +92,31 @@ inline constexpr const char* kGeometryTooShort =
     "Chunk %d at offset %d: a geometry chunk of length %d is too short for its vertex count (archive %s)";
 inline constexpr const char* kVerticesPastChunk =
     "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
+
+// Putting meshes back one by one. A mesh number, then the archive's highest.
+inline constexpr const char* kNoMeshNumber = "No mesh %d: the archive %s lists meshes 0 to %d";
+inline constexpr const char* kNoMeshAtAll = "No mesh %d: the archive %s lists no meshes";
+// The archive's mesh names, each in quotes, after the refusal.
+inline constexpr const char* kSectionNamesNoMesh =
+    "Line %d of the OBJ file: '%s' names no mesh of the archive (a modelling program may have renamed it, such "
+    "as 'NAME.001' for a copy): give the object the name of the mesh it replaces, one of %s";
+inline constexpr const char* kSectionAmbiguous =
+    "Line %d of the OBJ file: '%s' names meshes %d and %d of the archive, which share that name: put them back "
+    "one at a time with a mesh number";
+inline constexpr const char* kMeshNamedTwice =
+    "Lines %d and %d of the OBJ file both name mesh %d '%s': join them into one object";
+inline constexpr const char* kFaceOutsideSections =
+    "Line %d of the OBJ file: a face before or outside any named object or group ('o NAME' or 'g NAME') "
+    "belongs to no mesh: put it into the object of the mesh it is part of";
+inline constexpr const char* kNoSections =
+    "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name; export with object "
+    "names, or give a mesh number";
+// The section's name and line, its count and the limit.
+inline constexpr const char* kSectionTooManyFaces =
+    "'%s' (line %d of the OBJ file): %d triangles; one mesh holds at most %d (3 vertices each, numbered in 16 "
+    "bits): reduce it and export it again";
+inline constexpr const char* kSectionTooManyUvs =
+    "'%s' (line %d of the OBJ file): %d texture coordinates; one mesh holds at most %d: reduce it or its UV "
+    "seams and export it again";
 
 }  // namespace meshswap_msg

@@ -142,6 +142,16 @@ class LineTokens {
     return TokenFloat(head, negate);
   }
 
+  // The rest of the line after the tokens read, without the spaces and tabs
+  // around it.
+  std::string_view Rest() const {
+    const char* begin = p_;
+    const char* end = end_;
+    while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
+    while (end != begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+  }
+
   // The next face corner; false when the line holds no more tokens.
   bool NextCorner(Corner& corner, const ObjTables& t) {
     const char* head = Head();
@@ -228,7 +238,9 @@ void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, std::i
 }
 
 void AddUv(float u, float w, ObjTables& t) {
-  if (t.objUvCount() == OBJ_UV_LIMIT) throw EDataError(Format(meshswap_msg::kObjTooManyUvs, t.lineNumber, OBJ_UV_LIMIT));
+  if (t.objUvCount() == t.uvLimit)
+    throw EDataError(Format(t.recordSections ? meshswap_msg::kObjTooManyUvsInFile : meshswap_msg::kObjTooManyUvs,
+                            t.lineNumber, t.uvLimit));
   t.UvTable.push_back(StoredUv{u, w});
 }
 
@@ -244,7 +256,9 @@ void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
 }
 
 void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
-  if (t.objFaceCount() == OBJ_FACE_LIMIT) throw EDataError(Format(meshswap_msg::kObjTooManyFaces, t.lineNumber, OBJ_FACE_LIMIT));
+  if (t.objFaceCount() == t.faceLimit)
+    throw EDataError(Format(t.recordSections ? meshswap_msg::kObjTooManyFacesInFile : meshswap_msg::kObjTooManyFaces,
+                            t.lineNumber, t.faceLimit));
   t.FaceTable.push_back(ObjFace{{a.vertex, b.vertex, c.vertex}, {a.uv, b.uv, c.uv}, {a.normal, b.normal, c.normal}});
   t.GroupTable.push_back(t.currentGroup);
   t.FaceLine.push_back(t.lineNumber);
@@ -281,6 +295,12 @@ bool IsElementWithoutFaces(std::string_view kind) {
   return kind == "l" || kind == "p" || kind == "curv" || kind == "curv2" || kind == "surf";
 }
 
+// Ends the open section of the list, and starts one when the line names one.
+void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjTables& t) {
+  if (!sections.empty() && sections.back().endFace < 0) sections.back().endFace = t.objFaceCount();
+  if (!name.empty()) sections.push_back(ObjSection{std::string(name), t.lineNumber, t.objFaceCount(), -1});
+}
+
 void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) {
   LineTokens tokens(line, textEnd);
   const std::string_view kind = tokens.Need(0);
@@ -297,6 +317,7 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
     ReadFaceLine(tokens, t);
   } else if (kind == "g" || kind == "o") {
     t.partCounted = false;
+    if (t.recordSections) StartSection(kind == "o" ? t.Sections : t.GroupSections, tokens.Rest(), t);
   } else if (IsElementWithoutFaces(kind)) {
     ++t.counts.ignoredElements;
   }
@@ -331,7 +352,20 @@ void BeginObjRead(std::int64_t size, ObjTables& t) {
   t.lineNumber = 0;
   t.counts = ObjReadCounts{};
   t.refusalAdvice.clear();
+  t.Sections.clear();
+  t.GroupSections.clear();
+  t.faceLimit = t.recordSections ? OBJ_VERTEX_LIMIT : OBJ_FACE_LIMIT;
+  t.uvLimit = t.recordSections ? OBJ_VERTEX_LIMIT : OBJ_UV_LIMIT;
   ReserveFor(size, t);
+}
+
+// Closes the open sections and keeps those of the "o" lines, or of the "g"
+// lines when the file names no object.
+void FinishSections(ObjTables& t) {
+  for (std::vector<ObjSection>* sections : {&t.Sections, &t.GroupSections})
+    if (!sections->empty() && sections->back().endFace < 0) sections->back().endFace = t.objFaceCount();
+  if (t.Sections.empty()) t.Sections.swap(t.GroupSections);
+  t.GroupSections.clear();
 }
 
 // The unit normal of triangle (a, b, c), taken in the file's own coordinates
@@ -414,6 +448,7 @@ void FinishObjRead(ObjTables& t) {
     }
   }
   CutPolygons(t);
+  if (t.recordSections) FinishSections(t);
   t.counts.wrappedGroups = CountWrappedGroups(t.GroupTable);
   for (ObjFace& face : t.FaceTable) {
     std::int32_t geometric = NORMAL_PENDING;

@@ -20,6 +20,20 @@
 //                elements without faces: passed over, and counted
 //   anything else is passed over (comments, usemtl, mtllib, …)
 //
+// Sections, for putting meshes back by name (only when recordSections is
+// set; the default read keeps none). A named "o" or "g" line starts a section
+// that holds the faces after it, up to the next line of its kind; an "o" or
+// "g" without a name ends the section of its kind. A file with a named "o"
+// line is divided by its "o" lines alone and its "g" lines are passed over
+// (our export with objects writes "o NAME" ... "g NAME" ... "g" per mesh, and
+// modelling programs write "o NAME" per object, some with "g" lines of their
+// own inside it); a file without one is divided by its "g" lines (our export
+// without objects, programs that write groups only). The name is the rest of
+// the line after the keyword, without the spaces and tabs around it, as raw
+// bytes. While sections are recorded the file as a whole may hold up to
+// OBJ_VERTEX_LIMIT triangles and texture coordinates: the limits of one mesh
+// hold for each section.
+//
 // Numbers are read with StrToFloat ('.' as the separator, whatever the
 // locale) and StrToInt. A face corner is split at '/' with small z as white
 // space: vertex/texture or vertex/texture/normal. OBJ numbers count from 1; a
@@ -116,6 +130,14 @@ struct ObjReadCounts {
   std::int32_t computedNormals = 0;
 };
 
+// The faces between a named "o" or "g" line and the end of its section.
+struct ObjSection {
+  std::string name;             // the bytes after the keyword, spaces and tabs around them dropped
+  std::int32_t line = 0;        // the "o" or "g" line
+  std::int32_t firstFace = 0;   // FaceTable entries firstFace to endFace - 1
+  std::int32_t endFace = -1;    // -1 while the section is open
+};
+
 // The tables of one read. A table object is meant to live as long as the
 // program and be refilled by every read: it reserves room for a mesh at the
 // limits once, and a read clears it (keeping that room) before it fills it.
@@ -140,6 +162,13 @@ struct ObjTables {
   // After a refusal with a run-time library message: what it means and what
   // to do (empty otherwise).
   std::string refusalAdvice;
+  // Set before a read to record the sections; the read fills Sections with
+  // the sections of "o" lines, or of "g" lines when the file names no object.
+  bool recordSections = false;
+  std::vector<ObjSection> Sections;
+  std::vector<ObjSection> GroupSections;  // while reading: the "g" sections
+  std::int32_t faceLimit = OBJ_FACE_LIMIT;  // the read's limits: one mesh's, or the file's with sections
+  std::int32_t uvLimit = OBJ_UV_LIMIT;
 
   std::int32_t objVertexCount() const { return static_cast<std::int32_t>(VertexTable.size()); }
   std::int32_t objUvCount() const { return static_cast<std::int32_t>(UvTable.size()); }

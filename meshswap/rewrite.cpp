@@ -7,6 +7,7 @@
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
+#include "meshpull/export_obj.h"
 #include "meshswap/messages.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
@@ -50,10 +51,12 @@ void CopyToOffset(RewriteRun& run, std::int64_t end) {
   throw EDataError(Format(meshswap_msg::kChunkPastEnd, chunkNumber, headerOffset, NativeToGbk(run.sourcePath)));
 }
 
-void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, const ObjTables& tables) {
+void ReplaceGeometry(RewriteRun& run, const archive::ChunkVisit& visit, const ObjTables& tables,
+                     const MeshRebuild& rebuild) {
   CopyToOffset(run, visit.headerOffset + archive::CHUNK_LENGTH_FIELD_OFFSET);
-  const auto length = static_cast<std::uint32_t>(archive::geometryBodyLength(
-      static_cast<std::uint64_t>(tables.objFaceCount()), static_cast<std::uint64_t>(tables.objUvCount())));
+  const RebuildUvs uvs = CollectUvs(tables, rebuild);
+  const auto length = static_cast<std::uint32_t>(
+      archive::geometryBodyLength(static_cast<std::uint64_t>(rebuild.endFace - rebuild.firstFace), uvs.used.size()));
   // The new length field, the chunk's own head, then the new body.
   std::vector<unsigned char> bytes(archive::CHUNK_LENGTH_FIELD_SIZE + archive::GEOMETRY_HEAD_SIZE);
   storeU32le(bytes.data(), length);
@@ -64,9 +67,50 @@ void ReplaceFirstGeometry(RewriteRun& run, const archive::ChunkVisit& visit, con
   if (run.source.ReadAt(visit.bodyOffset, bytes.data() + archive::CHUNK_LENGTH_FIELD_SIZE,
                         archive::GEOMETRY_HEAD_SIZE) < headInFile)
     SourceShrank(run);
-  WriteGeometryBody(tables, bytes);
+  WriteGeometryBody(tables, rebuild, uvs, bytes);
   run.output.Write(bytes.data(), bytes.size());
   run.copied = visit.bodyEnd();
+}
+
+// The whole file's faces and texture coordinates, as the first mesh gets them.
+MeshRebuild WholeFile(const ObjTables& tables) {
+  MeshRebuild rebuild;
+  rebuild.endFace = tables.objFaceCount();
+  return rebuild;
+}
+
+// Copies the source chunk by chunk, calling onGeometry(visit, n) for the
+// n-th geometry chunk (from 1); whatever it does not write is copied.
+template <class OnGeometry>
+std::int32_t CopyChunks(RewriteRun& run, OnGeometry&& onGeometry) {
+  // The copy ends where the walk ends, at the size taken once here; every
+  // byte up to it must arrive (AtomicFileWriter::CopyFrom).
+  const std::int64_t size = run.source.Size();
+  if (size < 0) throw EReadError(run.sourcePath, errno);
+  std::int32_t geometryChunks = 0;
+  std::int64_t walkEnd = 0;
+  const std::int32_t chunks = archive::walkChunks(run.source, size, [&](const archive::ChunkVisit& visit) {
+    if (visit.runsPastEnd()) ChunkPastEnd(run, visit.chunkNumber, visit.headerOffset);
+    walkEnd = visit.bodyEnd();
+    if (archive::isGeometry(visit.header)) onGeometry(visit, ++geometryChunks);
+  });
+  // The walk passes over a trailing piece too short for a chunk header, and
+  // stops early when the file has become shorter since the size was taken.
+  if (walkEnd < size) {
+    if (run.source.Size() < size) SourceShrank(run);
+    ChunkPastEnd(run, chunks + 1, walkEnd);
+  }
+  CopyToOffset(run, size);
+  return geometryChunks;
+}
+
+// A position of the rebuilt mesh: the OBJ file's, less the mesh's offset
+// when asked.
+StoredTriple Position(const StoredTriple& p, const MeshRebuild& rebuild) {
+  if (!rebuild.correct) return p;
+  StoredTriple out;
+  for (int i = 0; i < 3; ++i) out[i] = ShiftedCoordinate(p[i], -rebuild.subtract[i]);
+  return out;
 }
 
 void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit) {
@@ -91,33 +135,66 @@ void ZeroLaterGeometry(RewriteRun& run, const archive::ChunkVisit& visit) {
 
 }  // namespace
 
+RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild) {
+  RebuildUvs uvs;
+  if (!rebuild.ownUvs) {
+    uvs.used.resize(tables.UvTable.size());
+    for (std::size_t i = 0; i < uvs.used.size(); ++i) uvs.used[i] = static_cast<std::int32_t>(i);
+    return uvs;
+  }
+  uvs.uvNumber.assign(tables.UvTable.size(), -1);
+  for (std::int32_t f = rebuild.firstFace; f < rebuild.endFace; ++f)
+    for (std::int32_t uv : tables.FaceTable[static_cast<std::size_t>(f)].uvIndex)
+      uvs.uvNumber[static_cast<std::size_t>(uv)] = 0;
+  for (std::size_t i = 0; i < uvs.uvNumber.size(); ++i)
+    if (uvs.uvNumber[i] == 0) {
+      uvs.uvNumber[i] = static_cast<std::int32_t>(uvs.used.size());
+      uvs.used.push_back(static_cast<std::int32_t>(i));
+    }
+  return uvs;
+}
+
 void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body) {
-  const std::size_t faceCount = tables.FaceTable.size(), uvCount = tables.UvTable.size();
+  const MeshRebuild whole = WholeFile(tables);
+  WriteGeometryBody(tables, whole, CollectUvs(tables, whole), body);
+}
+
+void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, const RebuildUvs& uvs,
+                       std::vector<unsigned char>& body) {
+  const std::span<const ObjFace> faces(tables.FaceTable.data() + rebuild.firstFace,
+                                       static_cast<std::size_t>(rebuild.endFace - rebuild.firstFace));
+  const std::size_t faceCount = faces.size(), uvCount = uvs.used.size();
   const std::size_t start = body.size();
   body.resize(start + archive::geometryBodyLength(faceCount, uvCount) - archive::GEOMETRY_HEAD_SIZE);
   unsigned char* p = body.data() + start;
+  // A face's texture-coordinate number in the new body.
+  auto uvNumber = [&](std::int32_t uv) {
+    return static_cast<std::uint16_t>(uvs.uvNumber.empty() ? uv : uvs.uvNumber[static_cast<std::size_t>(uv)]);
+  };
 
   storeU32le(p, static_cast<std::uint32_t>(3 * faceCount));
   p += archive::COUNT_SIZE;
-  for (const ObjFace& face : tables.FaceTable)
-    for (std::int32_t v : face.vertexIndex) p = PutTriple(p, tables.VertexTable[static_cast<std::size_t>(v)]);
+  for (const ObjFace& face : faces)
+    for (std::int32_t v : face.vertexIndex)
+      p = PutTriple(p, Position(tables.VertexTable[static_cast<std::size_t>(v)], rebuild));
 
   storeU32le(p, static_cast<std::uint32_t>(faceCount));
   p += archive::COUNT_SIZE;
   std::uint32_t vertexNumber = 0;
   for (std::size_t i = 0; i < faceCount; ++i) {
-    const ObjFace& face = tables.FaceTable[i];
+    const ObjFace& face = faces[i];
     for (int k = 0; k < 3; ++k, p += 2) storeU16le(p, static_cast<std::uint16_t>(vertexNumber++));
     for (std::int32_t uv : face.uvIndex) {
-      storeU16le(p, static_cast<std::uint16_t>(uv));
+      storeU16le(p, uvNumber(uv));
       p += 2;
     }
-    *p++ = static_cast<unsigned char>(tables.GroupTable[i]);
+    *p++ = static_cast<unsigned char>(tables.GroupTable[static_cast<std::size_t>(rebuild.firstFace) + i]);
   }
 
   storeU32le(p, static_cast<std::uint32_t>(uvCount));
   p += archive::COUNT_SIZE;
-  for (const StoredUv& uv : tables.UvTable) {
+  for (std::int32_t j : uvs.used) {
+    const StoredUv& uv = tables.UvTable[static_cast<std::size_t>(j)];
     storeF32le(p, uv[0]);
     storeF32le(p + 4, uv[1]);
     p += archive::UV_SIZE;
@@ -126,42 +203,35 @@ void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body
   storeU32le(p, archive::TMAP_TAG);
   storeU16le(p + archive::TAG_SIZE, archive::TMAP_CODE_WRITTEN);
   p += archive::TAG_SIZE + archive::TMAP_CODE_SIZE;
-  for (const ObjFace& face : tables.FaceTable)
+  for (const ObjFace& face : faces)
     for (std::int32_t uv : face.uvIndex) {
-      storeU16le(p, static_cast<std::uint16_t>(uv));
+      storeU16le(p, uvNumber(uv));
       p += 2;
     }
 
   storeU32le(p, archive::NORM_TAG);
   p += archive::TAG_SIZE;
-  for (const ObjFace& face : tables.FaceTable)
+  for (const ObjFace& face : faces)
     for (std::int32_t n : face.normalIndex) p = PutTriple(p, tables.NormalTable[static_cast<std::size_t>(n)]);
 }
 
 std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
                             const ObjTables& tables) {
   RewriteRun run{source, sourcePath, output};
-  // The copy ends where the walk ends, at the size taken once here; every
-  // byte up to it must arrive (AtomicFileWriter::CopyFrom).
-  const std::int64_t size = source.Size();
-  if (size < 0) throw EReadError(sourcePath, errno);
-  std::int32_t geometryChunks = 0;
-  std::int64_t walkEnd = 0;
-  const std::int32_t chunks = archive::walkChunks(source, size, [&](const archive::ChunkVisit& visit) {
-    if (visit.runsPastEnd()) ChunkPastEnd(run, visit.chunkNumber, visit.headerOffset);
-    walkEnd = visit.bodyEnd();
-    if (!archive::isGeometry(visit.header)) return;
-    if (++geometryChunks == 1) ReplaceFirstGeometry(run, visit, tables);
+  const MeshRebuild first = WholeFile(tables);
+  return CopyChunks(run, [&](const archive::ChunkVisit& visit, std::int32_t n) {
+    if (n == 1) ReplaceGeometry(run, visit, tables, first);
     else ZeroLaterGeometry(run, visit);
   });
-  // The walk passes over a trailing piece too short for a chunk header, and
-  // stops early when the file has become shorter since the size was taken.
-  if (walkEnd < size) {
-    if (source.Size() < size) SourceShrank(run);
-    ChunkPastEnd(run, chunks + 1, walkEnd);
-  }
-  CopyToOffset(run, size);
-  return geometryChunks;
+}
+
+std::int32_t RebuildMeshes(File& source, const std::string& sourcePath, AtomicFileWriter& output,
+                           const ObjTables& tables, std::span<const MeshRebuild> rebuilds) {
+  RewriteRun run{source, sourcePath, output};
+  return CopyChunks(run, [&](const archive::ChunkVisit& visit, std::int32_t) {
+    for (const MeshRebuild& rebuild : rebuilds)
+      if (rebuild.geometryOffset == visit.bodyOffset) ReplaceGeometry(run, visit, tables, rebuild);
+  });
 }
 
 namespace {
@@ -171,6 +241,7 @@ namespace {
 template <class OpenOutput>
 std::int32_t Replace(const std::string& sourcePath, const std::string& objPath, ObjTables& tables,
                      OpenOutput openOutput, bool* writtenDirectly) {
+  tables.recordSections = false;
   ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
   std::optional<AtomicFileWriter> output;

@@ -8,11 +8,37 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "meshswap/obj_reader.h"
 #include "platform/file.h"
+
+// What one rebuilt mesh is made of: the FaceTable entries firstFace to
+// endFace - 1 (their numbers name the whole file's tables), with
+// - ownUvs: only the texture coordinates those faces use, in the order of
+//   their numbers and numbered anew from 0 (else the whole UvTable, as the
+//   replace run writes the first mesh);
+// - subtract: the mesh's offset in stored order, taken from every position
+//   as the export's shift adds it, in single precision (ShiftedCoordinate
+//   with the offset negated: the same faults), when `correct`.
+struct MeshRebuild {
+  std::int64_t geometryOffset = 0;  // bodyOffset of the geometry chunk to rebuild
+  std::int32_t firstFace = 0, endFace = 0;
+  bool ownUvs = false;
+  bool correct = false;
+  StoredTriple subtract{};
+};
+
+// The texture coordinates a rebuild writes: with ownUvs the UvTable indices
+// its faces use, ascending; else every index. uvNumber maps a UvTable index
+// to its number in the new body (left empty without ownUvs).
+struct RebuildUvs {
+  std::vector<std::int32_t> used;
+  std::vector<std::int32_t> uvNumber;
+};
+RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild);
 
 // Appends the new geometry body after its 9-byte head to `body`, all numbers
 // little-endian (F faces, U texture coordinates):
@@ -25,6 +51,9 @@
 // That is geometryBodyLength(F, U) - 9 bytes. The tables must come from a
 // successful read.
 void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body);
+// The same from the faces, texture coordinates and offset of one rebuild.
+void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, const RebuildUvs& uvs,
+                       std::vector<unsigned char>& body);
 
 // Writes the rewritten copy of `source` to `output`, from its write position
 // on; sourcePath names the source in messages.
@@ -44,6 +73,14 @@ void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body
 // Returns the number of geometry chunks in the source.
 std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
                             const ObjTables& tables);
+
+// Writes a copy of `source` to `output` in which the geometry chunks named by
+// `rebuilds` get new bodies (each with its own head, and the length of its
+// new body), while every other chunk, every other geometry chunk included,
+// is copied byte for byte. Throws as RewriteArchive does. Returns the number
+// of geometry chunks in the source.
+std::int32_t RebuildMeshes(File& source, const std::string& sourcePath, AtomicFileWriter& output,
+                           const ObjTables& tables, std::span<const MeshRebuild> rebuilds);
 
 // The replace run, after the dialogs: the new archive at outputPath from the
 // source archive at sourcePath and the OBJ file at objPath.

@@ -18,6 +18,8 @@ inline constexpr const char LABEL_AUTHOR[] = "By Tamberlo";
 inline constexpr const char BUTTON_REPLACE[] = "\xCC\xE6\xBB\xBB";
 // 打开
 inline constexpr const char BUTTON_OPEN[] = "\xB4\xF2\xBF\xAA";
+// 按名称逐个替换
+inline constexpr const char CHECK_BY_NAME[] = "\xB0\xB4\xC3\xFB\xB3\xC6\xD6\xF0\xB8\xF6\xCC\xE6\xBB\xBB";
 // ok
 inline constexpr const char MESSAGE_OK[] = "ok";
 

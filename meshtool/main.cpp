@@ -26,6 +26,7 @@
 #include "meshpull/listing.h"
 #include "meshpull/messages.h"
 #include "meshpull/scan.h"
+#include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
 #include "meshtool/console.h"
@@ -73,6 +74,12 @@ constexpr const char* kWarnNoFaces = "warning: the OBJ file has no faces: the fi
 constexpr const char* kWarnNoFacesNoVertices =
     "warning: the OBJ file has no faces and no vertices (is it an OBJ file?): the first mesh of %s is now empty";
 constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the origin";
+// Mesh by mesh: a line per mesh named (number, name, then what happened),
+// then how many were copied as they were.
+constexpr const char* kMeshRebuilt = "mesh %d '%s': %d triangles, %d texture coordinates, from %s of the OBJ file";
+constexpr const char* kMeshUnchanged = "mesh %d '%s': unchanged in the OBJ file (line %d), copied as it was";
+constexpr const char* kMeshesCopied = "%d of %d mesh(es) copied byte for byte";
+constexpr const char* kWarnMeshEmpty = "warning: mesh %d '%s' has no triangles in the OBJ file: it is now empty";
 
 // ---- arguments ------------------------------------------------------------
 
@@ -81,11 +88,22 @@ constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the
 struct Arguments {
   std::vector<std::string> operands;
   std::vector<std::string> options;
+  // The values of options that take one, in the order of `options`'s
+  // entries ("" for an option without one).
+  std::vector<std::string> values;
 
   bool Has(std::string_view option) const {
     for (const std::string& o : options)
       if (o == option) return true;
     return false;
+  }
+  // The value given to an option that takes one (the last, when it was given
+  // more than once), or nullptr.
+  const std::string* Value(std::string_view option) const {
+    const std::string* value = nullptr;
+    for (std::size_t i = 0; i < options.size(); ++i)
+      if (options[i] == option) value = &values[i];
+    return value;
   }
 };
 
@@ -97,8 +115,9 @@ struct Command {
   const char* name;
   const char* usage;  // the arguments after the name
   const char* help;   // what it does, lines that end in '\n'
-  // The options it takes besides -h and --help. A command without any takes
-  // every other argument as an operand, a negative number among them.
+  // The options it takes besides -h and --help; "--mesh N" takes a value,
+  // the argument after it. A command without any takes every other argument
+  // as an operand, a negative number among them.
   std::vector<std::string_view> options;
   int (*run)(const Arguments&);
 };
@@ -112,16 +131,23 @@ bool IsHelpOption(std::string_view arg) { return arg == "-h" || arg == "--help";
 Arguments ParseArguments(const Command& command, const std::vector<std::string>& args) {
   Arguments parsed;
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && IsHelpOption(arg)) {
       parsed.options.push_back(arg);
+      parsed.values.emplace_back();
     } else if (!optionsEnded && !command.options.empty() && arg.size() > 1 && arg[0] == '-') {
-      bool known = false;
-      for (std::string_view option : command.options) known |= arg == option;
-      if (!known) throw UsageError{std::string(command.name) + " does not know the option '" + arg + "'"};
+      const std::string_view* known = nullptr;
+      for (const std::string_view& option : command.options)
+        if (option.substr(0, option.find(' ')) == arg) known = &option;
+      if (known == nullptr) throw UsageError{std::string(command.name) + " does not know the option '" + arg + "'"};
       parsed.options.push_back(arg);
+      parsed.values.emplace_back();
+      if (known->find(' ') == std::string_view::npos) continue;
+      if (i + 1 == args.size()) throw UsageError{"'" + arg + "' takes a value: " + std::string(*known)};
+      parsed.values.back() = args[++i];
     } else {
       parsed.operands.push_back(arg);
     }
@@ -133,10 +159,10 @@ void RequireOperands(const Command& command, const Arguments& args, std::size_t 
   if (args.operands.size() != count) throw UsageError{std::string(command.name) + " takes " + what};
 }
 
-// A mesh number as inspect and place take it: a whole number from 0.
-std::size_t MeshIndex(const std::string& text) {
+// A mesh number as inspect, place and swap --mesh take it: a whole number from 0.
+std::size_t MeshIndex(const std::string& text, const char* what = "INDEX") {
   std::int32_t index = -1;
-  if (!TryStrToInt(text, index) || index < 0) throw UsageError{"INDEX must be a mesh number from 0"};
+  if (!TryStrToInt(text, index) || index < 0) throw UsageError{std::string(what) + " must be a mesh number from 0"};
   return static_cast<std::size_t>(index);
 }
 
@@ -261,6 +287,7 @@ int Export(const Arguments& args) {
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
+  const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
   // Standard output that the shell sent into the archive (1<>A.dat).
   if (outputPath == "-" && OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath))
     throw EDataError(Format(meshpull_msg::kOutputIsArchive, "standard output"));
@@ -276,11 +303,11 @@ int Export(const Arguments& args) {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
-    }, events);
+    }, events, names);
     where = "to standard output";
   } else {
     file.Close();
-    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events);
+    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events, names);
     where = (summary.writtenDirectly ? "directly to " : "to ") + NativeToUtf8(outputPath);
   }
   bar.Clear();
@@ -326,6 +353,15 @@ int Place(const Arguments& args) {
   return EXIT_DONE;
 }
 
+// What the OBJ reader changed on the way, a line where something did.
+void ReportReadCounts(const ObjReadCounts& counts) {
+  if (counts.notSimple > 0) Summary(Format(kSwapNotSimple, counts.polygons, counts.notSimple));
+  else if (counts.polygons > 0) Summary(Format(kSwapPolygons, counts.polygons));
+  if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
+  if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
+  if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
+}
+
 // `direct`: the output was a device, FIFO or standard output, written in one
 // stream without a temporary file.
 void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, std::int32_t geometryChunks,
@@ -340,11 +376,7 @@ void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, 
   const ObjReadCounts& counts = tables.counts;
   const std::int32_t later = geometryChunks - 1;
   Summary(Format(kSwapSummary, tables.objFaceCount(), tables.objUvCount(), counts.parts, later) + written);
-  if (counts.notSimple > 0) Summary(Format(kSwapNotSimple, counts.polygons, counts.notSimple));
-  else if (counts.polygons > 0) Summary(Format(kSwapPolygons, counts.polygons));
-  if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
-  if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
-  if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
+  ReportReadCounts(counts);
   if (tables.objFaceCount() == 0) {
     std::string warning = Format(tables.objVertexCount() == 0 ? kWarnNoFacesNoVertices : kWarnNoFaces, output);
     if (later > 0) warning += Format(kCollapsed, later);
@@ -352,15 +384,50 @@ void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, 
   }
 }
 
+// Mesh by mesh: a line per mesh named, the count of meshes copied as they
+// were, what the reader changed, and a warning for a mesh left empty.
+void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::size_t meshCount) {
+  std::size_t rebuilt = 0;
+  for (const SwappedMesh& mesh : report.meshes) {
+    const std::string name = ListedName(mesh.name);
+    if (mesh.unchanged) {
+      Summary(Format(kMeshUnchanged, mesh.mesh, name, mesh.line));
+      continue;
+    }
+    ++rebuilt;
+    const std::string from = mesh.line == 0 ? std::string("the whole model") : Format("line %d", mesh.line);
+    Summary(Format(kMeshRebuilt, mesh.mesh, name, mesh.faces, mesh.uvs, from));
+  }
+  Summary(Format(kMeshesCopied, meshCount - rebuilt, meshCount));
+  ReportReadCounts(tables.counts);
+  for (const SwappedMesh& mesh : report.meshes)
+    if (!mesh.unchanged && mesh.faces == 0) Report(Format(kWarnMeshEmpty, mesh.mesh, ListedName(mesh.name)));
+}
+
 int Swap(const Arguments& args) {
   RequireOperands(*FindCommand("swap"), args, 3, "SOURCE, MODEL.obj and OUTPUT");
   const std::vector<std::string>& paths = args.operands;
+  const std::string* meshNumber = args.Value("--mesh");
+  MeshSwapRequest request;
+  request.byName = args.Has("--by-name");
+  request.correct = args.Has("--correct");
+  if (meshNumber != nullptr && request.byName) throw UsageError{"--mesh N and --by-name exclude each other"};
+  if (meshNumber == nullptr && !request.byName && request.correct)
+    throw UsageError{"--correct goes with --mesh N or --by-name"};
+  if (meshNumber != nullptr) request.meshNumber = static_cast<std::int32_t>(MeshIndex(*meshNumber, "N"));
+  const bool meshByMesh = meshNumber != nullptr || request.byName;
   ObjTables tables;
   std::int32_t geometryChunks = 0;
   const bool toStandardOutput = paths[2] == STANDARD_OUTPUT;
+  // The mesh-by-mesh run writes through a file of its own; a pipe gets the
+  // plain replace only.
+  if (toStandardOutput && meshByMesh) throw UsageError{"--mesh N and --by-name need an OUTPUT file, not '-'"};
   bool direct = toStandardOutput;
+  MeshSwapReport report;
   try {
-    if (toStandardOutput)
+    if (meshByMesh)
+      report = RunMeshSwap(paths[0], paths[1], paths[2], tables, request);
+    else if (toStandardOutput)
       geometryChunks = RunReplaceIntoStream(paths[0], paths[1], File::AdoptStream(StandardOutputHandle()),
                                             "standard output", tables);
     else
@@ -374,7 +441,8 @@ int Swap(const Arguments& args) {
     if (tables.refusalAdvice.empty()) throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
     throw Exception(Format(meshswap_msg::kObjLineAdvised, tables.lineNumber, e.Message(), tables.refusalAdvice));
   }
-  ReportSwap(paths, tables, geometryChunks, direct);
+  if (meshByMesh) ReportMeshSwap(report, tables, report.meshCount);
+  else ReportSwap(paths, tables, geometryChunks, direct);
   return EXIT_DONE;
 }
 
@@ -391,20 +459,31 @@ const Command kCommands[] = {
      "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, Meshes},
     {"inspect", "inspect ARCHIVE INDEX",
      "the block layout of mesh INDEX (0 for the first mesh)\n", {}, Inspect},
-    {"export", "export ARCHIVE OUT.obj [--correct]",
+    {"export", "export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]",
      "every mesh into one OBJ file ('-' for standard output);\n"
-     "--correct shifts each mesh by its placement offset\n", {"--correct"}, Export},
+     "--correct shifts each mesh by its placement offset;\n"
+     "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
+     "--utf8-names writes the names as UTF-8 instead of the archive's GBK\n",
+     {"--correct", "--objects", "--utf8-names"}, Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
      "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, Placements},
     {"place", "place ARCHIVE INDEX T0 ... T14",
      "set mesh INDEX's fifteen numbers and write the archive back in place\n"
      "(nothing is written on any error)\n", {}, Place},
-    {"swap", "swap SOURCE MODEL.obj OUTPUT",
+    {"swap", "swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]",
      "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
      "vertices of later meshes set to zero; polygons are cut into triangles.\n"
-     "OUTPUT '-' writes the archive to standard output.\n"
-     "A summary on standard error says what changed on the way.\n", {}, Swap},
+     "OUTPUT '-' writes the archive to standard output (not with --mesh or\n"
+     "--by-name).\n"
+     "--mesh N rebuilds mesh N (as 'meshes' numbers them) from the whole model;\n"
+     "--by-name rebuilds each mesh from the object or group of its name\n"
+     "('o NAME', or 'g NAME' in a file without objects; GBK or UTF-8 names),\n"
+     "leaving meshes whose triangles did not change as they were. With either,\n"
+     "every other mesh is copied byte for byte, and --correct takes each\n"
+     "rebuilt mesh's offset off again (for an OBJ file exported with --correct).\n"
+     "A summary on standard error says what changed on the way.\n",
+     {"--mesh N", "--by-name", "--correct"}, Swap},
     {"help", "help [COMMAND]",
      "this text, or what COMMAND does\n", {}, Help},
 };

@@ -106,28 +106,41 @@ TEST(ArchiveFaults, AReadErrorIsReportedNotTakenForTheEnd) {
 // swap copies the source after walking it. A source that another program
 // cuts short meanwhile, while the walk reads its last chunk's header or
 // while its last chunk is copied, gives no output: the copy would end in a
-// chunk running past its end.
+// chunk running past its end. A swap of one mesh, by number or by name,
+// copies the same way. (Those two list the meshes first, which reads the
+// last header too: they are cut short during the copy only.)
 TEST(ArchiveFaults, ASourceThatShrinksDuringSwapIsNeverCommitted) {
   const std::string path = fixture::fixturePath("shrinking.dat");
   const std::string out = fixture::fixturePath("shrinking_out.dat");
+  // The wing as mesh1's own section, for the swap by name.
+  const std::string obj = fixture::fixturePath("shrinking_mesh1.obj");
+  const Bytes wing = fixture::readFileBytes(kWingObj);
+  const std::string wingText(wing.begin(), wing.end());
+  const std::size_t group = wingText.find("g wing");
+  ASSERT_NE(group, std::string::npos);
+  const std::string named = wingText.substr(0, group) + "g mesh1" + wingText.substr(group + 6);
+  fixture::writeFileBytes(obj, Bytes(named.begin(), named.end()));
   ArchiveBytes a = ManyMeshes(2);
   const std::int64_t last = a.end();
   a.other(0x31, 0, 400000);
   struct Case {
     const char* label;
+    const char* command;
     std::int64_t from;      // the read that reaches this offset
     std::int64_t shrinkTo;  // cuts the source to this size first
   };
   const Case cases[] = {
-      {"while the walk reads the last header", last + 1, last + 1000},
-      {"while the last chunk is copied", last + 300000, last + 100000},
+      {"while the walk reads the last header", "swap ARCHIVE OBJ OUT", last + 1, last + 1000},
+      {"while the last chunk is copied", "swap ARCHIVE OBJ OUT", last + 300000, last + 100000},
+      {"while the last chunk is copied, one mesh", "swap ARCHIVE OBJ OUT --mesh 1", last + 300000, last + 100000},
+      {"while the last chunk is copied, by name", "swap ARCHIVE OBJ OUT --by-name", last + 300000, last + 100000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     a.writeTo(path);
     std::filesystem::remove(out);
-    const ProgramResult r = RunProgram(CommandArgs(WithFailingReads(path, c.from, std::to_string(c.shrinkTo)),
-                                                   "swap ARCHIVE OBJ OUT", path, kWingObj, out));
+    const ProgramResult r = RunProgram(
+        CommandArgs(WithFailingReads(path, c.from, std::to_string(c.shrinkTo)), c.command, path, obj, out));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "meshtool: Cannot read file " + path + " (it became shorter while it was read)\n");
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -64,7 +64,7 @@ MeshScan ScanFile(const std::string& path) {
   return ScanArchive(file);
 }
 
-Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct = false) {
+Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct = false, ObjNames names = {}) {
   const std::string path = fixture::fixturePath(fileName);
   a.writeTo(path);
   const MeshScan scan = ScanFile(path);
@@ -73,7 +73,7 @@ Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct
   ExportEvents events;
   events.progressLine = [&](const std::string& line) { out.progress.push_back(line); };
   out.summary = WriteObj(file, scan.meshes, correct, [&](const char* d, std::size_t n) { out.text.append(d, n); },
-                         events);
+                         events, names);
   return out;
 }
 
@@ -319,6 +319,43 @@ TEST(ObjExport, LineBreaksInANameBecomeUnderscores) {
   ASSERT_EQ(lines.Count(), 14);
   EXPECT_EQ(lines[10], "g a_b_c__");
   EXPECT_EQ(lines.Text(), ReadText(out));
+}
+
+TEST(ObjExport, ObjectLinesAndUtf8NamesChangeOnlyTheNameLines) {
+  // 机身 in GBK; a name with a line break and a byte that no GBK text holds.
+  const std::string body = "\xBB\xFA\xC9\xED", odd = "a\rb\xFF";
+  ArchiveBytes a;
+  AddMesh(a, WorkedExampleWing(), body);
+  AddMesh(a, FacesWithGroups({0, 1}), odd);
+  const std::string plain = Export(a, "export_names.dat").text;
+  struct Case {
+    ObjNames names;
+    std::string first, second;  // the names as written
+  };
+  const Case cases[] = {{{false, false}, body, "a_b\xFF"},
+                        {{true, false}, body, "a_b\xFF"},
+                        {{false, true}, "\xE6\x9C\xBA\xE8\xBA\xAB", "a_b\xEF\xBF\xBD"},
+                        {{true, true}, "\xE6\x9C\xBA\xE8\xBA\xAB", "a_b\xEF\xBF\xBD"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.names.objects) + std::to_string(c.names.utf8Names));
+    const std::string text = Export(a, "export_names.dat", false, c.names).text;
+    // Each mesh starts with its "o" line (before its first "v"), and both of
+    // its name lines carry the name as written; every other line is as before.
+    std::string expected = plain;
+    auto replace = [&](const std::string& from, const std::string& to) {
+      const std::size_t at = expected.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      expected.replace(at, from.size(), to);
+    };
+    replace("g " + body + "\r\n", "g " + c.first + "\r\n");
+    replace("g a_b\xFF\r\n", "g " + c.second + "\r\n");
+    if (c.names.objects) {
+      expected.insert(0, "o " + c.first + "\r\n");
+      replace("\r\ng\r\nv ", "\r\ng\r\no " + c.second + "\r\nv ");
+    }
+    EXPECT_EQ(text, expected);
+  }
+  EXPECT_EQ(plain.find("\r\no "), std::string::npos);
 }
 
 TEST(ObjExport, TablesGrowBeyondTheOldCapacitiesAndTheBufferIsStreamed) {

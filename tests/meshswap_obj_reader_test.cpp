@@ -615,6 +615,67 @@ TEST(ObjReader, ExplainsTheRunTimeLibrarysRefusals) {
   EXPECT_EQ(t.refusalAdvice, "");
 }
 
+// Sections for putting meshes back by name: "o" lines divide a file that has
+// any, else "g" lines; a line without a name ends its kind's section.
+TEST(ObjReader, SectionsFollowObjectLinesElseGroupLines) {
+  struct Section {
+    std::string name;
+    std::int32_t line, firstFace, endFace;
+  };
+  struct Case {
+    const char* label;
+    std::string body;  // after NineOfEach's 27 lines
+    std::vector<Section> sections;
+  };
+  const std::string f = "f 1/1 2/2 3/3\n";
+  const Case cases[] = {
+      {"our export with objects: o, g NAME, faces, g", "o hull\ng hull\n" + f + "g\no wing\ng wing\n" + f + f + "g\n",
+       {{"hull", 28, 0, 1}, {"wing", 32, 1, 3}}},
+      {"our export without objects: g NAME ... g", "g hull\n" + f + "g\ng  wing \t\n" + f + "g\n",
+       {{"hull", 28, 0, 1}, {"wing", 31, 1, 2}}},
+      {"a program's groups inside its objects are passed over",
+       "o hull\ng hull_Mesh\n" + f + "usemtl x\ng hull_x\n" + f + "o wing\n" + f,
+       {{"hull", 28, 0, 2}, {"wing", 34, 2, 3}}},
+      {"a name with spaces and GBK bytes", "o \xBB\xFA \xC9\xED  \n" + f, {{"\xBB\xFA \xC9\xED", 28, 0, 1}}},
+      {"faces before the first name and after a bare g lie outside", f + "g a\n" + f + "g\n" + f,
+       {{"a", 29, 1, 2}}},
+      {"no names at all", "g\n" + f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ObjTables tables;
+    tables.recordSections = true;
+    ReadObjText(NineOfEach() + c.body, tables);
+    ASSERT_EQ(tables.Sections.size(), c.sections.size());
+    for (std::size_t i = 0; i < c.sections.size(); ++i) {
+      EXPECT_EQ(tables.Sections[i].name, c.sections[i].name);
+      EXPECT_EQ(tables.Sections[i].line, c.sections[i].line);
+      EXPECT_EQ(tables.Sections[i].firstFace, c.sections[i].firstFace);
+      EXPECT_EQ(tables.Sections[i].endFace, c.sections[i].endFace);
+    }
+    // The default read keeps none.
+    ObjTables plain;
+    ReadObjText(NineOfEach() + c.body, plain);
+    EXPECT_TRUE(plain.Sections.empty());
+    EXPECT_EQ(plain.objFaceCount(), tables.objFaceCount());
+  }
+}
+
+// With sections the file may hold more than one mesh's triangles; without,
+// the read stops just past them.
+TEST(ObjReader, SectionsLiftTheLimitOfOneMeshForTheWholeFile) {
+  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\no a\n";
+  for (int i = 0; i <= OBJ_FACE_LIMIT; ++i) text += "f 1/1 2/1 3/1\n";
+  ObjTables plain;
+  EXPECT_THROW(ReadObjText(text, plain), EDataError);
+  ObjTables tables;
+  tables.recordSections = true;
+  ReadObjText(text, tables);
+  EXPECT_EQ(tables.objFaceCount(), OBJ_FACE_LIMIT + 1);
+  ASSERT_EQ(tables.Sections.size(), 1u);
+  EXPECT_EQ(tables.Sections[0].endFace, OBJ_FACE_LIMIT + 1);
+}
+
 // Numbers are read 8 bytes at a time where the text goes on after them, and
 // by the whole rules near its end: a line must read the same, into the
 // tables or into the same refusal, at the end of a text and inside one.

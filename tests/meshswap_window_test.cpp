@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "fixtures/archive_bytes.h"
+#include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
+#include "meshswap/texts.h"
 #include "tests/support/form_driver.h"
 
 using fixture::Bytes;
@@ -184,4 +186,46 @@ TEST(MeshswapWindow, AFailedReplaceShowsTheErrorAndKeepsTheOldOutput) {
     EXPECT_EQ(script.MessageTexts(), kOk);
     EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, kWing));
   }
+}
+
+// The check box: unchecked at start; checked, replace puts each object of the
+// OBJ file into the mesh of its name (with the by-name refusals in the error
+// box); unchecked again, replace is the replace run as before.
+TEST(MeshswapWindow, CheckedReplacePutsMeshesBackByName) {
+  const std::string output = fixture::fixturePath("window_by_name.dat");
+  const std::string expected = fixture::fixturePath("window_by_name_expected.dat");
+  const std::string renamed = WriteText("window_renamed.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\no wing.001\nf 1/1 2/1 3/1\n");
+  GuiScript script(kTitle);
+  TForm1 form;
+  EXPECT_FALSE(form.CheckBox1->Checked);
+  EXPECT_EQ(form.CheckBox1->Caption, meshswap_text::CHECK_BY_NAME);
+  user::Click(*form.CheckBox1);
+  ASSERT_TRUE(form.CheckBox1->Checked);
+
+  script.Choose(kSample).Choose(kWing).Choose(output);
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  EXPECT_EQ(script.MessageTexts(), kOk);
+  ObjTables tables;
+  RunMeshSwap(kSample, kWing, expected, tables, MeshSwapRequest{true, 0, false});
+  EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(expected));
+  EXPECT_NE(fixture::readFileBytes(output), Replaced(kSample, kWing));
+
+  script.Forget();
+  const Bytes before = fixture::readFileBytes(output);
+  script.Choose(kSample).Choose(renamed).Choose(output);
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+  EXPECT_EQ(script.Messages()[0].text.rfind("Line 5 of the OBJ file: 'wing.001' names no mesh of the archive", 0), 0u);
+  EXPECT_EQ(fixture::readFileBytes(output), before);
+
+  script.Forget();
+  user::Click(*form.CheckBox1);
+  script.Choose(kSample).Choose(kWing).Choose(output);
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  EXPECT_EQ(script.MessageTexts(), kOk);
+  EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, kWing));
 }

@@ -20,10 +20,11 @@ MeshScan ScanFile(const std::string& path) {
 }
 
 // The OBJ text that the exporter's code writes for the archive.
-std::string LibraryObj(const std::string& path, bool correct) {
+std::string LibraryObj(const std::string& path, bool correct, ObjNames names = {}) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
-  WriteObj(file, ScanFile(path).meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); });
+  WriteObj(file, ScanFile(path).meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
+           names);
   return text;
 }
 
@@ -74,6 +75,30 @@ TEST(MeshtoolExport, WritesTheExportersBytesToAFileOrStandardOutput) {
     EXPECT_EQ(r.err, Summary(expected, "standard output"));
   }
   EXPECT_NE(LibraryObj(kSample, false), LibraryObj(kSample, true));
+}
+
+TEST(MeshtoolExport, ObjectsAndUtf8NamesCombineWithCorrect) {
+  const std::string out = fixture::fixturePath("tool_names.obj");
+  struct Case {
+    std::vector<std::string> options;
+    bool correct;
+    ObjNames names;
+  };
+  const Case cases[] = {{{"--objects"}, false, {true, false}},
+                        {{"--utf8-names"}, false, {false, true}},
+                        {{"--utf8-names", "--correct", "--objects"}, true, {true, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.size());
+    std::vector<std::string> args{MESHTOOL_PATH, "export", kSample, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = RunProgram(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string expected = LibraryObj(kSample, c.correct, c.names);
+    EXPECT_EQ(ReadText(out), expected);
+    EXPECT_EQ(r.err, Summary(expected, out));
+  }
+  // The sample's Chinese name reaches the file as UTF-8 only when asked.
+  EXPECT_NE(LibraryObj(kSample, false, {false, true}), LibraryObj(kSample, false));
 }
 
 TEST(MeshtoolExport, NumbersUseFullStopsUnderACommaLocale) {

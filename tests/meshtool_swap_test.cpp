@@ -171,3 +171,54 @@ TEST(MeshtoolSwap, StatusSaysWhetherTheOutputWasWritten) {
     }
   }
 }
+
+// The mesh-by-mesh round trip as a user runs it: export for a modelling
+// program, edit one mesh, put it back by name; a line per mesh named.
+TEST(MeshtoolSwap, ByNameRoundTripAndItsSummary) {
+  const std::string obj = fixture::fixturePath("by_name.obj"), output = fixture::fixturePath("by_name.dat");
+  const std::string again = fixture::fixturePath("by_name_again.obj");
+  auto r = RunProgram({MESHTOOL_PATH, "export", kSample, obj, "--objects", "--utf8-names", "--correct"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fixture::Bytes bytes = fixture::readFileBytes(obj);
+  std::string text(bytes.begin(), bytes.end());
+  // hull's first vertex, (0, 0, 0) shifted by its offset (10.25, 97.75, 0.5).
+  const std::string first = "v 10.25 97.75 0.5\r\n";
+  ASSERT_EQ(text.find("o hull\r\n" + first), 0u);
+  text.replace(8, first.size(), "v 11 97.75 0.5\r\n");
+  WriteText("by_name.obj", text);
+
+  r = RunProgram({MESHTOOL_PATH, "swap", kSample, obj, output, "--by-name", "--correct"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "mesh 0 'hull': 4 triangles, 4 texture coordinates, from line 1 of the OBJ file\n"
+            "mesh 1 'wing': unchanged in the OBJ file (line 41), copied as it was\n"
+            "mesh 2 '\xE7\x82\xAE\xE5\xA1\x94': unchanged in the OBJ file (line 63), copied as it was\n"
+            "mesh 3 'rudder': unchanged in the OBJ file (line 80), copied as it was\n"
+            "3 of 4 mesh(es) copied byte for byte\n"
+            "1 smoothing group(s) outside 0 to 255 kept only their low 8 bits (the archive holds a group in a "
+            "byte)\n");
+  // The moved vertex comes back where it was put (hull has a vertex per
+  // corner, so once), the other corners where they were.
+  r = RunProgram({MESHTOOL_PATH, "export", output, again, "--correct"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  bytes = fixture::readFileBytes(again);
+  std::string back(1, '\n');
+  back.append(bytes.begin(), bytes.end());
+  std::size_t moved = 0;
+  for (std::size_t at = 0; (at = back.find("\nv 11 97.75 0.5\r\n", at)) != std::string::npos; ++at) ++moved;
+  EXPECT_EQ(moved, 1u);
+  EXPECT_NE(back.find("\nv 12.25 97.75 0.5\r\n"), std::string::npos);  // hull's (2, 0, 0)
+
+  // A mesh number the archive does not list: nothing written.
+  std::filesystem::remove(output);
+  r = RunProgram({MESHTOOL_PATH, "swap", kSample, kWing, output, "--mesh", "4"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "meshtool: No mesh 4: the archive " + kSample + " lists meshes 0 to 3\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
+  r = RunProgram({MESHTOOL_PATH, "swap", kSample, kWing, output, "--mesh", "2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "mesh 2 '\xE7\x82\xAE\xE5\xA1\x94': 1 triangles, 3 texture coordinates, from the whole model of the OBJ "
+            "file");
+}

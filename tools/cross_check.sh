@@ -107,6 +107,14 @@ add swap sample.dat obj/absent.obj out.dat
 add swap absent.dat obj/dialect_wing.obj out.dat
 add swap 模型/炮塔.dat 模型/机翼.obj 模型/新.dat
 add swap sample.dat obj/dialect_wing.obj
+add export sample.dat - --objects --utf8-names
+add export 模型/炮塔.dat out.obj --objects --correct
+add swap sample.dat obj/blender_round_trip_sample-default.obj out.dat --by-name
+add swap sample.dat obj/blender_round_trip_sample-object-groups.obj out.dat --by-name
+add swap sample.dat obj/dialect_three_meshes.obj out.dat --by-name --correct
+add swap sample.dat obj/dialect_wing.obj out.dat --mesh 2 --correct
+add swap sample.dat obj/dialect_wing.obj out.dat --mesh 9
+add swap sample.dat obj/dialect_wing.obj out.dat --correct
 
 # ---- run and compare ------------------------------------------------------------
 export WINEPREFIX=$windows_build/wine WINEDEBUG=-all

@@ -1,6 +1,7 @@
 // The model replacer's whole run over any archive and any OBJ file: the
 // input is a 2-byte little-endian length n, n bytes of OBJ text, then the
-// archive. RunReplace writes into a folder of its own over an existing file.
+// archive. RunReplace, then RunMeshSwap by name, writes into a folder of its
+// own over an existing file.
 // A run that succeeds leaves a new archive that walks cleanly, chunk for
 // chunk beside the source; a run that fails leaves the existing file as it
 // was and nothing else in the folder.
@@ -13,6 +14,7 @@
 
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
+#include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -98,6 +100,47 @@ bool RewriteIsSound(File& source, File& output, const ObjTables& tables) {
   return true;
 }
 
+// The archive put back by name beside its source: the same chunks, each
+// either the source's bytes or (a rebuilt mesh) a readable body of its own
+// with one vertex per corner.
+bool MeshSwapIsSound(File& source, File& output) {
+  const Walked from = Walk(source), to = Walk(output);
+  if (!from.clean || !to.clean || from.chunks.size() != to.chunks.size()) return false;
+  const std::vector<unsigned char> a = Contents(source), b = Contents(output);
+  for (std::size_t i = 0; i < from.chunks.size(); ++i) {
+    const archive::ChunkVisit &s = from.chunks[i], &o = to.chunks[i];
+    if (s.header.type != o.header.type || s.header.subtype != o.header.subtype) return false;
+    if (s.header.length == o.header.length &&
+        std::memcmp(&a[static_cast<std::size_t>(s.bodyOffset)], &b[static_cast<std::size_t>(o.bodyOffset)],
+                    s.header.length) == 0)
+      continue;
+    if (!archive::isGeometry(s.header)) return false;
+    const archive::GeometryLayout layout = archive::locateGeometry(output, o.bodyOffset);
+    if (!layout.readable || layout.vertexCount != 3 * layout.faceCount || !layout.hasTmap || layout.normalProbe != 1 ||
+        o.header.length != archive::geometryBodyLength(layout.faceCount, layout.uvCount))
+      return false;
+  }
+  return true;
+}
+
+void WriteOldOutput(const std::string& path) {
+  File old = File::Create(path);
+  old.Write(kOldOutput, sizeof kOldOutput);
+}
+
+// After a run: no temporary file left, and either a sound output or the old
+// one untouched.
+template <class Sound>
+void CheckRun(bool done, const std::string& folder, const std::string& outputPath, Sound&& sound) {
+  File output = File::Open(outputPath, File::Mode::Read);
+  if (EntriesIn(folder) != 1) __builtin_trap();
+  if (!done) {
+    if (Contents(output) != std::vector<unsigned char>(kOldOutput, kOldOutput + sizeof kOldOutput)) __builtin_trap();
+    return;
+  }
+  if (!sound(output)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,22 +151,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t objSize = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
   File obj = MemoryFile(data + 2, objSize);
   File source = MemoryFile(data + 2 + objSize, size - 2 - objSize);
-  {
-    File old = File::Create(outputPath);
-    old.Write(kOldOutput, sizeof kOldOutput);
-  }
+  WriteOldOutput(outputPath);
   bool done = true;
   try {
     RunReplace(PathOf(source), PathOf(obj), outputPath, tables);
   } catch (const Exception&) {
     done = false;
   }
-  File output = File::Open(outputPath, File::Mode::Read);
-  if (EntriesIn(folder) != 1) __builtin_trap();  // no temporary file is left behind
-  if (!done) {
-    if (Contents(output) != std::vector<unsigned char>(kOldOutput, kOldOutput + sizeof kOldOutput)) __builtin_trap();
-    return 0;
+  CheckRun(done, folder, outputPath, [&](File& output) { return RewriteIsSound(source, output, tables); });
+
+  WriteOldOutput(outputPath);
+  done = true;
+  try {
+    RunMeshSwap(PathOf(source), PathOf(obj), outputPath, tables, MeshSwapRequest{true, 0, false});
+  } catch (const Exception&) {
+    done = false;
   }
-  if (!RewriteIsSound(source, output, tables)) __builtin_trap();
+  CheckRun(done, folder, outputPath, [&](File& output) { return MeshSwapIsSound(source, output); });
   return 0;
 }

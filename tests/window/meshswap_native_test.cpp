@@ -9,6 +9,7 @@
 
 #include "fixtures/archive_bytes.h"
 #include "meshswap/Unit1.h"
+#include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
 #include "platform/gui/inspect.h"
 #include "tests/support/form_driver.h"
@@ -52,6 +53,7 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
       {form.Label3, 8, 40, 57, 23, "替换模型", controlFont},
       {form.Edit2, 72, 40, 409, 23, "", controlFont},
       {form.Label1, 24, 80, 54, 13, "By Tamberlo", windowFont},
+      {form.CheckBox1, 112, 76, 145, 17, "按名称逐个替换", controlFont},
       {form.Button2, 264, 72, 89, 25, "替换", controlFont},
       {form.Button3, 400, 72, 81, 25, "打开", controlFont},
   };
@@ -80,6 +82,8 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
     // an installed face instead.
     EXPECT_FALSE(w.fontFace.empty());
   }
+
+  EXPECT_FALSE(gui_inspect::Inspect(*form.CheckBox1).checked);
 
   // The two names stand in the middle of their areas, both ways.
   for (const TLabel* label : {form.Label2, form.Label3}) {
@@ -140,4 +144,18 @@ TEST(MeshswapNative, PointerClicksThroughTheDialogsWriteTheNewArchive) {
   ASSERT_EQ(tables.objFaceCount(), 1);
   EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(expected));
   EXPECT_EQ(fixture::readFileBytes(source), fixture::readFileBytes(kSample));
+
+  // Checked, the same click puts the OBJ file's wing into the mesh of that
+  // name and leaves the others as they were.
+  gui_inspect::NativeToggle(*form.CheckBox1);
+  gui_inspect::ProcessEvents();
+  EXPECT_TRUE(form.CheckBox1->Checked);
+  script.Choose(output);
+  gui_inspect::PointerClick(*form.Button2);
+  gui_inspect::ProcessEvents();
+  ASSERT_EQ(script.Messages().size(), 2u);
+  EXPECT_EQ(script.Messages()[1].text, "ok");
+  RunMeshSwap(source, obj, expected, tables, MeshSwapRequest{true, 0, false});
+  EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(expected));
+  EXPECT_NE(fixture::readFileBytes(output), fixture::readFileBytes(kSample));
 }

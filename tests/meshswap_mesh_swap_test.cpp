@@ -1,0 +1,309 @@
+// Putting meshes back one by one: an archive exported to OBJ, one mesh's text
+// edited, and the archive rebuilt by name or by number. Every other byte of
+// the archive must come back as it was.
+#include "meshswap/mesh_swap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/chunk_stream.h"
+#include "archive/geometry_chunk.h"
+#include "fixtures/archive_bytes.h"
+#include "meshpull/export_obj.h"
+#include "meshpull/scan.h"
+#include "meshswap/rewrite.h"
+#include "platform/exceptions.h"
+#include "platform/strings.h"
+#include "tests/support/expect_message.h"
+
+using fixture::ArchiveBytes;
+using fixture::Bytes;
+using fixture::MeshSpec;
+
+namespace {
+
+std::vector<MeshEntry> Scan(const std::string& path) {
+  File file = File::Open(path, File::Mode::Read);
+  return ScanArchive(file).meshes;
+}
+
+archive::GeometryTables Geometry(const std::string& path, std::size_t mesh) {
+  File file = File::Open(path, File::Mode::Read);
+  const archive::GeometryLayout layout = archive::locateGeometry(file, Scan(path).at(mesh).geometryOffset);
+  archive::GeometryTables tables;
+  EXPECT_TRUE(layout.readable && archive::readGeometry(file, layout, tables));
+  return tables;
+}
+
+std::string ExportText(const std::string& path, bool correct, ObjNames names) {
+  File file = File::Open(path, File::Mode::Read);
+  std::string text;
+  WriteObj(file, Scan(path), correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {}, names);
+  return text;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  fixture::writeFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = fixture::readFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Mesh m's first "v" line replaced: meshes end with a "g" line of their own.
+std::string MoveFirstVertex(std::string text, std::size_t m, const std::string& position) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < m; ++i) at = text.find("\r\ng\r\n", at) + 5;
+  at = text.find("v ", at);
+  text.replace(at, text.find("\r\n", at) - at, "v " + position);
+  return text;
+}
+
+// The chunk at `bodyOffset`: its header offset and length.
+archive::ChunkVisit ChunkAt(const std::string& path, std::int64_t bodyOffset) {
+  File file = File::Open(path, File::Mode::Read);
+  archive::ChunkVisit found;
+  archive::walkChunks(file, [&](const archive::ChunkVisit& v) {
+    if (v.bodyOffset == bodyOffset) found = v;
+  });
+  return found;
+}
+
+// The output is the source but for the geometry body of mesh m, whose
+// chunk keeps its place, type, subtype and head and has its new length.
+void ExpectOnlyMeshChanged(const std::string& source, const std::string& output, std::size_t m) {
+  const Bytes before = fixture::readFileBytes(source), after = fixture::readFileBytes(output);
+  const archive::ChunkVisit old = ChunkAt(source, Scan(source).at(m).geometryOffset);
+  const archive::ChunkVisit now = ChunkAt(output, Scan(output).at(m).geometryOffset);
+  ASSERT_EQ(now.headerOffset, old.headerOffset);
+  const auto head = static_cast<std::size_t>(old.bodyOffset + archive::GEOMETRY_HEAD_SIZE);
+  const auto lengthField = static_cast<std::size_t>(old.headerOffset + archive::CHUNK_LENGTH_FIELD_OFFSET);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + lengthField, after.begin()));
+  EXPECT_TRUE(std::equal(before.begin() + lengthField + 4, before.begin() + head, after.begin() + lengthField + 4));
+  ASSERT_EQ(after.size() - now.bodyEnd(), before.size() - old.bodyEnd());
+  EXPECT_TRUE(std::equal(before.begin() + old.bodyEnd(), before.end(), after.begin() + now.bodyEnd()));
+}
+
+}  // namespace
+
+// Export, move one vertex of one mesh, put the file back by name: that mesh
+// is rebuilt from its own faces (its own positions, texture coordinates,
+// normals, groups one higher) and every other byte is the source's.
+TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
+  struct Case {
+    const char* label;
+    ArchiveBytes archive;
+  };
+  const Case archives[] = {{"sample", fixture::sampleArchive()}, {"generated", fixture::threeMeshArchive()}};
+  const std::string source = fixture::fixturePath("by_name.dat"), obj = fixture::fixturePath("by_name.obj");
+  const std::string output = fixture::fixturePath("by_name_out.dat");
+  for (const Case& c : archives)
+    for (const ObjNames names : {ObjNames{true, true}, ObjNames{false, false}})
+      for (const bool correct : {false, true}) {
+        SCOPED_TRACE(std::string(c.label) + (names.objects ? ", objects, UTF-8" : ", groups, GBK") +
+                     (correct ? ", corrected" : ""));
+        c.archive.writeTo(source);
+        const std::vector<MeshEntry> meshes = Scan(source);
+        const std::string exported = ExportText(source, correct, names);
+        ObjTables tables;
+        MeshSwapRequest request{true, 0, correct};
+
+        // As exported: every mesh unchanged, the output the source itself.
+        WriteText(obj, exported);
+        MeshSwapReport report = RunMeshSwap(source, obj, output, tables, request);
+        ASSERT_EQ(report.meshes.size(), meshes.size());
+        for (const SwappedMesh& s : report.meshes) EXPECT_TRUE(s.unchanged) << s.mesh;
+        EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(source));
+
+        for (std::size_t m = 0; m < meshes.size(); ++m) {
+          SCOPED_TRACE("mesh " + std::to_string(m));
+          const archive::GeometryTables before = Geometry(source, m);
+          if (before.faces.empty()) continue;
+          WriteText(obj, MoveFirstVertex(exported, m, "7.5 -3.25 1.125"));
+          report = RunMeshSwap(source, obj, output, tables, request);
+          for (const SwappedMesh& s : report.meshes) EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(m));
+          ExpectOnlyMeshChanged(source, output, m);
+
+          // The rebuilt mesh: one vertex and normal per corner, the moved
+          // vertex where its corners are, the offset taken off again.
+          const archive::GeometryTables after = Geometry(output, m);
+          const MeshEntry& mesh = meshes[m];
+          ASSERT_EQ(after.faces.size(), before.faces.size());
+          ASSERT_EQ(after.vertices.size(), 3 * before.faces.size());
+          for (std::size_t i = 0; i < before.faces.size(); ++i) {
+            const archive::GeometryFace &was = before.faces[i], &is = after.faces[i];
+            const std::int32_t wasV[3] = {was.vertex1, was.vertex2, was.vertex3}, wasUv[3] = {was.uv1, was.uv2, was.uv3};
+            const std::int32_t isV[3] = {is.vertex1, is.vertex2, is.vertex3}, isUv[3] = {is.uv1, is.uv2, is.uv3};
+            EXPECT_EQ(is.smoothingGroup, (was.smoothingGroup + 1) & 0xFF);
+            for (int k = 0; k < 3; ++k) {
+              const auto v = static_cast<std::size_t>(wasV[k]);
+              EXPECT_EQ(isV[k], static_cast<std::int32_t>(3 * i) + k);
+              archive::Triple want = before.vertices[v];
+              if (correct) want = {want.x + mesh.offsetX, want.y + mesh.offsetY, want.z + mesh.offsetZ};
+              if (v == 0) want = {7.5f, -3.25f, 1.125f};
+              if (correct) want = {want.x - mesh.offsetX, want.y - mesh.offsetY, want.z - mesh.offsetZ};
+              const archive::Triple got = after.vertices[static_cast<std::size_t>(isV[k])];
+              EXPECT_EQ(got.x, want.x);
+              EXPECT_EQ(got.y, want.y);
+              EXPECT_EQ(got.z, want.z);
+              const archive::TexCoord &wantUv = before.uvs[static_cast<std::size_t>(wasUv[k])],
+                                      &gotUv = after.uvs[static_cast<std::size_t>(isUv[k])];
+              EXPECT_EQ(gotUv.u, wantUv.u);
+              EXPECT_EQ(gotUv.v, wantUv.v);
+              const archive::Triple wantN = before.normals.empty() ? archive::Triple{} : before.normals[v];
+              EXPECT_EQ(after.normals[static_cast<std::size_t>(isV[k])].x, wantN.x);
+              EXPECT_EQ(after.normals[static_cast<std::size_t>(isV[k])].z, wantN.z);
+            }
+          }
+          // Only the texture coordinates its faces use, in their order.
+          std::vector<bool> used(before.uvs.size());
+          for (const archive::GeometryFace& face : before.faces)
+            for (std::int32_t uv : {face.uv1, face.uv2, face.uv3}) used[static_cast<std::size_t>(uv)] = true;
+          std::vector<float> wantUvs, gotUvs;
+          for (std::size_t j = 0; j < used.size(); ++j)
+            if (used[j]) wantUvs.insert(wantUvs.end(), {before.uvs[j].u, before.uvs[j].v});
+          for (const archive::TexCoord& uv : after.uvs) gotUvs.insert(gotUvs.end(), {uv.u, uv.v});
+          EXPECT_EQ(gotUvs, wantUvs);
+        }
+      }
+}
+
+// --mesh N: the whole model into mesh N with the body that the replace run
+// writes into the first mesh, everything else byte for byte.
+TEST(MeshSwap, MeshNumberTakesTheReplaceRunsBody) {
+  const std::string source = fixture::fixturePath("by_number.dat"), output = fixture::fixturePath("by_number_out.dat");
+  const std::string replaced = fixture::fixturePath("replaced.dat");
+  const std::string obj = TESTDATA_DIR "/obj/dialect/three_meshes.obj";
+  fixture::sampleArchive().writeTo(source);
+  ObjTables tables;
+  RunReplace(source, obj, replaced, tables);
+  const archive::ChunkVisit first = ChunkAt(replaced, Scan(replaced)[0].geometryOffset);
+  const Bytes replacedBytes = fixture::readFileBytes(replaced);
+  const auto firstBody = static_cast<std::size_t>(first.bodyOffset + archive::GEOMETRY_HEAD_SIZE);
+  const Bytes body(replacedBytes.begin() + firstBody, replacedBytes.begin() + first.bodyEnd());
+  for (std::int32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const MeshSwapReport report = RunMeshSwap(source, obj, output, tables, MeshSwapRequest{false, n, false});
+    ASSERT_EQ(report.meshes.size(), 1u);
+    EXPECT_EQ(report.meshes[0].mesh, n);
+    EXPECT_EQ(report.meshes[0].faces, tables.objFaceCount());
+    ExpectOnlyMeshChanged(source, output, static_cast<std::size_t>(n));
+    const archive::ChunkVisit rebuilt = ChunkAt(output, Scan(output)[static_cast<std::size_t>(n)].geometryOffset);
+    EXPECT_EQ(rebuilt.header.length, first.header.length);
+    const Bytes out = fixture::readFileBytes(output);
+    const auto bodyStart = static_cast<std::size_t>(rebuilt.bodyOffset + archive::GEOMETRY_HEAD_SIZE);
+    EXPECT_EQ(Bytes(out.begin() + bodyStart, out.begin() + rebuilt.bodyEnd()), body);
+  }
+}
+
+// What cannot be matched for certain is refused, and nothing is written.
+TEST(MeshSwap, RefusesWhatItCannotMatch) {
+  const std::string source = fixture::fixturePath("refuse.dat"), obj = fixture::fixturePath("refuse.obj");
+  const std::string output = fixture::fixturePath("refuse_out.dat");
+  const std::string twins = fixture::fixturePath("twins.dat");
+  fixture::sampleArchive().writeTo(source);
+  ArchiveBytes twinArchive = fixture::threeMeshArchive();
+  twinArchive.placement(66, {0, 0, 0, 0, 0, 0})
+      .geometry(MeshSpec{})
+      .placement(90, {0, 0, 0, 0, 0, 0})
+      .name("panel");
+  twinArchive.writeTo(twins);
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n";
+  const std::string f = "f 1/1 2/1 3/1\n";
+  const std::string list = "one of 'hull', 'wing', '\xC5\xDA\xCB\xFE', 'rudder'";  // 炮塔 in GBK
+  struct Case {
+    const char* label;
+    std::string archive;
+    std::string text;
+    MeshSwapRequest request;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a mesh number past the list", source, triangle + f, {false, 4, false},
+       "No mesh 4: the archive " + source + " lists meshes 0 to 3"},
+      {"a copy's name", source, triangle + "o wing\n" + f + "o hull.001\n" + f, {true, 0, false},
+       "Line 7 of the OBJ file: 'hull.001' names no mesh of the archive (a modelling program may have renamed it, "
+       "such as 'NAME.001' for a copy): give the object the name of the mesh it replaces, " + list},
+      {"a mesh named twice", source, triangle + "g wing\n" + f + "g rudder\n" + f + "g wing\n" + f, {true, 0, false},
+       "Lines 5 and 9 of the OBJ file both name mesh 1 'wing': join them into one object"},
+      {"two meshes of one name", twins, triangle + "o gun barrel\n" + f + "o panel\n" + f, {true, 0, true},
+       "Line 7 of the OBJ file: 'panel' names meshes 0 and 3 of the archive, which share that name: put them back "
+       "one at a time with a mesh number"},
+      {"a face before the first object", source, triangle + f + "o wing\n" + f, {true, 0, false},
+       "Line 5 of the OBJ file: a face before or outside any named object or group ('o NAME' or 'g NAME') "
+       "belongs to no mesh: put it into the object of the mesh it is part of"},
+      {"no names", source, triangle + f, {true, 0, false},
+       "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name; export with object "
+       "names, or give a mesh number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteText(obj, c.text);
+    WriteText(output, "old");
+    ObjTables tables;
+    EXPECT_THROW_MSG(RunMeshSwap(c.archive, obj, output, tables, c.request), EDataError, c.message);
+    EXPECT_EQ(ReadText(output), "old");
+  }
+  // The shared name is refused only where a section names it.
+  WriteText(obj, triangle + "o gun barrel\n" + f);
+  ObjTables tables;
+  EXPECT_EQ(RunMeshSwap(twins, obj, output, tables, MeshSwapRequest{true, 0, false}).meshes.at(0).mesh, 2);
+}
+
+// Blender in the loop (tests/data/obj/blender_round_trip, see its NOTE.md):
+// our export imported, the first vertex of one object moved by +0.5 along X,
+// exported with the exporters' common option sets. Put back by name, each
+// file changes that mesh alone, and in it only that vertex's corners.
+TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
+  const std::string folder = TESTDATA_DIR "/obj/blender_round_trip/";
+  const std::string sample = SAMPLES_DIR "/sample.dat", three = folder + "three_meshes.dat";
+  // The files Blender read are what the export writes today.
+  EXPECT_EQ(fixture::readFileBytes(three), fixture::threeMeshArchive().bytes());
+  EXPECT_EQ(ReadText(folder + "sample.obj"), ExportText(sample, false, {true, true}));
+  EXPECT_EQ(ReadText(folder + "three_meshes.obj"), ExportText(three, true, {true, true}));
+
+  const std::string output = fixture::fixturePath("blender_out.dat");
+  const char* sets[] = {"default", "triangulated", "no-normals", "legacy-default", "legacy-triangulated",
+                        "legacy-groups"};
+  struct Archive {
+    std::string stem, path;
+    bool correct;
+    std::size_t edited;
+  };
+  const Archive archives[] = {{"sample", sample, false, 1}, {"three_meshes", three, true, 1}};
+  for (const Archive& a : archives) {
+    const std::vector<MeshEntry> meshes = Scan(a.path);
+    const archive::GeometryTables before = Geometry(a.path, a.edited);
+    for (const char* set : sets) {
+      SCOPED_TRACE(a.stem + "-" + set);
+      ObjTables tables;
+      const MeshSwapReport report =
+          RunMeshSwap(a.path, folder + a.stem + "-" + set + ".obj", output, tables, MeshSwapRequest{true, 0, a.correct});
+      ASSERT_EQ(report.meshes.size(), meshes.size());
+      for (const SwappedMesh& s : report.meshes) EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(a.edited));
+      ExpectOnlyMeshChanged(a.path, output, a.edited);
+      const archive::GeometryTables after = Geometry(output, a.edited);
+      ASSERT_EQ(after.faces.size(), before.faces.size());
+      for (std::size_t i = 0; i < before.faces.size(); ++i) {
+        const archive::GeometryFace &was = before.faces[i], &is = after.faces[i];
+        const std::int32_t wasV[3] = {was.vertex1, was.vertex2, was.vertex3};
+        const std::int32_t isV[3] = {is.vertex1, is.vertex2, is.vertex3};
+        for (int k = 0; k < 3; ++k) {
+          archive::Triple want = before.vertices[static_cast<std::size_t>(wasV[k])];
+          if (wasV[k] == 0) want.x += 0.5f;
+          const archive::Triple got = after.vertices[static_cast<std::size_t>(isV[k])];
+          EXPECT_NEAR(got.x, want.x, 1e-5) << "face " << i << " corner " << k;
+          EXPECT_NEAR(got.y, want.y, 1e-5) << "face " << i << " corner " << k;
+          EXPECT_NEAR(got.z, want.z, 1e-5) << "face " << i << " corner " << k;
+        }
+      }
+    }
+  }
+  // Object groups are written "OBJECT_MESH", which names no mesh: refused.
+  ObjTables tables;
+  EXPECT_THROW(RunMeshSwap(sample, folder + "sample-object-groups.obj", output, tables, MeshSwapRequest{true, 0, false}),
+               EDataError);
+}
