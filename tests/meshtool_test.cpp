@@ -390,6 +390,9 @@ TEST(Meshtool, RefusesAnOutputThatIsAnInput) {
       {{"swap", archive, obj, obj}, isObj + obj},
       {{"swap", archive, obj, objLink}, isObj + objLink},
       {{"swap", archive, obj, archiveLink}, isSource + archiveLink},
+      {{"swap", archive, obj, objLink, "--mesh", "0"}, isObj + objLink},
+      {{"swap", archive, obj, obj, "--by-name"}, isObj + obj},
+      {{"swap", archive, obj, archiveLink, "--by-name"}, isSource + archiveLink},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{MESHTOOL_PATH};
