@@ -16,7 +16,7 @@
 #include "meshpose/Unit1.h"
 #include "meshpull/Unit1.h"
 #include "meshswap/Unit1.h"
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 
 namespace {
 

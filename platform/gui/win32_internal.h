@@ -1,6 +1,6 @@
 // What the two halves of the Win32 backend share: the product half
 // (win32_backend.cpp: the window class, the forms' windows, dialogs and
-// message boxes) and the inspection half (win32_inspect.cpp: what the window
+// message boxes) and the inspection half (win32_widget_view.cpp: what the window
 // tests and the screenshot tool see and do). Only these two files include
 // it, and with it windows.h.
 #pragma once
@@ -25,7 +25,7 @@
 namespace gui_win32 {
 
 // The toolkit and the forms' windows, as the functions of the same names in
-// gui_inspect (platform/gui/inspect.h) describe them: TApplication::Run uses
+// gui_inspect (platform/gui/widget_view.h) describe them: TApplication::Run uses
 // these, the inspection library hands them on.
 bool StartToolkit();
 void StopToolkit();

@@ -4,7 +4,7 @@
 // every modal box, and native input goes back through user:: so the focus
 // order and the trampoline are the same as headless. What it decides like
 // every backend (filters, frames, faces) is in backend_rules.h. The programs need only this file; what the window tests and
-// the screenshot tool see and do is in wx_inspect.cpp.
+// the screenshot tool see and do is in wx_widget_view.cpp.
 #include "platform/gui/wx_backend.h"
 
 #include <wx/wx.h>

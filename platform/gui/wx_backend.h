@@ -1,7 +1,7 @@
 // The wxWidgets backend's pure helpers, declared without wx headers so that
 // its unit test needs no toolkit. (The backend itself is reached through
 // TApplication::Initialize and Run, and the inspection of its windows through
-// platform/gui/inspect.h.)
+// platform/gui/widget_view.h.)
 #pragma once
 
 #include <string>

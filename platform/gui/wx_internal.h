@@ -1,6 +1,6 @@
 // What the two halves of the wxWidgets backend share: the product half
 // (wx_backend.cpp: the toolkit, the windows of the forms, dialogs and message
-// boxes) and the inspection half (wx_inspect.cpp: what the window tests and
+// boxes) and the inspection half (wx_widget_view.cpp: what the window tests and
 // the screenshot tool see and do). Only these two files include it.
 #pragma once
 
@@ -11,7 +11,7 @@
 namespace gui_wx {
 
 // The toolkit and the forms' windows, as the functions of the same names in
-// gui_inspect (platform/gui/inspect.h) describe them: TApplication::Run uses
+// gui_inspect (platform/gui/widget_view.h) describe them: TApplication::Run uses
 // these, the inspection library hands them on.
 bool StartToolkit();
 void StopToolkit();

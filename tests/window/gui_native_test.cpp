@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/exceptions.h"
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 

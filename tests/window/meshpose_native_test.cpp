@@ -6,7 +6,7 @@
 #include "archive/byte_order.h"
 #include "fixtures/archive_bytes.h"
 #include "meshpose/Unit1.h"
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 

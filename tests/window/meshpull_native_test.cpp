@@ -8,7 +8,7 @@
 #include "fixtures/archive_bytes.h"
 #include "meshpull/Unit1.h"
 #include "platform/exceptions.h"
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 

@@ -11,7 +11,7 @@
 #include "meshswap/Unit1.h"
 #include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 

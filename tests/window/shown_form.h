@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 
 template <class Form>
 struct Shown {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

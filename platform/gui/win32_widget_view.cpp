@@ -1,9 +1,9 @@
-// The inspection of the Win32 backend's windows (platform/gui/inspect.h):
+// The inspection of the Win32 backend's windows (platform/gui/widget_view.h):
 // the native controls read back through their own messages, input delivered
 // as the notifications they send their window, the real pointer moved and
 // pressed through SendInput, the client area saved from the window. Linked
 // only by the window tests and the screenshot tool.
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 
 #include "platform/file.h"
 #include "platform/gui/png_image.h"

@@ -1,8 +1,8 @@
-// The inspection of the wxWidgets backend's windows (platform/gui/inspect.h):
+// The inspection of the wxWidgets backend's windows (platform/gui/widget_view.h):
 // the native widgets read back, the toolkit's own events delivered to them,
 // the real pointer moved through the display server, the client area saved
 // from the screen. Linked only by the window tests and the screenshot tool.
-#include "platform/gui/inspect.h"
+#include "platform/gui/widget_view.h"
 
 #include <wx/wx.h>
 #include <wx/dcscreen.h>
