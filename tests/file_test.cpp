@@ -21,6 +21,7 @@
 
 #include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
+#include "tests/support/direct_write.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/other_name.h"
 
@@ -311,12 +312,9 @@ TEST(AtomicFileWriter, ALinkedTargetKeepsItsLinks) {
 TEST(AtomicFileWriter, WritesIntoStreamsDirectly) {
   const std::string folder = FreshFolder("atomic_streams");
   const std::string sourcePath = folder + "/source.bin";
-  const Bytes data = fixture::patternBytes(300000, 3);
-  fixture::writeFileBytes(sourcePath, data);
-  // "abc", 70,000 zero bytes, then 250,000 bytes of the source from byte 10 on.
-  Bytes expected(3 + 70000 + 250000, 0);
-  std::copy_n("abc", 3, expected.begin());
-  std::copy_n(data.begin() + 10, 250000, expected.begin() + 70003);
+  const DirectWriteSample sample;
+  fixture::writeFileBytes(sourcePath, sample.source);
+  const Bytes expected = sample.Expected();
 
   // Reads everything from fd until the writer closes it.
   auto readAll = [](int fd) {
@@ -350,16 +348,7 @@ TEST(AtomicFileWriter, WritesIntoStreamsDirectly) {
     SCOPED_TRACE(c.target);
     Bytes got;
     std::thread reader([&] { got = readAll(c.openReader()); });
-    {
-      File source = File::Open(sourcePath, File::Mode::Read);
-      AtomicFileWriter writer(c.target);
-      EXPECT_TRUE(writer.Direct());
-      EXPECT_EQ(writer.TemporaryPath(), "");
-      writer.Write("abc", 3);
-      writer.WriteZeros(70000);
-      writer.CopyFrom(source, 10, 250000);
-      writer.Commit();
-    }
+    DirectWriteSample::WriteInto(c.target, sourcePath);
     reader.join();
     EXPECT_EQ(got, expected);
   }

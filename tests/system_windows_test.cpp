@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/number_text.h"
 #include "platform/text_codec.h"
+#include "tests/support/direct_write.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/run_program.h"
 
@@ -256,12 +257,8 @@ TEST(WindowsFiles, TheObjReaderReadsANamedPipe) {
 TEST(WindowsFiles, DevicesAndNamedPipesAreWrittenDirectly) {
   const std::string folder = EmptyFolder("direct");
   const std::string sourcePath = folder + "/source.bin";
-  const Bytes data = fixture::patternBytes(300000, 3);
-  WriteAll(sourcePath, data);
-  // "abc", 70,000 zero bytes, then 250,000 bytes of the source from byte 10 on.
-  Bytes expected(3 + 70000 + 250000, 0);
-  std::copy_n("abc", 3, expected.begin());
-  std::copy_n(data.begin() + 10, 250000, expected.begin() + 70003);
+  const DirectWriteSample sample;
+  WriteAll(sourcePath, sample.source);
 
   const std::string pipe = "\\\\.\\pipe\\meshtool_test_" + std::to_string(GetCurrentProcessId());
   HANDLE server = CreateNamedPipeW(PathOf(pipe).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16,
@@ -276,18 +273,11 @@ TEST(WindowsFiles, DevicesAndNamedPipesAreWrittenDirectly) {
   });
   for (const std::string& target : {std::string("NUL"), pipe}) {
     SCOPED_TRACE(target);
-    File source = File::Open(sourcePath, File::Mode::Read);
-    AtomicFileWriter writer(target);
-    EXPECT_TRUE(writer.Direct());
-    EXPECT_EQ(writer.TemporaryPath(), "");
-    writer.Write("abc", 3);
-    writer.WriteZeros(70000);
-    writer.CopyFrom(source, 10, 250000);
-    writer.Commit();
+    DirectWriteSample::WriteInto(target, sourcePath);
   }
   reader.join();
   CloseHandle(server);
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got, sample.Expected());
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"source.bin"});
 }
 
