@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "tests/support/form_driver.h"
 
@@ -28,29 +29,36 @@ TEST(GuiRules, FiltersSplitIntoDescribedPatternLists) {
   }
 }
 
+// A dialog opens in its own folder, else in the folder of the file last
+// chosen in the program.
 TEST(GuiRules, ADialogStartsInItsFolderWithTheProposedName) {
   struct Case {
     const char* fileName;
     const char* initialDir;
+    const char* lastFolder;
     const char* folder;
     const char* name;
   };
   const Case cases[] = {
-      {"/home/u/ship.dat.obj", "", "/home/u/", "ship.dat.obj"},
-      {"ship.dat.obj", "", "", "ship.dat.obj"},
-      {"/home/u/ship.obj", "/tmp", "/tmp", "ship.obj"},
-      {"C:\\models\\ship.obj", "", "C:\\models\\", "ship.obj"},
-      {"", "", "", ""},
+      {"/home/u/ship.dat.obj", "", "/last/", "/home/u/", "ship.dat.obj"},
+      {"ship.dat.obj", "", "", "", "ship.dat.obj"},
+      {"ship.dat.obj", "", "/last/", "/last/", "ship.dat.obj"},
+      {"/home/u/ship.obj", "/tmp", "/last/", "/tmp", "ship.obj"},
+      {"C:\\models\\ship.obj", "", "D:\\last\\", "C:\\models\\", "ship.obj"},
+      {"", "", "", "", ""},
   };
+  const std::string saved = std::exchange(Application->LastDialogFolder, {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
     TOpenDialog dialog;
     dialog.FileName = c.fileName;
     dialog.InitialDir = c.initialDir;
+    Application->LastDialogFolder = c.lastFolder;
     const gui_rules::DialogStart start = gui_rules::StartOf(dialog);
     EXPECT_EQ(start.folder, c.folder);
     EXPECT_EQ(start.name, c.name);
   }
+  Application->LastDialogFolder = saved;
 }
 
 TEST(GuiRules, OnlyASizeableBorderResizesOrMaximises) {

@@ -45,8 +45,8 @@ std::vector<FilterPair> FilterPairs(std::string_view filter) {
 DialogStart StartOf(const TOpenDialog& dialog) {
   DialogStart start;
   start.name = ExtractFileName(dialog.FileName);
-  start.folder = dialog.InitialDir.empty() ? dialog.FileName.substr(0, dialog.FileName.size() - start.name.size())
-                                           : dialog.InitialDir;
+  start.folder = dialog.InitialDir.empty() ? ExtractFilePath(dialog.FileName) : dialog.InitialDir;
+  if (start.folder.empty()) start.folder = Application->LastDialogFolder;
   return start;
 }
 

@@ -27,7 +27,9 @@ struct FilterPair {
 std::vector<FilterPair> FilterPairs(std::string_view filter);
 
 // Where a file dialog opens (native paths): InitialDir, or else the folder of
-// FileName; and FileName's last part as the proposed name.
+// FileName, or else the folder of the file last chosen in the program
+// (Application->LastDialogFolder); and FileName's last part as the proposed
+// name.
 struct DialogStart {
   std::string folder;
   std::string name;
