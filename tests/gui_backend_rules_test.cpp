@@ -123,6 +123,23 @@ TEST(GuiRules, AFaceThatCannotShowChineseFallsBackToOneThatCan) {
   EXPECT_EQ(gui_rules::ChineseFallbackFace(bare), "");
 }
 
+// A negative height is the character height itself; a positive one is the
+// cell, of which the character takes the face's share.
+TEST(GuiRules, AFontHeightIsTheCharacterOrTheCellHeight) {
+  struct Case {
+    int height;
+    double cellPerCharacter;
+    double character;
+  };
+  const Case cases[] = {
+      {-21, 1.25, 21}, {-11, 1.164, 11}, {25, 1.25, 20}, {14, 1.0, 14}, {0, 1.25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    EXPECT_DOUBLE_EQ(gui_rules::CharacterHeight(c.height, c.cellPerCharacter), c.character);
+  }
+}
+
 TEST(GuiRules, ALabelPlacesItsTextByAlignmentAndLayout) {
   struct Case {
     TAlignment alignment;

@@ -116,4 +116,9 @@ std::string ChooseFace(const TFont& font, const FaceQueries& faces) {
   return "";
 }
 
+double CharacterHeight(int height, double cellPerCharacter) {
+  if (height <= 0) return -height;
+  return cellPerCharacter > 1 ? height / cellPerCharacter : height;
+}
+
 }  // namespace gui_rules

@@ -113,4 +113,13 @@ std::string ChooseFace(const TFont& font, const FaceQueries& faces);
 // installed).
 std::string ChineseFallbackFace(const FaceQueries& faces);
 
+// The character height in pixels (the em: without the internal leading above
+// the characters) that a font's Height asks for. A negative Height is that
+// height itself; a positive one is the cell height (the character height plus
+// the internal leading), so the character height is Height over the face's
+// cellPerCharacter, its cell height divided by its character height. GDI
+// takes Height the same way; a toolkit sized by the em measures the face's
+// ratio and sizes its font by this.
+double CharacterHeight(int height, double cellPerCharacter);
+
 }  // namespace gui_rules

@@ -51,6 +51,9 @@ struct WidgetView {
   int selection = -1;
   bool enabled = false, shown = false, editable = false, checked = false, bordered = false;
   std::string fontFace;
+  // The control's font as drawn, in pixels: its character height (the em,
+  // without the internal leading) and its cell height (with it).
+  int fontCharacterHeight = 0, fontCellHeight = 0;
   bool focused = false;
   // An edit box: the index of the character at its left edge (0 while its
   // text shows from the start).

@@ -29,17 +29,25 @@ std::string Lines(HWND hwnd) {
   return out;
 }
 
-// The face GDI drew the control's font with (not only the one asked for).
-std::string FaceShown(HWND hwnd) {
+// The face GDI drew the control's font with (not only the one asked for), and
+// its heights.
+struct FontShown {
+  std::string face;
+  int characterHeight = 0, cellHeight = 0;
+};
+FontShown FontOf(HWND hwnd) {
   auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-  if (font == nullptr) return "";
+  if (font == nullptr) return {};
   HDC dc = GetDC(hwnd);
   HGDIOBJ before = SelectObject(dc, font);
   wchar_t face[LF_FACESIZE] = {};
   GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
   SelectObject(dc, before);
   ReleaseDC(hwnd, dc);
-  return Narrow(face);
+  return {Narrow(face), static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading),
+          static_cast<int>(metrics.tmHeight)};
 }
 
 // A notification as the control sends it to its window.
@@ -104,7 +112,10 @@ WidgetView Inspect(const TControl& control) {
   const LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
   view.enabled = IsWindowEnabled(w) != FALSE;
   view.shown = (style & WS_VISIBLE) != 0;
-  view.fontFace = FaceShown(w);
+  const FontShown font = FontOf(w);
+  view.fontFace = font.face;
+  view.fontCharacterHeight = font.characterHeight;
+  view.fontCellHeight = font.cellHeight;
   view.focused = GetFocus() == w;
   view.bordered = (exStyle & WS_EX_CLIENTEDGE) != 0 || (style & WS_BORDER) != 0;
   if (dynamic_cast<const TEdit*>(&control) != nullptr || dynamic_cast<const TMemo*>(&control) != nullptr) {

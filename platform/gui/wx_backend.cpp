@@ -9,6 +9,7 @@
 
 #include <wx/wx.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/tokenzr.h>
@@ -50,19 +51,31 @@ const gui_rules::FaceQueries& Faces() {
   return faces;
 }
 
+// The face's cell height (ascent plus descent) over its character height,
+// measured at a size large enough for the rounding of the extent not to count.
+double CellPerCharacter(const wxFont& face, int ppi) {
+  wxFont large(face);
+  large.SetPointSize(72);  // a character height of ppi pixels
+  wxScreenDC dc;
+  dc.SetFont(large);
+  wxCoord width = 0, cell = 0;
+  dc.GetTextExtent("X", &width, &cell);
+  return static_cast<double>(cell) / ppi;
+}
+
 wxFont MakeFont(const TFont& font) {
   static std::map<std::tuple<std::string, int, int>, wxFont> cache;
   const auto key = std::make_tuple(font.Name, font.Height, static_cast<int>(font.Charset));
   auto at = cache.find(key);
   if (at != cache.end()) return at->second;
-  // A negative height is the character height in pixels, a positive one the
-  // cell height; the toolkit's pixel size is the character height.
-  // (A cell holds the character and its internal leading, about 15% more.)
-  const int pixels = std::max(1, font.Height < 0 ? -font.Height : (font.Height * 17 + 10) / 20);
-  std::string face = gui_rules::ChooseFace(font, Faces());
-  wxFont made(wxFontInfo(wxSize(0, pixels))
-                  .FaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()
-                                         : wxString::FromUTF8(face)));
+  const std::string face = gui_rules::ChooseFace(font, Faces());
+  wxFont made(wxFontInfo(10).FaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()
+                                                   : wxString::FromUTF8(face)));
+  // The toolkit sizes a font by its character height in points (whole ones:
+  // the native widgets drop a fraction), at the screen's pixels per inch.
+  const int ppi = std::max(1, wxScreenDC().GetPPI().y);
+  const double pixels = gui_rules::CharacterHeight(font.Height, font.Height > 0 ? CellPerCharacter(made, ppi) : 1);
+  made.SetPointSize(std::max(1, static_cast<int>(pixels * 72 / ppi + 0.5)));
   cache.emplace(key, made);
   return made;
 }

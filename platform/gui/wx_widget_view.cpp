@@ -54,6 +54,13 @@ WidgetView Inspect(const TControl& control) {
   view.enabled = w->IsEnabled();
   view.shown = w->IsShown();
   view.fontFace = w->GetFont().GetFaceName().utf8_string();
+  // A Chinese character is one em wide in every face that draws Chinese
+  // (this face or the one fontconfig borrows from): its advance is the
+  // character height; the extent's height is the cell.
+  wxCoord em = 0, cell = 0;
+  w->GetTextExtent(wxString::FromUTF8("显"), &em, &cell);
+  view.fontCharacterHeight = em;
+  view.fontCellHeight = cell;
   view.focused = wxWindow::FindFocus() == w;
   view.bordered = !w->HasFlag(wxBORDER_NONE);
   if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
