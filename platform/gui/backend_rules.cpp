@@ -69,6 +69,12 @@ bool PressRepeatsSelection(const TListBox& list, int row) {
   return row >= 0 && row < list.Items.Count() && row == list.ItemIndex;
 }
 
+// ---- message boxes ----------------------------------------------------------------
+
+int MessageBoxWidth(int contentWidth, int captionWidth) {
+  return std::max(contentWidth, captionWidth + 2 * kTitleBarRoom);
+}
+
 // ---- the frame ------------------------------------------------------------------
 
 Frame FrameOf(const TForm& form) {

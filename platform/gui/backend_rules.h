@@ -58,6 +58,17 @@ bool ShowsTextEnd(const TEdit& edit);
 // anew), so the backend passes such a press on as user::ClickItem itself.
 bool PressRepeatsSelection(const TListBox& list, int row);
 
+// ---- message boxes ----------------------------------------------------------------
+
+// Room a title bar keeps on each side of its caption (buttons, icon), so that
+// a centred caption shows whole.
+inline constexpr int kTitleBarRoom = 48;
+
+// The width of a message box whose contents need contentWidth pixels and
+// whose caption's text is captionWidth wide: the box is never so narrow that
+// its title bar cuts the caption.
+int MessageBoxWidth(int contentWidth, int captionWidth);
+
 // ---- the frame ------------------------------------------------------------------
 
 // What a form's BorderStyle and BorderIcons ask of its window's frame: only a

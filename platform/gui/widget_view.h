@@ -71,6 +71,22 @@ WidgetView Inspect(const TControl& control);
 // the first installed of gui_rules::ChineseFaces); empty when there is none.
 std::string ChineseFallbackFace();
 
+// ---- message boxes ---------------------------------------------------------------
+
+// A message box as the backend shows it, read back while it is on the screen.
+struct MessageBoxView {
+  bool shown = false;
+  std::string caption, text;  // UTF-8
+  bool hasIcon = false;       // an icon beside the text
+  int width = 0;              // the box's outer width
+  int captionWidth = 0;       // the caption's text in the title bar's font
+};
+
+// Shows the box the backend shows for a message (text and caption in GBK),
+// as ShowMessage and Application->ShowException do; reads it back once it is
+// up and closes it as its OK button does.
+MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption);
+
 // ---- native input --------------------------------------------------------------
 // Delivers the toolkit's own event for a user's action to the native control,
 // so it takes the same road as real input. The handlers that event runs have

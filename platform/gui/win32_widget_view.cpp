@@ -153,6 +153,58 @@ WidgetView Inspect(const TControl& control) {
 
 std::string ChineseFallbackFace() { return gui_win32::ChineseFallbackFace(); }
 
+// ---- message boxes ---------------------------------------------------------------
+
+namespace {
+
+MessageBoxView* boxView = nullptr;
+
+BOOL CALLBACK ReadBoxPart(HWND part, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(part, kind, 16);
+  if (lstrcmpiW(kind, L"Static") != 0) return TRUE;
+  if ((GetWindowLongPtrW(part, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    boxView->hasIcon = SendMessageW(part, STM_GETICON, 0, 0) != 0;
+  } else {
+    boxView->text = Narrow(WindowText(part));
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK ReadBox(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (lstrcmpW(kind, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  boxView->shown = true;
+  const std::wstring caption = WindowText(window);
+  boxView->caption = Narrow(caption);
+  boxView->captionWidth = gui_win32::CaptionWidth(caption);
+  RECT r;
+  GetWindowRect(window, &r);
+  boxView->width = r.right - r.left;
+  EnumChildWindows(window, ReadBoxPart, 0);
+  PostMessageW(window, WM_COMMAND, IDOK, 0);
+  return FALSE;
+}
+
+// Runs in the box's own message loop, once it is shown.
+void CALLBACK ReadAndCloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), ReadBox, 0);
+  if (boxView->shown) KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  MessageBoxView view;
+  boxView = &view;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCloseBox);
+  gui_win32::ShowMessageBox(text, kind, caption);
+  KillTimer(nullptr, timer);
+  boxView = nullptr;
+  return view;
+}
+
 // ---- native input --------------------------------------------------------------
 
 void NativeClick(const TButton& button) {

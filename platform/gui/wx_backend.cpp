@@ -8,6 +8,7 @@
 #include "platform/gui/wx_backend.h"
 
 #include <wx/wx.h>
+#include <wx/artprov.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
@@ -392,9 +393,7 @@ class WxHost : public TGuiHost {
       return;
     }
     SyncAll();
-    const long icon = kind == TMessageKind::Error ? wxICON_ERROR : wxICON_INFORMATION;
-    wxMessageDialog box(TopWindowForDialogs(), FromGbk(text), FromGbk(caption), wxOK | icon);
-    box.ShowModal();
+    gui_wx::ShowMessageBox(text, kind, caption);
   }
 };
 
@@ -484,6 +483,34 @@ wxWindow* ClientAreaOf(const TForm& form) {
 }
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
+
+// The toolkit's own font, bold as title bars draw it.
+int CaptionWidth(const wxString& caption) {
+  wxScreenDC dc;
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  return dc.GetTextExtent(caption).x;
+}
+
+void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  const wxString title = FromGbk(caption);
+  wxDialog box(TopWindowForDialogs(), wxID_ANY, title);
+  auto* message = new wxBoxSizer(wxHORIZONTAL);
+  // The error icon comes from the icon theme (adwaita-icon-theme); the
+  // other boxes ("OK", "ok") show their text alone.
+  if (kind == TMessageKind::Error) {
+    message->Add(new wxStaticBitmap(&box, wxID_ANY, wxArtProvider::GetBitmap(wxART_ERROR, wxART_MESSAGE_BOX)), 0,
+                 wxALL | wxALIGN_CENTER_VERTICAL, 12);
+  }
+  message->Add(new wxStaticText(&box, wxID_ANY, wxControl::EscapeMnemonics(FromGbk(text))), 1,
+               wxALL | wxALIGN_CENTER_VERTICAL, 12);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(message, 1, wxEXPAND);
+  column->Add(box.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  box.SetSizerAndFit(column);
+  box.SetSize(gui_rules::MessageBoxWidth(box.GetSize().x, CaptionWidth(title)), box.GetSize().y);
+  box.CentreOnParent();
+  box.ShowModal();
+}
 
 wxWindow* WidgetOf(const TControl& control) {
   if (control.Owner() == nullptr) return nullptr;

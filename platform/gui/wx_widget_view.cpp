@@ -93,6 +93,34 @@ WidgetView Inspect(const TControl& control) {
 
 std::string ChineseFallbackFace() { return gui_wx::ChineseFallbackFace(); }
 
+// ---- message boxes ---------------------------------------------------------------
+
+MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  MessageBoxView view;
+  // Runs in the box's own event loop, once it is shown.
+  wxTheApp->CallAfter([&view] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxDialog*>(top);
+      if (box == nullptr || !box->IsModal()) continue;
+      view.shown = true;
+      view.caption = box->GetTitle().utf8_string();
+      view.width = box->GetSize().x;
+      view.captionWidth = gui_wx::CaptionWidth(box->GetTitle());
+      for (wxWindow* child : box->GetChildren()) {
+        if (auto* icon = dynamic_cast<wxStaticBitmap*>(child)) {
+          view.hasIcon = icon->GetBitmap().IsOk() && icon->GetBitmap().GetWidth() > 0;
+        } else if (auto* message = dynamic_cast<wxStaticText*>(child)) {
+          view.text = message->GetLabelText().utf8_string();
+        }
+      }
+      box->EndModal(wxID_OK);
+      return;
+    }
+  });
+  gui_wx::ShowMessageBox(text, kind, caption);
+  return view;
+}
+
 // ---- native input --------------------------------------------------------------
 
 void NativeClick(const TButton& button) {

@@ -211,3 +211,30 @@ TEST(WindowSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
     EXPECT_EQ(w.height, c.label->Height);
   }
 }
+
+// An error box shows the error icon, the other boxes their text alone; a box
+// with a short text is still wide enough for its whole caption.
+TEST(WindowSettings, ErrorBoxesShowTheIconAndEveryBoxItsWholeCaption) {
+  struct Case {
+    TMessageKind kind;
+    const char* text;
+    const char* caption;
+    bool icon;
+  };
+  const Case cases[] = {
+      {TMessageKind::Error, "Cannot open file /tmp/x.dat.", "meshpull", true},
+      {TMessageKind::Error, "x.", "ZEPH模型坐标修改器  by tamberlo, a caption far longer than its text", true},
+      {TMessageKind::Information, "OK", "meshpull", false},
+      {TMessageKind::Information, "ok", "ZEPH模型坐标修改器  by tamberlo, a caption far longer than its text", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    const gui_inspect::MessageBoxView box = gui_inspect::InspectMessageBox(Gbk(c.text), c.kind, Gbk(c.caption));
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.caption, c.caption);
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.hasIcon, c.icon);
+    EXPECT_GT(box.captionWidth, 0);
+    EXPECT_GT(box.width, box.captionWidth);
+  }
+}
