@@ -87,6 +87,12 @@ struct MessageBoxView {
 // up and closes it as its OK button does.
 MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption);
 
+// ---- file dialogs ----------------------------------------------------------------
+
+// Shows the native dialog the backend shows for dialog.Execute(), reads the
+// folder it opened in once it is up (a native path), and cancels it.
+std::string InspectDialogFolder(TOpenDialog& dialog);
+
 // ---- native input --------------------------------------------------------------
 // Delivers the toolkit's own event for a user's action to the native control,
 // so it takes the same road as real input. The handlers that event runs have

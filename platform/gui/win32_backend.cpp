@@ -885,6 +885,8 @@ RECT DrawnTextOf(const TLabel& label) {
 
 bool FaceInstalled(const std::string& face) { return Faces().installed(face); }
 
+TGuiHost& Host() { return win32Host; }
+
 int CaptionWidth(const std::wstring& caption) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;

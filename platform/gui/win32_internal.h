@@ -46,6 +46,9 @@ RECT DrawnTextOf(const TLabel& label);
 bool FaceInstalled(const std::string& face);
 std::string ChineseFallbackFace();
 
+// The backend's dialogs and message boxes, which TApplication::Initialize
+// installs (SetGuiHost).
+TGuiHost& Host();
 // The message box the host shows (modal): the text, the error icon for an
 // error, one OK button, the caption as its title; at least as wide as the
 // caption needs (gui_rules::MessageBoxWidth).

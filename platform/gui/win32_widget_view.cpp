@@ -5,9 +5,12 @@
 // only by the window tests and the screenshot tool.
 #include "platform/gui/widget_view.h"
 
+#include "platform/gui/win32_internal.h"  // windows.h before commdlg.h
+
+#include <commdlg.h>
+
 #include "platform/file.h"
 #include "platform/gui/png_image.h"
-#include "platform/gui/win32_internal.h"
 
 using gui_win32::FrameOf;
 using gui_win32::Narrow;
@@ -203,6 +206,44 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
   KillTimer(nullptr, timer);
   boxView = nullptr;
   return view;
+}
+
+// ---- file dialogs ----------------------------------------------------------------
+
+namespace {
+
+std::string* dialogFolder = nullptr;
+
+BOOL CALLBACK ReadDialog(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (lstrcmpW(kind, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  std::wstring folder(MAX_PATH * 4, L'\0');
+  const auto length = SendMessageW(window, CDM_GETFOLDERPATH, static_cast<WPARAM>(folder.size()),
+                                   reinterpret_cast<LPARAM>(folder.data()));
+  if (length <= 0) return TRUE;  // not laid out yet
+  folder.resize(static_cast<std::size_t>(length) - 1);
+  *dialogFolder = Narrow(folder);
+  PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return FALSE;
+}
+
+// Runs in the dialog's own message loop, once it is shown.
+void CALLBACK ReadAndCancelDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), ReadDialog, 0);
+  if (!dialogFolder->empty()) KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+std::string InspectDialogFolder(TOpenDialog& dialog) {
+  std::string folder;
+  dialogFolder = &folder;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCancelDialog);
+  gui_win32::Host().ExecuteDialog(dialog);
+  KillTimer(nullptr, timer);
+  dialogFolder = nullptr;
+  return folder;
 }
 
 // ---- native input --------------------------------------------------------------

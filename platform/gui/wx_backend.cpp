@@ -484,6 +484,8 @@ wxWindow* ClientAreaOf(const TForm& form) {
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
 
+TGuiHost& Host() { return wxHost; }
+
 // The toolkit's own font, bold as title bars draw it.
 int CaptionWidth(const wxString& caption) {
   wxScreenDC dc;

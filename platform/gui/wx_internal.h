@@ -27,6 +27,9 @@ wxWindow* ClientAreaOf(const TForm& form);
 wxWindow* WidgetOf(const TControl& control);
 // gui_rules::ChineseFallbackFace with the faces installed here.
 std::string ChineseFallbackFace();
+// The backend's dialogs and message boxes, which TApplication::Initialize
+// installs (SetGuiHost).
+TGuiHost& Host();
 // The message box the host shows (modal): the text, the error icon for an
 // error, one OK button, the caption as its title; at least as wide as the
 // caption needs (gui_rules::MessageBoxWidth).

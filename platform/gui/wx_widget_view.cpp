@@ -6,10 +6,12 @@
 
 #include <wx/wx.h>
 #include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/imagpng.h>
 #include <wx/uiaction.h>
 
 #include "platform/gui/wx_internal.h"
+#include "platform/text_codec.h"
 
 namespace gui_inspect {
 
@@ -119,6 +121,41 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
   });
   gui_wx::ShowMessageBox(text, kind, caption);
   return view;
+}
+
+// ---- file dialogs ----------------------------------------------------------------
+
+namespace {
+
+// Catches the file dialog as it is shown (the toolkit's file dialog is no
+// top-level window of wx's list), reads the folder it opened in and cancels it.
+class DialogReader : public wxEventFilter {
+ public:
+  DialogReader() { wxEvtHandler::AddFilter(this); }
+  ~DialogReader() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    auto* shown = dynamic_cast<wxFileDialog*>(event.GetEventObject());
+    if (shown != nullptr && shown->IsModal() && !seen_) {
+      seen_ = true;
+      wxTheApp->CallAfter([this, shown] {
+        folder = Utf8ToNative(shown->GetDirectory().utf8_string());
+        shown->EndModal(wxID_CANCEL);
+      });
+    }
+    return Event_Skip;
+  }
+  std::string folder;
+
+ private:
+  bool seen_ = false;
+};
+
+}  // namespace
+
+std::string InspectDialogFolder(TOpenDialog& dialog) {
+  DialogReader reader;
+  gui_wx::Host().ExecuteDialog(dialog);
+  return reader.folder;
 }
 
 // ---- native input --------------------------------------------------------------

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
 #include "platform/gui/widget_view.h"
+#include "platform/strings.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
@@ -237,4 +242,19 @@ TEST(WindowSettings, ErrorBoxesShowTheIconAndEveryBoxItsWholeCaption) {
     EXPECT_GT(box.captionWidth, 0);
     EXPECT_GT(box.width, box.captionWidth);
   }
+}
+
+// A dialog with no folder of its own opens where the program's last file was
+// chosen.
+TEST(WindowSettings, AFileDialogOpensInTheFolderOfTheLastChoice) {
+  const std::string folder = fixture::fixturePath("chosen last");
+  std::filesystem::create_directories(fixture::pathOf(folder));
+  TSaveDialog dialog;
+  dialog.FileName = "proposed.obj";
+  const std::string saved = std::exchange(Application->LastDialogFolder, ExtractFilePath(folder + "/x.obj"));
+  const std::string shown = gui_inspect::InspectDialogFolder(dialog);
+  Application->LastDialogFolder = saved;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(fixture::pathOf(shown), fixture::pathOf(folder))) << shown;
+  EXPECT_EQ(dialog.FileName, "proposed.obj");  // cancelled
 }
