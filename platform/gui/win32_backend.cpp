@@ -911,9 +911,11 @@ HHOOK boxHook = nullptr;
 int boxCaptionWidth = 0;
 
 LRESULT CALLBACK WidenBox(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE && boxHook != nullptr) {
+  auto box = reinterpret_cast<HWND>(wParam);
+  wchar_t kind[16] = {};
+  if (code == HCBT_ACTIVATE && boxHook != nullptr && GetClassNameW(box, kind, 16) > 0 &&
+      lstrcmpW(kind, L"#32770") == 0) {
     UnhookWindowsHookEx(std::exchange(boxHook, nullptr));
-    auto box = reinterpret_cast<HWND>(wParam);
     RECT r;
     GetWindowRect(box, &r);
     const int width = r.right - r.left;
