@@ -3,6 +3,7 @@
 #include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
 #include "meshswap/texts.h"
+#include "platform/strings.h"
 
 namespace meshswap {
 
@@ -103,6 +104,9 @@ TForm1::TForm1() {
 void TForm1::Button3Click() {
   if (!OpenDialog2->Execute()) return;
   Edit1->Text = OpenDialog2->FileName;
+  // The new archive is proposed beside its source, whichever folder the OBJ
+  // file comes from.
+  SaveDialog1->InitialDir = ExtractFilePath(OpenDialog2->FileName);
   if (OpenDialog1->Execute()) Edit2->Text = OpenDialog1->FileName;
 }
 

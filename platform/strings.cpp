@@ -87,3 +87,8 @@ std::string ExtractFileName(std::string_view path) {
   auto cut = path.find_last_of("/\\");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
+
+std::string ExtractFilePath(std::string_view path) {
+  auto cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1));
+}

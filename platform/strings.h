@@ -159,3 +159,5 @@ int ExtractStrings(const CharSet& separators, const CharSet& whiteSpace, std::st
 
 // The path without its folders ('/' and '\' both end a folder), extension kept.
 std::string ExtractFileName(std::string_view path);
+// The folders of the path, ending in their separator ("" for a bare name).
+std::string ExtractFilePath(std::string_view path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "tests/support/form_driver.h"
 
@@ -28,29 +29,36 @@ TEST(GuiRules, FiltersSplitIntoDescribedPatternLists) {
   }
 }
 
+// A dialog opens in its own folder, else in the folder of the file last
+// chosen in the program.
 TEST(GuiRules, ADialogStartsInItsFolderWithTheProposedName) {
   struct Case {
     const char* fileName;
     const char* initialDir;
+    const char* lastFolder;
     const char* folder;
     const char* name;
   };
   const Case cases[] = {
-      {"/home/u/ship.dat.obj", "", "/home/u/", "ship.dat.obj"},
-      {"ship.dat.obj", "", "", "ship.dat.obj"},
-      {"/home/u/ship.obj", "/tmp", "/tmp", "ship.obj"},
-      {"C:\\models\\ship.obj", "", "C:\\models\\", "ship.obj"},
-      {"", "", "", ""},
+      {"/home/u/ship.dat.obj", "", "/last/", "/home/u/", "ship.dat.obj"},
+      {"ship.dat.obj", "", "", "", "ship.dat.obj"},
+      {"ship.dat.obj", "", "/last/", "/last/", "ship.dat.obj"},
+      {"/home/u/ship.obj", "/tmp", "/last/", "/tmp", "ship.obj"},
+      {"C:\\models\\ship.obj", "", "D:\\last\\", "C:\\models\\", "ship.obj"},
+      {"", "", "", "", ""},
   };
+  const std::string saved = std::exchange(Application->LastDialogFolder, {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
     TOpenDialog dialog;
     dialog.FileName = c.fileName;
     dialog.InitialDir = c.initialDir;
+    Application->LastDialogFolder = c.lastFolder;
     const gui_rules::DialogStart start = gui_rules::StartOf(dialog);
     EXPECT_EQ(start.folder, c.folder);
     EXPECT_EQ(start.name, c.name);
   }
+  Application->LastDialogFolder = saved;
 }
 
 TEST(GuiRules, OnlyASizeableBorderResizesOrMaximises) {
@@ -113,6 +121,23 @@ TEST(GuiRules, AFaceThatCannotShowChineseFallsBackToOneThatCan) {
                                     [](const std::string&) { return false; }};
   EXPECT_EQ(gui_rules::ChooseFace({Gbk("宋体"), -12, fcGB2312}, bare), "");
   EXPECT_EQ(gui_rules::ChineseFallbackFace(bare), "");
+}
+
+// A negative height is the character height itself; a positive one is the
+// cell, of which the character takes the face's share.
+TEST(GuiRules, AFontHeightIsTheCharacterOrTheCellHeight) {
+  struct Case {
+    int height;
+    double cellPerCharacter;
+    double character;
+  };
+  const Case cases[] = {
+      {-21, 1.25, 21}, {-11, 1.164, 11}, {25, 1.25, 20}, {14, 1.0, 14}, {0, 1.25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    EXPECT_DOUBLE_EQ(gui_rules::CharacterHeight(c.height, c.cellPerCharacter), c.character);
+  }
 }
 
 TEST(GuiRules, ALabelPlacesItsTextByAlignmentAndLayout) {

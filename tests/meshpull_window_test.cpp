@@ -181,6 +181,9 @@ TEST(MeshpullWindow, SaveProposesTheArchiveNamePlusObj) {
   EXPECT_EQ(form.SaveDialog1->FileName, "sample.dat.obj");
   EXPECT_EQ(form.Caption, Gbk("meshpull v0.06"));  // a cancelled save changes nothing
   EXPECT_TRUE(script.Messages().empty());
+  // The save dialog opens where the archive was opened from; nothing is
+  // remembered before the first choice.
+  EXPECT_EQ(script.StartFolders(), (std::vector<std::string>{"", "", SAMPLES_DIR "/"}));
 
   // Taken as proposed before any open, the name stays ".obj" (nothing is
   // listed, so nothing is written).

@@ -12,6 +12,7 @@
 #include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
 #include "meshswap/texts.h"
+#include "platform/strings.h"
 #include "tests/support/form_driver.h"
 
 using fixture::Bytes;
@@ -48,6 +49,24 @@ std::vector<std::string> DialogNames(const GuiScript& script) {
 }
 
 }  // namespace
+
+// The OBJ file's dialog opens where the archive was chosen, and the save
+// dialog beside the source archive even after an OBJ file from elsewhere.
+TEST(MeshswapWindow, TheDialogsOpenBesideTheSourceArchive) {
+  GuiScript script(kTitle);
+  TForm1 form;
+  script.Choose(kSample).Choose(kWing).Cancel();
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  const std::string samples = SAMPLES_DIR "/";
+  EXPECT_EQ(script.StartFolders(), (std::vector<std::string>{"", samples, samples}));
+
+  script.Forget();  // each dialog again opens at its own last choice
+  script.Choose(kSample).Choose(kWing).Cancel();
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  EXPECT_EQ(script.StartFolders(), (std::vector<std::string>{samples, ExtractFilePath(kWing), samples}));
+}
 
 // Each row starts from a window whose boxes already show an earlier choice.
 TEST(MeshswapWindow, OpenChoosesTheArchiveThenTheObjFile) {

@@ -98,10 +98,25 @@ TEST(StringList, SavesCrLfAfterEveryLineAndReportsFailures) {
   EXPECT_THROW_MSG(list.LoadFromFile(missing), EFOpenError, "Cannot open file " + missing);
 }
 
-TEST(FileName, DropsFoldersKeepsExtension) {
-  EXPECT_EQ(ExtractFileName("C:\\models\\plane.dat"), "plane.dat");
-  EXPECT_EQ(ExtractFileName("/home/me/models/plane.dat"), "plane.dat");
-  EXPECT_EQ(ExtractFileName("plane.dat"), "plane.dat");
-  EXPECT_EQ(ExtractFileName(""), "");
-  EXPECT_EQ(ExtractFileName("dir/"), "");
+// A path splits into its folders (with their last separator) and its name
+// (extension kept), at the last separator of either kind.
+TEST(FileName, SplitsAtTheLastSeparator) {
+  struct Case {
+    const char* path;
+    const char* folders;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"C:\\models\\plane.dat", "C:\\models\\", "plane.dat"},
+      {"/home/me/models/plane.dat", "/home/me/models/", "plane.dat"},
+      {"C:\\models/sub\\plane.dat", "C:\\models/sub\\", "plane.dat"},
+      {"plane.dat", "", "plane.dat"},
+      {"", "", ""},
+      {"dir/", "dir/", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtractFilePath(c.path), c.folders);
+    EXPECT_EQ(ExtractFileName(c.path), c.name);
+  }
 }

@@ -38,6 +38,9 @@ configure_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win --target screenshot -j"$(nproc)" >/dev/null
 folder=build-win/wine/drive_c/ZEPH/models
 tools/wine_run.sh build-win/wine cmd /c exit  # makes the prefix when it is new
+# That session has no display: ended now, so that the screenshots do not join
+# it (their windows could not be created there).
+WINEPREFIX=$(realpath build-win/wine) wineserver -k || true
 mkdir -p "$folder"
 cp samples/sample.dat tests/data/obj/dialect/wing.obj "$folder/"
 # One virtual display for the three, and wine's own processes ended before

@@ -45,8 +45,8 @@ std::vector<FilterPair> FilterPairs(std::string_view filter) {
 DialogStart StartOf(const TOpenDialog& dialog) {
   DialogStart start;
   start.name = ExtractFileName(dialog.FileName);
-  start.folder = dialog.InitialDir.empty() ? dialog.FileName.substr(0, dialog.FileName.size() - start.name.size())
-                                           : dialog.InitialDir;
+  start.folder = dialog.InitialDir.empty() ? ExtractFilePath(dialog.FileName) : dialog.InitialDir;
+  if (start.folder.empty()) start.folder = Application->LastDialogFolder;
   return start;
 }
 
@@ -67,6 +67,12 @@ bool ShowsTextEnd(const TEdit& edit) { return edit.TextIsPath; }
 
 bool PressRepeatsSelection(const TListBox& list, int row) {
   return row >= 0 && row < list.Items.Count() && row == list.ItemIndex;
+}
+
+// ---- message boxes ----------------------------------------------------------------
+
+int MessageBoxWidth(int contentWidth, int captionWidth) {
+  return std::max(contentWidth, captionWidth + 2 * kTitleBarRoom);
 }
 
 // ---- the frame ------------------------------------------------------------------
@@ -114,6 +120,11 @@ std::string ChooseFace(const TFont& font, const FaceQueries& faces) {
   if (!name.empty() && faces.installed(name) && (faces.borrowsGlyphs || faces.hasChineseGlyphs(name))) return name;
   if (!faces.borrowsGlyphs || font.Charset == fcGB2312 || HasNonAscii(font.Name)) return ChineseFallbackFace(faces);
   return "";
+}
+
+double CharacterHeight(int height, double cellPerCharacter) {
+  if (height <= 0) return -height;
+  return cellPerCharacter > 1 ? height / cellPerCharacter : height;
 }
 
 }  // namespace gui_rules

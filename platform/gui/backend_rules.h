@@ -27,7 +27,9 @@ struct FilterPair {
 std::vector<FilterPair> FilterPairs(std::string_view filter);
 
 // Where a file dialog opens (native paths): InitialDir, or else the folder of
-// FileName; and FileName's last part as the proposed name.
+// FileName, or else the folder of the file last chosen in the program
+// (Application->LastDialogFolder); and FileName's last part as the proposed
+// name.
 struct DialogStart {
   std::string folder;
   std::string name;
@@ -55,6 +57,17 @@ bool ShowsTextEnd(const TEdit& edit);
 // every click on an item, that row again included (it shows the same mesh
 // anew), so the backend passes such a press on as user::ClickItem itself.
 bool PressRepeatsSelection(const TListBox& list, int row);
+
+// ---- message boxes ----------------------------------------------------------------
+
+// Room a title bar keeps on each side of its caption (buttons, icon), so that
+// a centred caption shows whole.
+inline constexpr int kTitleBarRoom = 48;
+
+// The width of a message box whose contents need contentWidth pixels and
+// whose caption's text is captionWidth wide: the box is never so narrow that
+// its title bar cuts the caption.
+int MessageBoxWidth(int contentWidth, int captionWidth);
 
 // ---- the frame ------------------------------------------------------------------
 
@@ -110,5 +123,14 @@ std::string ChooseFace(const TFont& font, const FaceQueries& faces);
 // The face ChooseFace falls back to (empty when no face of ChineseFaces is
 // installed).
 std::string ChineseFallbackFace(const FaceQueries& faces);
+
+// The character height in pixels (the em: without the internal leading above
+// the characters) that a font's Height asks for. A negative Height is that
+// height itself; a positive one is the cell height (the character height plus
+// the internal leading), so the character height is Height over the face's
+// cellPerCharacter, its cell height divided by its character height. GDI
+// takes Height the same way; a toolkit sized by the em measures the face's
+// ratio and sizes its font by this.
+double CharacterHeight(int height, double cellPerCharacter);
 
 }  // namespace gui_rules

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/exceptions.h"
+#include "platform/strings.h"
 #include "platform/text_codec.h"
 
 // ---- TStrings ---------------------------------------------------------------
@@ -57,7 +58,11 @@ bool TWinControl::CanFocus() const {
   return Visible && Enabled && (Owner() == nullptr || Owner()->Enabled);
 }
 
-bool TOpenDialog::Execute() { return GuiHost().ExecuteDialog(*this); }
+bool TOpenDialog::Execute() {
+  if (!GuiHost().ExecuteDialog(*this)) return false;
+  if (std::string folder = ExtractFilePath(FileName); !folder.empty()) Application->LastDialogFolder = std::move(folder);
+  return true;
+}
 
 std::string_view BareExtension(std::string_view defaultExt) {
   if (!defaultExt.empty() && defaultExt.front() == '*') defaultExt.remove_prefix(1);

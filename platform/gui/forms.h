@@ -254,7 +254,8 @@ class TOpenDialog : public TComponent {
   TOpenOptions Options = {ofHideReadOnly, ofEnableSizing};
 
   // Shows the dialog through the host. True when the user chose a file, which
-  // is then in FileName; false (FileName unchanged) when cancelled.
+  // is then in FileName (and its folder in Application->LastDialogFolder);
+  // false (FileName unchanged) when cancelled.
   bool Execute();
   virtual bool IsSaveDialog() const { return false; }
 };
@@ -359,6 +360,11 @@ class TApplication {
  public:
   // GBK. Captions the message boxes (and the task-bar button).
   std::string Title;
+  // Native path: the folder of the file last chosen in any of the program's
+  // file dialogs, where a dialog with no folder of its own opens (as the
+  // system's dialogs remember the folder the user works in). Empty until a
+  // file is chosen.
+  std::string LastDialogFolder;
 
   // Prepares the window toolkit (backend). Throws Exception
   // gui_msg::kCannotOpenDisplay when there is no display to show windows on.

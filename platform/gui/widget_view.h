@@ -51,6 +51,9 @@ struct WidgetView {
   int selection = -1;
   bool enabled = false, shown = false, editable = false, checked = false, bordered = false;
   std::string fontFace;
+  // The control's font as drawn, in pixels: its character height (the em,
+  // without the internal leading) and its cell height (with it).
+  int fontCharacterHeight = 0, fontCellHeight = 0;
   bool focused = false;
   // An edit box: the index of the character at its left edge (0 while its
   // text shows from the start).
@@ -67,6 +70,28 @@ WidgetView Inspect(const TControl& control);
 // own face is not installed here (gui_rules::ChooseFace on this machine:
 // the first installed of gui_rules::ChineseFaces); empty when there is none.
 std::string ChineseFallbackFace();
+
+// ---- message boxes ---------------------------------------------------------------
+
+// A message box as the backend shows it, read back while it is on the screen.
+struct MessageBoxView {
+  bool shown = false;
+  std::string caption, text;  // UTF-8
+  bool hasIcon = false;       // an icon beside the text
+  int width = 0;              // the box's outer width
+  int captionWidth = 0;       // the caption's text in the title bar's font
+};
+
+// Shows the box the backend shows for a message (text and caption in GBK),
+// as ShowMessage and Application->ShowException do; reads it back once it is
+// up and closes it as its OK button does.
+MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption);
+
+// ---- file dialogs ----------------------------------------------------------------
+
+// Shows the native dialog the backend shows for dialog.Execute(), reads the
+// folder it opened in once it is up (a native path), and cancels it.
+std::string InspectDialogFolder(TOpenDialog& dialog);
 
 // ---- native input --------------------------------------------------------------
 // Delivers the toolkit's own event for a user's action to the native control,

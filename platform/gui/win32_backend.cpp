@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -774,9 +775,7 @@ class Win32Host : public TGuiHost {
       return;
     }
     SyncAll();
-    // The error icon for errors; "OK" and "ok" stand alone, as ShowMessage shows them.
-    const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : 0;
-    MessageBoxW(OwnerForBoxes(), FromGbk(text).c_str(), FromGbk(caption).c_str(), MB_OK | icon);
+    gui_win32::ShowMessageBox(text, kind, caption);
   }
 };
 
@@ -885,6 +884,67 @@ RECT DrawnTextOf(const TLabel& label) {
 }
 
 bool FaceInstalled(const std::string& face) { return Faces().installed(face); }
+
+TGuiHost& Host() { return win32Host; }
+
+int CaptionWidth(const std::wstring& caption) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ before = SelectObject(screen, font);
+  SIZE size{};
+  GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(screen, before);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(font);
+  return size.cx;
+}
+
+namespace {
+
+// The box being shown: the hook widens it, once, when it is first activated
+// (laid out for its text, not yet drawn), and moves the OK button along to
+// stay centred.
+HHOOK boxHook = nullptr;
+int boxCaptionWidth = 0;
+
+LRESULT CALLBACK WidenBox(int code, WPARAM wParam, LPARAM lParam) {
+  auto box = reinterpret_cast<HWND>(wParam);
+  wchar_t kind[16] = {};
+  if (code == HCBT_ACTIVATE && boxHook != nullptr && GetClassNameW(box, kind, 16) > 0 &&
+      lstrcmpW(kind, L"#32770") == 0) {
+    UnhookWindowsHookEx(std::exchange(boxHook, nullptr));
+    RECT r;
+    GetWindowRect(box, &r);
+    const int width = r.right - r.left;
+    const int grow = gui_rules::MessageBoxWidth(width, boxCaptionWidth) - width;
+    if (grow > 0) {
+      SetWindowPos(box, nullptr, r.left - grow / 2, r.top, width + grow, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      if (HWND ok = GetDlgItem(box, IDOK)) {
+        RECT b;
+        GetWindowRect(ok, &b);
+        MapWindowPoints(HWND_DESKTOP, box, reinterpret_cast<POINT*>(&b), 2);
+        SetWindowPos(ok, nullptr, b.left + grow / 2, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  const std::wstring title = FromGbk(caption);
+  boxCaptionWidth = CaptionWidth(title);
+  boxHook = SetWindowsHookExW(WH_CBT, WidenBox, nullptr, GetCurrentThreadId());
+  // The error icon for errors; "OK" and "ok" stand alone, as ShowMessage shows them.
+  const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : 0;
+  MessageBoxW(OwnerForBoxes(), FromGbk(text).c_str(), title.c_str(), MB_OK | icon);
+  if (boxHook != nullptr) UnhookWindowsHookEx(std::exchange(boxHook, nullptr));
+}
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
 

@@ -46,6 +46,16 @@ RECT DrawnTextOf(const TLabel& label);
 bool FaceInstalled(const std::string& face);
 std::string ChineseFallbackFace();
 
+// The backend's dialogs and message boxes, which TApplication::Initialize
+// installs (SetGuiHost).
+TGuiHost& Host();
+// The message box the host shows (modal): the text, the error icon for an
+// error, one OK button, the caption as its title; at least as wide as the
+// caption needs (gui_rules::MessageBoxWidth).
+void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption);
+// A caption's width in the title bar's font.
+int CaptionWidth(const std::wstring& caption);
+
 // UTF-8 <-> UTF-16, the encoding of every call of the Windows API here.
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);

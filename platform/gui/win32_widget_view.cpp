@@ -5,9 +5,12 @@
 // only by the window tests and the screenshot tool.
 #include "platform/gui/widget_view.h"
 
+#include "platform/gui/win32_internal.h"  // windows.h before commdlg.h
+
+#include <commdlg.h>
+
 #include "platform/file.h"
 #include "platform/gui/png_image.h"
-#include "platform/gui/win32_internal.h"
 
 using gui_win32::FrameOf;
 using gui_win32::Narrow;
@@ -29,17 +32,25 @@ std::string Lines(HWND hwnd) {
   return out;
 }
 
-// The face GDI drew the control's font with (not only the one asked for).
-std::string FaceShown(HWND hwnd) {
+// The face GDI drew the control's font with (not only the one asked for), and
+// its heights.
+struct FontShown {
+  std::string face;
+  int characterHeight = 0, cellHeight = 0;
+};
+FontShown FontOf(HWND hwnd) {
   auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-  if (font == nullptr) return "";
+  if (font == nullptr) return {};
   HDC dc = GetDC(hwnd);
   HGDIOBJ before = SelectObject(dc, font);
   wchar_t face[LF_FACESIZE] = {};
   GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
   SelectObject(dc, before);
   ReleaseDC(hwnd, dc);
-  return Narrow(face);
+  return {Narrow(face), static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading),
+          static_cast<int>(metrics.tmHeight)};
 }
 
 // A notification as the control sends it to its window.
@@ -104,7 +115,10 @@ WidgetView Inspect(const TControl& control) {
   const LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
   view.enabled = IsWindowEnabled(w) != FALSE;
   view.shown = (style & WS_VISIBLE) != 0;
-  view.fontFace = FaceShown(w);
+  const FontShown font = FontOf(w);
+  view.fontFace = font.face;
+  view.fontCharacterHeight = font.characterHeight;
+  view.fontCellHeight = font.cellHeight;
   view.focused = GetFocus() == w;
   view.bordered = (exStyle & WS_EX_CLIENTEDGE) != 0 || (style & WS_BORDER) != 0;
   if (dynamic_cast<const TEdit*>(&control) != nullptr || dynamic_cast<const TMemo*>(&control) != nullptr) {
@@ -141,6 +155,96 @@ WidgetView Inspect(const TControl& control) {
 }
 
 std::string ChineseFallbackFace() { return gui_win32::ChineseFallbackFace(); }
+
+// ---- message boxes ---------------------------------------------------------------
+
+namespace {
+
+MessageBoxView* boxView = nullptr;
+
+BOOL CALLBACK ReadBoxPart(HWND part, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(part, kind, 16);
+  if (lstrcmpiW(kind, L"Static") != 0) return TRUE;
+  if ((GetWindowLongPtrW(part, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    boxView->hasIcon = SendMessageW(part, STM_GETICON, 0, 0) != 0;
+  } else {
+    boxView->text = Narrow(WindowText(part));
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK ReadBox(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (lstrcmpW(kind, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  boxView->shown = true;
+  const std::wstring caption = WindowText(window);
+  boxView->caption = Narrow(caption);
+  boxView->captionWidth = gui_win32::CaptionWidth(caption);
+  RECT r;
+  GetWindowRect(window, &r);
+  boxView->width = r.right - r.left;
+  EnumChildWindows(window, ReadBoxPart, 0);
+  PostMessageW(window, WM_COMMAND, IDOK, 0);
+  return FALSE;
+}
+
+// Runs in the box's own message loop, once it is shown.
+void CALLBACK ReadAndCloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), ReadBox, 0);
+  if (boxView->shown) KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  MessageBoxView view;
+  boxView = &view;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCloseBox);
+  gui_win32::ShowMessageBox(text, kind, caption);
+  KillTimer(nullptr, timer);
+  boxView = nullptr;
+  return view;
+}
+
+// ---- file dialogs ----------------------------------------------------------------
+
+namespace {
+
+std::string* dialogFolder = nullptr;
+
+BOOL CALLBACK ReadDialog(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (lstrcmpW(kind, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  std::wstring folder(MAX_PATH * 4, L'\0');
+  const auto length = SendMessageW(window, CDM_GETFOLDERPATH, static_cast<WPARAM>(folder.size()),
+                                   reinterpret_cast<LPARAM>(folder.data()));
+  if (length <= 0) return TRUE;  // not laid out yet
+  folder.resize(static_cast<std::size_t>(length) - 1);
+  *dialogFolder = Narrow(folder);
+  PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return FALSE;
+}
+
+// Runs in the dialog's own message loop, once it is shown.
+void CALLBACK ReadAndCancelDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), ReadDialog, 0);
+  if (!dialogFolder->empty()) KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+std::string InspectDialogFolder(TOpenDialog& dialog) {
+  std::string folder;
+  dialogFolder = &folder;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCancelDialog);
+  gui_win32::Host().ExecuteDialog(dialog);
+  KillTimer(nullptr, timer);
+  dialogFolder = nullptr;
+  return folder;
+}
 
 // ---- native input --------------------------------------------------------------
 

@@ -8,7 +8,9 @@
 #include "platform/gui/wx_backend.h"
 
 #include <wx/wx.h>
+#include <wx/artprov.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/tokenzr.h>
@@ -50,19 +52,31 @@ const gui_rules::FaceQueries& Faces() {
   return faces;
 }
 
+// The face's cell height (ascent plus descent) over its character height,
+// measured at a size large enough for the rounding of the extent not to count.
+double CellPerCharacter(const wxFont& face, int ppi) {
+  wxFont large(face);
+  large.SetPointSize(72);  // a character height of ppi pixels
+  wxScreenDC dc;
+  dc.SetFont(large);
+  wxCoord width = 0, cell = 0;
+  dc.GetTextExtent("X", &width, &cell);
+  return static_cast<double>(cell) / ppi;
+}
+
 wxFont MakeFont(const TFont& font) {
   static std::map<std::tuple<std::string, int, int>, wxFont> cache;
   const auto key = std::make_tuple(font.Name, font.Height, static_cast<int>(font.Charset));
   auto at = cache.find(key);
   if (at != cache.end()) return at->second;
-  // A negative height is the character height in pixels, a positive one the
-  // cell height; the toolkit's pixel size is the character height.
-  // (A cell holds the character and its internal leading, about 15% more.)
-  const int pixels = std::max(1, font.Height < 0 ? -font.Height : (font.Height * 17 + 10) / 20);
-  std::string face = gui_rules::ChooseFace(font, Faces());
-  wxFont made(wxFontInfo(wxSize(0, pixels))
-                  .FaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()
-                                         : wxString::FromUTF8(face)));
+  const std::string face = gui_rules::ChooseFace(font, Faces());
+  wxFont made(wxFontInfo(10).FaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()
+                                                   : wxString::FromUTF8(face)));
+  // The toolkit sizes a font by its character height in points (whole ones:
+  // the native widgets drop a fraction), at the screen's pixels per inch.
+  const int ppi = std::max(1, wxScreenDC().GetPPI().y);
+  const double pixels = gui_rules::CharacterHeight(font.Height, font.Height > 0 ? CellPerCharacter(made, ppi) : 1);
+  made.SetPointSize(std::max(1, static_cast<int>(pixels * 72 / ppi + 0.5)));
   cache.emplace(key, made);
   return made;
 }
@@ -379,9 +393,7 @@ class WxHost : public TGuiHost {
       return;
     }
     SyncAll();
-    const long icon = kind == TMessageKind::Error ? wxICON_ERROR : wxICON_INFORMATION;
-    wxMessageDialog box(TopWindowForDialogs(), FromGbk(text), FromGbk(caption), wxOK | icon);
-    box.ShowModal();
+    gui_wx::ShowMessageBox(text, kind, caption);
   }
 };
 
@@ -471,6 +483,36 @@ wxWindow* ClientAreaOf(const TForm& form) {
 }
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
+
+TGuiHost& Host() { return wxHost; }
+
+// The toolkit's own font, bold as title bars draw it.
+int CaptionWidth(const wxString& caption) {
+  wxScreenDC dc;
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  return dc.GetTextExtent(caption).x;
+}
+
+void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  const wxString title = FromGbk(caption);
+  wxDialog box(TopWindowForDialogs(), wxID_ANY, title);
+  auto* message = new wxBoxSizer(wxHORIZONTAL);
+  // The error icon comes from the icon theme (adwaita-icon-theme); the
+  // other boxes ("OK", "ok") show their text alone.
+  if (kind == TMessageKind::Error) {
+    message->Add(new wxStaticBitmap(&box, wxID_ANY, wxArtProvider::GetBitmap(wxART_ERROR, wxART_MESSAGE_BOX)), 0,
+                 wxALL | wxALIGN_CENTER_VERTICAL, 12);
+  }
+  message->Add(new wxStaticText(&box, wxID_ANY, wxControl::EscapeMnemonics(FromGbk(text))), 1,
+               wxALL | wxALIGN_CENTER_VERTICAL, 12);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(message, 1, wxEXPAND);
+  column->Add(box.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  box.SetSizerAndFit(column);
+  box.SetSize(gui_rules::MessageBoxWidth(box.GetSize().x, CaptionWidth(title)), box.GetSize().y);
+  box.CentreOnParent();
+  box.ShowModal();
+}
 
 wxWindow* WidgetOf(const TControl& control) {
   if (control.Owner() == nullptr) return nullptr;

@@ -27,6 +27,15 @@ wxWindow* ClientAreaOf(const TForm& form);
 wxWindow* WidgetOf(const TControl& control);
 // gui_rules::ChineseFallbackFace with the faces installed here.
 std::string ChineseFallbackFace();
+// The backend's dialogs and message boxes, which TApplication::Initialize
+// installs (SetGuiHost).
+TGuiHost& Host();
+// The message box the host shows (modal): the text, the error icon for an
+// error, one OK button, the caption as its title; at least as wide as the
+// caption needs (gui_rules::MessageBoxWidth).
+void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption);
+// A caption's width in the title bar's font.
+int CaptionWidth(const wxString& caption);
 
 // A label's widget: its text placed both ways in a fixed area by
 // gui_rules::PlaceText (the toolkit's static text has no vertical placing),

@@ -6,10 +6,12 @@
 
 #include <wx/wx.h>
 #include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/imagpng.h>
 #include <wx/uiaction.h>
 
 #include "platform/gui/wx_internal.h"
+#include "platform/text_codec.h"
 
 namespace gui_inspect {
 
@@ -54,6 +56,13 @@ WidgetView Inspect(const TControl& control) {
   view.enabled = w->IsEnabled();
   view.shown = w->IsShown();
   view.fontFace = w->GetFont().GetFaceName().utf8_string();
+  // A Chinese character is one em wide in every face that draws Chinese
+  // (this face or the one fontconfig borrows from): its advance is the
+  // character height; the extent's height is the cell.
+  wxCoord em = 0, cell = 0;
+  w->GetTextExtent(wxString::FromUTF8("显"), &em, &cell);
+  view.fontCharacterHeight = em;
+  view.fontCellHeight = cell;
   view.focused = wxWindow::FindFocus() == w;
   view.bordered = !w->HasFlag(wxBORDER_NONE);
   if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
@@ -85,6 +94,69 @@ WidgetView Inspect(const TControl& control) {
 }
 
 std::string ChineseFallbackFace() { return gui_wx::ChineseFallbackFace(); }
+
+// ---- message boxes ---------------------------------------------------------------
+
+MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  MessageBoxView view;
+  // Runs in the box's own event loop, once it is shown.
+  wxTheApp->CallAfter([&view] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxDialog*>(top);
+      if (box == nullptr || !box->IsModal()) continue;
+      view.shown = true;
+      view.caption = box->GetTitle().utf8_string();
+      view.width = box->GetSize().x;
+      view.captionWidth = gui_wx::CaptionWidth(box->GetTitle());
+      for (wxWindow* child : box->GetChildren()) {
+        if (auto* icon = dynamic_cast<wxStaticBitmap*>(child)) {
+          view.hasIcon = icon->GetBitmap().IsOk() && icon->GetBitmap().GetWidth() > 0;
+        } else if (auto* message = dynamic_cast<wxStaticText*>(child)) {
+          view.text = message->GetLabelText().utf8_string();
+        }
+      }
+      box->EndModal(wxID_OK);
+      return;
+    }
+  });
+  gui_wx::ShowMessageBox(text, kind, caption);
+  return view;
+}
+
+// ---- file dialogs ----------------------------------------------------------------
+
+namespace {
+
+// Catches the file dialog as it is shown (the toolkit's file dialog is no
+// top-level window of wx's list), reads the folder it opened in and cancels it.
+class DialogReader : public wxEventFilter {
+ public:
+  DialogReader() { wxEvtHandler::AddFilter(this); }
+  ~DialogReader() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    auto* shown = dynamic_cast<wxFileDialog*>(event.GetEventObject());
+    if (shown != nullptr && shown->IsModal() && !seen_) {
+      seen_ = true;
+      wxTheApp->CallAfter([this, shown] {
+        folder = Utf8ToNative(shown->GetDirectory().utf8_string());
+        shown->EndModal(wxID_CANCEL);
+      });
+    }
+    return Event_Skip;
+  }
+  std::string folder;
+
+ private:
+  bool seen_ = false;
+};
+
+}  // namespace
+
+std::string InspectDialogFolder(TOpenDialog& dialog) {
+  DialogReader reader;
+  gui_wx::Host().ExecuteDialog(dialog);
+  return reader.folder;
+}
 
 // ---- native input --------------------------------------------------------------
 

@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/gui/backend_rules.h"
 #include "platform/gui/forms.h"
 #include "platform/text_codec.h"
 
@@ -30,14 +32,17 @@ class GuiScript : public TGuiHost {
     std::string caption;  // GBK
   };
 
-  // Installs the script and sets the application title (restored after).
-  explicit GuiScript(std::string title = "test app") : savedTitle_(Application->Title) {
+  // Installs the script and sets the application title (restored after);
+  // no folder is remembered from earlier dialogs while it runs.
+  explicit GuiScript(std::string title = "test app")
+      : savedTitle_(Application->Title), savedFolder_(std::exchange(Application->LastDialogFolder, {})) {
     previous_ = SetGuiHost(this);
     Application->Title = std::move(title);
   }
   ~GuiScript() override {
     SetGuiHost(previous_);
     Application->Title = savedTitle_;
+    Application->LastDialogFolder = savedFolder_;
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted dialog answer(s) left unused";
   }
   GuiScript(const GuiScript&) = delete;
@@ -61,12 +66,18 @@ class GuiScript : public TGuiHost {
     for (const Shown& shown : messages_) texts.push_back(shown.text);
     return texts;
   }
-  // The dialogs executed, in order.
+  // The dialogs executed, in order, and the folder each opened in.
   const std::vector<const TOpenDialog*>& Dialogs() const { return dialogs_; }
-  void Forget() { messages_.clear(); dialogs_.clear(); }
+  const std::vector<std::string>& StartFolders() const { return startFolders_; }
+  void Forget() {
+    messages_.clear();
+    dialogs_.clear();
+    startFolders_.clear();
+  }
 
   bool ExecuteDialog(TOpenDialog& dialog) override {
     dialogs_.push_back(&dialog);
+    startFolders_.push_back(gui_rules::StartOf(dialog).folder);
     if (answers_.empty()) {
       ADD_FAILURE() << "dialog " << dialog.Name << " executed without a scripted answer";
       return false;
@@ -84,7 +95,9 @@ class GuiScript : public TGuiHost {
  private:
   TGuiHost* previous_ = nullptr;
   std::string savedTitle_;
+  std::string savedFolder_;
   std::deque<std::optional<std::string>> answers_;
   std::vector<Shown> messages_;
   std::vector<const TOpenDialog*> dialogs_;
+  std::vector<std::string> startFolders_;
 };

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
 #include "platform/gui/widget_view.h"
+#include "platform/strings.h"
 #include "tests/support/form_driver.h"
 #include "tests/window/shown_form.h"
 
@@ -210,4 +215,46 @@ TEST(WindowSettings, FixedLabelsKeepTheirAreaAndPathBoxesShowPaths) {
     EXPECT_EQ(w.width, c.label->Width);
     EXPECT_EQ(w.height, c.label->Height);
   }
+}
+
+// An error box shows the error icon, the other boxes their text alone; a box
+// with a short text is still wide enough for its whole caption.
+TEST(WindowSettings, ErrorBoxesShowTheIconAndEveryBoxItsWholeCaption) {
+  struct Case {
+    TMessageKind kind;
+    const char* text;
+    const char* caption;
+    bool icon;
+  };
+  const Case cases[] = {
+      {TMessageKind::Error, "Cannot open file /tmp/x.dat.", "meshpull", true},
+      {TMessageKind::Error, "x.", "ZEPH模型坐标修改器  by tamberlo, a caption far longer than its text", true},
+      {TMessageKind::Information, "OK", "meshpull", false},
+      {TMessageKind::Information, "ok", "ZEPH模型坐标修改器  by tamberlo, a caption far longer than its text", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    const gui_inspect::MessageBoxView box = gui_inspect::InspectMessageBox(Gbk(c.text), c.kind, Gbk(c.caption));
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.caption, c.caption);
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.hasIcon, c.icon);
+    EXPECT_GT(box.captionWidth, 0);
+    EXPECT_GT(box.width, box.captionWidth);
+  }
+}
+
+// A dialog with no folder of its own opens where the program's last file was
+// chosen.
+TEST(WindowSettings, AFileDialogOpensInTheFolderOfTheLastChoice) {
+  const std::string folder = fixture::fixturePath("chosen last");
+  std::filesystem::create_directories(fixture::pathOf(folder));
+  TSaveDialog dialog;
+  dialog.FileName = "proposed.obj";
+  const std::string saved = std::exchange(Application->LastDialogFolder, ExtractFilePath(folder + "/x.obj"));
+  const std::string shown = gui_inspect::InspectDialogFolder(dialog);
+  Application->LastDialogFolder = saved;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(fixture::pathOf(shown), fixture::pathOf(folder))) << shown;
+  EXPECT_EQ(dialog.FileName, "proposed.obj");  // cancelled
 }

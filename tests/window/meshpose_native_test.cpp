@@ -22,6 +22,7 @@ const std::string kSample = SAMPLES_DIR "/sample.dat";
 TEST(MeshposeNative, ShowsTheDesignedWindow) {
   Shown<TForm1> shown('.');
   const TForm1& form = shown.form;
+  ExpectFontsAtTheirHeights(form);
   const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_EQ(frame.caption, "ZEPH模型坐标修改器  by tamberlo");
   EXPECT_EQ(frame.clientWidth, 685);

@@ -23,6 +23,7 @@ const std::string kSample = SAMPLES_DIR "/sample.dat";
 TEST(MeshpullNative, ShowsTheDesignedWindow) {
   Shown<TForm1> shown;
   const TForm1& form = shown.form;
+  ExpectFontsAtTheirHeights(form);
   const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_EQ(frame.caption, "meshpull v0.06");
   EXPECT_EQ(frame.clientWidth, 786);

@@ -27,6 +27,7 @@ const std::string kSample = SAMPLES_DIR "/sample.dat";
 TEST(MeshswapNative, ShowsTheDesignedWindow) {
   Shown<TForm1> shown;
   const TForm1& form = shown.form;
+  ExpectFontsAtTheirHeights(form);
   const gui_inspect::FormView frame = gui_inspect::InspectForm(form);
   EXPECT_EQ(frame.caption, "ZEPH 模型替换工具 ver0.3");
   EXPECT_EQ(frame.clientWidth, 508);

@@ -1,6 +1,9 @@
 // A form shown by the window backend for the length of a test.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -23,4 +26,17 @@ inline std::vector<const TControl*> Controls(const TForm& form) {
     if (auto* control = dynamic_cast<const TControl*>(c.get())) controls.push_back(control);
   }
   return controls;
+}
+
+// Every control of a shown form draws its font at the height the form gives
+// it: the character height a negative Height asks for, the cell height a
+// positive one does, within a pixel (a toolkit may size fonts in whole points).
+inline void ExpectFontsAtTheirHeights(const TForm& form) {
+  for (const TControl* c : Controls(form)) {
+    SCOPED_TRACE(c->Name);
+    const int height = form.EffectiveFont(*c).Height;
+    const gui_inspect::WidgetView w = gui_inspect::Inspect(*c);
+    EXPECT_NEAR(height < 0 ? w.fontCharacterHeight : w.fontCellHeight, std::abs(height), 1);
+    EXPECT_GT(w.fontCellHeight, w.fontCharacterHeight);
+  }
 }
