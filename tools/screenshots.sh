@@ -44,13 +44,19 @@ WINEPREFIX=$(realpath build-win/wine) wineserver -k || true
 mkdir -p "$folder"
 cp samples/sample.dat tests/data/obj/dialect/wing.obj "$folder/"
 # One virtual display for the three, and wine's own processes ended before
-# it goes.
+# it goes; a picture that could not be taken is said and fails the script.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  status=0
   for program in meshpull meshpose meshswap; do
     model=()
     [ "$program" = meshswap ] && model=("C:\\ZEPH\\models\\wing.obj")
-    tools/wine_run.sh build-win/wine build-win/screenshot.exe "$program" "C:\\ZEPH\\models\\sample.dat" \
-      "docs/windows-$program.png" "${model[@]}"
-    echo "wrote docs/windows-$program.png"
+    if tools/wine_run.sh build-win/wine build-win/screenshot.exe "$program" "C:\\ZEPH\\models\\sample.dat" \
+      "docs/windows-$program.png" "${model[@]}"; then
+      echo "wrote docs/windows-$program.png"
+    else
+      echo "screenshots.sh: the Windows picture of $program was not taken" >&2
+      status=1
+    fi
   done
-  WINEPREFIX=$(realpath build-win/wine) wineserver -k'
+  WINEPREFIX=$(realpath build-win/wine) wineserver -k
+  exit $status'

@@ -314,9 +314,15 @@ class FormWindow : public gui_mirror::NativeForm {
     // Tab and the arrow keys move between the controls (IsDialogMessageW).
     exStyle_ = WS_EX_CONTROLPARENT;
     if (frame.dialog) exStyle_ |= WS_EX_DLGMODALFRAME;
-    hwnd_ = CreateWindowExW(exStyle_, windowClass.c_str(), FromGbk(form.Caption).c_str(), style_, form.Left,
-                            form.Top, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            this);
+    // No window without a desktop to put it on (a session with no display):
+    // said as for a display that cannot be opened, not left to crash later.
+    // (A window that failed after WM_NCCREATE is destroyed without deleting
+    // this object, which the throw leaves to the caller's new.)
+    if (CreateWindowExW(exStyle_, windowClass.c_str(), FromGbk(form.Caption).c_str(), style_, form.Left, form.Top,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this) == nullptr) {
+      throw Exception(gui_msg::kCannotOpenDisplay);
+    }
+    created_ = true;
     form_.Peer = this;
     openWindows.push_back(this);
     mirror_.SetDpi(DpiOf(hwnd_));
@@ -471,6 +477,7 @@ class FormWindow : public gui_mirror::NativeForm {
   TForm& form_;
   gui_mirror::FormMirror mirror_;
   HWND hwnd_ = nullptr;
+  bool created_ = false;  // CreateWindowExW succeeded: the window owns this object
   DWORD style_ = 0, exStyle_ = 0;
   std::vector<std::unique_ptr<Control>> controls_;
   std::deque<std::function<void()>> deferred_;
@@ -668,7 +675,7 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   if (window == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    delete window;
+    if (window->created_) delete window;
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
   return window->Handle(message, wParam, lParam);
