@@ -5,6 +5,8 @@
 // only by the window tests and the screenshot tool.
 #include "platform/gui/widget_view.h"
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "platform/gui/png_image.h"
 #include "platform/gui/win32_internal.h"
@@ -66,6 +68,16 @@ void StopToolkit() { gui_win32::StopToolkit(); }
 void ShowForm(TForm& form) { gui_win32::ShowForm(form); }
 void CloseForm(TForm& form) { gui_win32::CloseForm(form); }
 void ProcessEvents() { gui_win32::ProcessEvents(); }
+
+// The system's queue has no background work of lower rank than input: the
+// loop is the queue handled as messages arrive.
+void RunLoop(int milliseconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    gui_win32::ProcessEvents();
+  }
+}
 
 // ---- inspection ----------------------------------------------------------------
 

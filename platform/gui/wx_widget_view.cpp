@@ -6,6 +6,7 @@
 
 #include <wx/wx.h>
 #include <wx/dcscreen.h>
+#include <wx/evtloop.h>
 #include <wx/imagpng.h>
 #include <wx/uiaction.h>
 
@@ -20,6 +21,15 @@ void StopToolkit() { gui_wx::StopToolkit(); }
 void ShowForm(TForm& form) { gui_wx::ShowForm(form); }
 void CloseForm(TForm& form) { gui_wx::CloseForm(form); }
 void ProcessEvents() { gui_wx::ProcessEvents(); }
+
+void RunLoop(int milliseconds) {
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+  for (wxLongLong left = end - wxGetLocalTimeMillis(); left > 0; left = end - wxGetLocalTimeMillis()) {
+    loop.DispatchTimeout(static_cast<unsigned long>(left.GetValue()));
+  }
+}
 
 // ---- inspection ----------------------------------------------------------------
 
