@@ -182,6 +182,10 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) { forms_.push_back(std::
 
 void TApplication::DestroyForms() { forms_.clear(); }
 
+void TApplication::Repaint() {
+  if (OnRepaint) OnRepaint();
+}
+
 bool TApplication::Dispatch(const TNotifyEvent& handler) {
   if (!handler) return true;
   try {

@@ -374,6 +374,15 @@ class TApplication {
   // Shows the main form and runs the message loop until it is closed (backend).
   void Run();
 
+  // For a handler that works long: the windows show at once what the
+  // handlers changed so far (caption, enabled state, texts, lines) and are
+  // painted anew, while no input is handled, so the work looks alive and
+  // nothing else starts meanwhile. Runs OnRepaint.
+  void Repaint();
+  // What Repaint does: set by the window backend while its toolkit runs,
+  // empty headless. A test may put its own in, calling the one it replaces.
+  TNotifyEvent OnRepaint;
+
   // The event trampoline: runs handler (nothing when empty); an exception
   // that escapes it is shown by ShowException, and the program carries on.
   // False when the handler threw.

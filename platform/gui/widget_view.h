@@ -44,6 +44,7 @@ struct FormView {
   int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
   bool resizable = false;
   bool hasMinimizeBox = false, hasMaximizeBox = false;
+  bool enabled = false;  // the window takes input
 };
 
 // The native control of a control on a shown form (exists false, the rest

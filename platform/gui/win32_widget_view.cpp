@@ -97,6 +97,7 @@ FormView InspectForm(const TForm& form) {
   view.resizable = (style & WS_THICKFRAME) != 0;
   view.hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
   view.hasMaximizeBox = (style & WS_MAXIMIZEBOX) != 0;
+  view.enabled = IsWindowEnabled(w) != FALSE;
   return view;
 }
 

@@ -47,6 +47,7 @@ FormView InspectForm(const TForm& form) {
   view.resizable = w->HasFlag(wxRESIZE_BORDER);
   view.hasMinimizeBox = w->HasFlag(wxMINIMIZE_BOX);
   view.hasMaximizeBox = w->HasFlag(wxMAXIMIZE_BOX);
+  view.enabled = w->IsEnabled();
   return view;
 }
 
