@@ -1,5 +1,7 @@
 // meshpull's window with a big archive, as a user meets it: the real window
-// (wxWidgets, under a virtual display: xvfb-run -a build/window_export_bench)
+// (wxWidgets, under a virtual display: xvfb-run -a build/window_export_bench;
+// the Win32 one is built by `cmake --build build-win --target
+// window_export_bench` and runs under wine)
 // exports an archive whose OBJ text is tens of megabytes with "显示导出数据"
 // checked, then a mesh is clicked in the list with the real pointer.
 //
@@ -19,8 +21,6 @@
 //
 // Usage: window_export_bench [meshes [faces per mesh]] (default 8 x 10,000:
 // about 43 MB of OBJ text).
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("zeph_window_export_bench_" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() /
+      ("zeph_window_export_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(folder);
   const std::string archivePath = (folder / "big.dat").string();
   MakeArchive(archivePath, meshes, facesPerMesh);
