@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 #include "fixtures/archive_bytes.h"
@@ -185,8 +186,13 @@ TEST(MeshpullNative, TheExportShowsItsProgressWhileItRuns) {
   ASSERT_TRUE(paint);
   struct Hook {
     TNotifyEvent before;
-    ~Hook() { Application->OnRepaint = before; }
+    std::chrono::milliseconds interval = Application->RepaintInterval;
+    ~Hook() {
+      Application->OnRepaint = before;
+      Application->RepaintInterval = interval;
+    }
   } hook{paint};
+  Application->RepaintInterval = {};  // every mesh's repaint, however quick
   Application->OnRepaint = [&] {
     paint();
     seen.push_back({gui_inspect::InspectForm(form), gui_inspect::Inspect(*form.Memo1).text});
