@@ -162,7 +162,9 @@ class Widget : public gui_mirror::NativeControl {
     fresh->MoveAfterInTabOrder(old);
     if (wxWindow::FindFocus() == old) fresh->SetFocus();
     widget_ = fresh;
-    old->Destroy();
+    // Gone once the running event is over (it may be one of the old widget's).
+    old->Hide();
+    wxTheApp->ScheduleForDestruction(old);
   }
 
   TControl& control_;
