@@ -232,7 +232,7 @@ TEST(MeshpullWindow, ExportWritesTheFileAndShowsProgressOrTheFile) {
 // The export shows itself while it runs: the window is repainted once it is
 // disabled with the caption "Saving", then after each mesh, with that mesh's
 // progress lines added to the memo (each ends in the largest group so far).
-// Paced, the first repaint still comes and the meshes' are left out.
+// Paced, the first repaint and the one after the last mesh still come.
 TEST(MeshpullWindow, ExportRepaintsTheWindowAsEachMeshIsWritten) {
   struct Seen {
     std::string caption;
@@ -259,7 +259,7 @@ TEST(MeshpullWindow, ExportRepaintsTheWindowAsEachMeshIsWritten) {
     EXPECT_TRUE(seen.empty());  // opening is quick and repaints nothing
     user::Click(*form.Button2);
 
-    ASSERT_EQ(seen.size(), interval.count() == 0 ? 1 + form.meshTable.size() : 1u);
+    ASSERT_EQ(seen.size(), interval.count() == 0 ? 1 + form.meshTable.size() : 2u);
     const std::vector<std::string> progress = Items(form.Memo1->Lines);
     for (std::size_t k = 0; k < seen.size(); ++k) {
       SCOPED_TRACE(k);
@@ -272,11 +272,9 @@ TEST(MeshpullWindow, ExportRepaintsTheWindowAsEachMeshIsWritten) {
       const auto maxima = std::count_if(memo.begin(), memo.end(), [](const std::string& line) {
         return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
       });
-      EXPECT_EQ(maxima, static_cast<long>(k));
+      EXPECT_EQ(maxima, static_cast<long>(k == seen.size() - 1 ? form.meshTable.size() : k));
     }
-    if (interval.count() == 0) {
-      EXPECT_EQ(seen.back().memo, progress);
-    }
+    EXPECT_EQ(seen.back().memo, progress);
     EXPECT_EQ(form.Caption, "meshpull 0.06");
     EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"OK"});
   }

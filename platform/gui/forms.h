@@ -382,8 +382,10 @@ class TApplication {
   // after every small step (an export of thousands of small meshes), so a
   // call within RepaintInterval of the last repaint, or within four times as
   // long as that repaint took, does nothing; a handler's first call always
-  // repaints. The windows show the rest when the handler returns.
-  void Repaint();
+  // repaints, and so does a call not `paced` (before a step that takes long,
+  // so that the windows show everything up to it). The windows show the rest
+  // when the handler returns.
+  void Repaint(bool paced = true);
   // What Repaint does: set by the window backend while its toolkit runs,
   // empty headless. A test may put its own in, calling the one it replaces.
   TNotifyEvent OnRepaint;
