@@ -137,6 +137,8 @@ void TForm1::ExportObj() {
     } restore{*this};
     Enabled = false;
     Caption = meshpull_text::CAPTION_SAVING;
+    // The window shows "Saving" now, not when the handler is done.
+    Application->Repaint();
     ExportToFile(SaveDialog1->FileName);
   }
   ShowMessage(meshpull_text::MESSAGE_OK);
@@ -148,6 +150,9 @@ void TForm1::ExportToFile(const std::string& outputPath) {
   Memo1->Lines.Clear();
   ExportEvents events;
   events.progressLine = [this](const std::string& line) { Memo1->Lines.Add(line); };
+  // Each mesh's progress lines show as soon as it is written, paced; all of
+  // them once the file is written, before the memo may be filled with it.
+  events.meshDone = [](std::size_t done, std::size_t of) { Application->Repaint(done < of); };
   const ExportSummary summary = ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count),
                                                 CheckBox2->Checked, outputPath, events);
   // A device or FIFO written directly has nothing to read back.

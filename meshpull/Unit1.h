@@ -50,7 +50,10 @@ class TForm1 : public TForm {
   // (proposed: the archive's file name plus ".obj"). The window is disabled
   // with the caption "Saving" while it runs and always comes back enabled
   // with the caption "meshpull 0.06"; "OK" confirms a complete run. The memo
-  // shows the progress lines, or with CheckBox1 checked the file's lines. A
+  // shows the progress lines, or with CheckBox1 checked the file's lines. The
+  // window is repainted (Application->Repaint) once it shows "Saving", after
+  // each mesh as paced and after the last one, so the caption and the
+  // progress show while it runs. A
   // failure leaves any existing file of that name untouched and shows in the
   // error box instead of "OK". With no mesh listed no file is touched and the
   // memo keeps its text.

@@ -192,3 +192,31 @@ TEST(GuiRules, OnlyAPressOnTheSelectedRowRepeatsIt) {
   list.ItemIndex = 1;  // set by code beyond the items: no row to click
   EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 1));
 }
+
+// A memo's text in one string: ASCII lines as they stand, every other line
+// through the decoder (which may give more characters than the line has
+// bytes), joined by the backend's line break.
+TEST(GuiRules, AMemoTextJoinsItsLinesAndDecodesOnlyTheOthers) {
+  std::vector<std::string> decoded;
+  const auto decoder = [&](const std::string& line) {
+    decoded.push_back(line);
+    return line == Gbk("顶点 OK") ? std::wstring(L"\u9876\u70b9 OK") : std::wstring(line.size() + 3, L'?');
+  };
+  struct Case {
+    std::vector<std::string> lines;
+    std::wstring lineBreak;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {{}, L"\r\n", L""},
+      {{""}, L"\r\n", L""},
+      {{"", ""}, L"\n", L"\n"},
+      {{"v 1 2 3", "", "f 1/1/1"}, L"\r\n", L"v 1 2 3\r\n\r\nf 1/1/1"},
+      {{"g", Gbk("顶点 OK"), "1"}, L"\n", L"g\n\u9876\u70b9 OK\n1"},
+      {{"\xB0", "\xB0\xA1"}, L"\r\n", L"????\r\n?????"},  // a lone lead byte, one character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gui_rules::MemoText(c.lines, c.lineBreak, decoder), c.text);
+  }
+  EXPECT_EQ(decoded, (std::vector<std::string>{Gbk("顶点 OK"), "\xB0", "\xB0\xA1"}));
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "fixtures/archive_bytes.h"
@@ -227,6 +229,57 @@ TEST(MeshpullWindow, ExportWritesTheFileAndShowsProgressOrTheFile) {
     EXPECT_TRUE(form.Enabled);
     ASSERT_EQ(script.Messages().size(), 1u);
     EXPECT_EQ(script.Messages()[0].text, "OK");
+  }
+}
+
+// The export shows itself while it runs: the window is repainted once it is
+// disabled with the caption "Saving", then after each mesh, with that mesh's
+// progress lines added to the memo (each ends in the largest group so far).
+// Paced, the first repaint and the one after the last mesh still come.
+TEST(MeshpullWindow, ExportRepaintsTheWindowAsEachMeshIsWritten) {
+  struct Seen {
+    std::string caption;
+    bool enabled;
+    std::vector<std::string> memo;
+  };
+  struct Hook {
+    TNotifyEvent before = Application->OnRepaint;
+    std::chrono::milliseconds interval = Application->RepaintInterval;
+    ~Hook() {
+      Application->OnRepaint = before;
+      Application->RepaintInterval = interval;
+    }
+  } hook;
+  for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(1))}) {
+    SCOPED_TRACE(interval.count());
+    std::vector<Seen> seen;
+    GuiScript script("meshpull ver0.06");
+    TForm1 form;
+    Application->RepaintInterval = interval;
+    Application->OnRepaint = [&] { seen.push_back({form.Caption, form.Enabled, Items(form.Memo1->Lines)}); };
+    script.Choose(kSample).Choose(fixture::fixturePath("window_repaint.obj"));
+    user::Click(*form.Button1);
+    EXPECT_TRUE(seen.empty());  // opening is quick and repaints nothing
+    user::Click(*form.Button2);
+
+    ASSERT_EQ(seen.size(), interval.count() == 0 ? 1 + form.meshTable.size() : 2u);
+    const std::vector<std::string> progress = Items(form.Memo1->Lines);
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(seen[k].caption, "Saving");
+      EXPECT_FALSE(seen[k].enabled);
+      if (k == 0) continue;
+      const std::vector<std::string>& memo = seen[k].memo;
+      ASSERT_LE(memo.size(), progress.size());
+      EXPECT_TRUE(std::equal(memo.begin(), memo.end(), progress.begin()));
+      const auto maxima = std::count_if(memo.begin(), memo.end(), [](const std::string& line) {
+        return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+      });
+      EXPECT_EQ(maxima, static_cast<long>(k == seen.size() - 1 ? form.meshTable.size() : k));
+    }
+    EXPECT_EQ(seen.back().memo, progress);
+    EXPECT_EQ(form.Caption, "meshpull 0.06");
+    EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"OK"});
   }
 }
 

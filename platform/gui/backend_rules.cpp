@@ -63,6 +63,39 @@ std::string ApplicationName(std::string_view executablePath) {
 
 bool ShowsTextEnd(const TEdit& edit) { return edit.TextIsPath; }
 
+// ---- memos ----------------------------------------------------------------------
+
+std::wstring MemoText(const std::vector<std::string>& lines, std::wstring_view lineBreak,
+                      const std::function<std::wstring(const std::string&)>& decodeGbk) {
+  // Room for every byte as a character: a GBK decoding is never longer.
+  std::size_t room = lines.empty() ? 0 : (lines.size() - 1) * lineBreak.size();
+  for (const std::string& line : lines) room += line.size();
+  std::wstring all(room, L'\0');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      std::copy(lineBreak.begin(), lineBreak.end(), all.begin() + static_cast<std::ptrdiff_t>(at));
+      at += lineBreak.size();
+    }
+    const std::string& line = lines[i];
+    std::size_t n = 0;
+    while (n < line.size() && static_cast<unsigned char>(line[n]) < 0x80) {
+      all[at + n] = static_cast<wchar_t>(line[n]);
+      ++n;
+    }
+    if (n == line.size()) {
+      at += n;
+      continue;
+    }
+    const std::wstring decoded = decodeGbk(line);
+    if (decoded.size() > line.size()) all.resize(all.size() + decoded.size() - line.size());
+    std::copy(decoded.begin(), decoded.end(), all.begin() + static_cast<std::ptrdiff_t>(at));
+    at += decoded.size();
+  }
+  all.resize(at);
+  return all;
+}
+
 // ---- lists ----------------------------------------------------------------------
 
 bool PressRepeatsSelection(const TListBox& list, int row) {

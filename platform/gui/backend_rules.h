@@ -50,6 +50,16 @@ std::string ApplicationName(std::string_view executablePath);
 // start: a path box does, so a long path shows the file's name.
 bool ShowsTextEnd(const TEdit& edit);
 
+// ---- memos ----------------------------------------------------------------------
+
+// A memo's whole text in one string, for the one call that fills the native
+// control (tens of megabytes are filled in one step, not line by line): the
+// lines joined by lineBreak, made in one pass. A line of ASCII, nearly every
+// line of an OBJ file, is widened as it stands; any other goes through
+// decodeGbk (the backend's GBK decoder).
+std::wstring MemoText(const std::vector<std::string>& lines, std::wstring_view lineBreak,
+                      const std::function<std::wstring(const std::string&)>& decodeGbk);
+
 // ---- lists ----------------------------------------------------------------------
 
 // Whether a press on a list's row (-1: on no row) is a click the native list

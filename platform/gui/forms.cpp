@@ -187,8 +187,22 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) { forms_.push_back(std::
 
 void TApplication::DestroyForms() { forms_.clear(); }
 
+void TApplication::Repaint(bool paced) {
+  if (!OnRepaint) return;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const Clock::duration pause = std::max<Clock::duration>(RepaintInterval, 4 * lastRepaintTook_);
+  if (paced && RepaintInterval.count() > 0 && lastRepaint_ != Clock::time_point{} && start - lastRepaint_ < pause) {
+    return;
+  }
+  OnRepaint();
+  lastRepaint_ = Clock::now();
+  lastRepaintTook_ = lastRepaint_ - start;
+}
+
 bool TApplication::Dispatch(const TNotifyEvent& handler) {
   if (!handler) return true;
+  lastRepaint_ = {};  // the handler's first Repaint paints
   try {
     handler();
     return true;

@@ -38,6 +38,7 @@
 // Assigning a member from code fires no event.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -380,6 +381,23 @@ class TApplication {
   // Shows the main form and runs the message loop until it is closed (backend).
   void Run();
 
+  // For a handler that works long: the windows show at once what the
+  // handlers changed so far (caption, enabled state, texts, lines) and are
+  // painted anew, while no input is handled, so the work looks alive and
+  // nothing else starts meanwhile. Runs OnRepaint, paced: a handler may ask
+  // after every small step (an export of thousands of small meshes), so a
+  // call within RepaintInterval of the last repaint, or within four times as
+  // long as that repaint took, does nothing; a handler's first call always
+  // repaints, and so does a call not `paced` (before a step that takes long,
+  // so that the windows show everything up to it). The windows show the rest
+  // when the handler returns.
+  void Repaint(bool paced = true);
+  // What Repaint does: set by the window backend while its toolkit runs,
+  // empty headless. A test may put its own in, calling the one it replaces.
+  TNotifyEvent OnRepaint;
+  // Zero: every call repaints.
+  std::chrono::milliseconds RepaintInterval{40};
+
   // The event trampoline: runs handler (nothing when empty); an exception
   // that escapes it is shown by ShowException, and the program carries on.
   // False when the handler threw.
@@ -398,6 +416,10 @@ class TApplication {
  private:
   void AddForm(std::unique_ptr<TForm> form);
   std::vector<std::unique_ptr<TForm>> forms_;
+  // When the last repaint ended and how long it took (none in the running
+  // handler yet: the epoch).
+  std::chrono::steady_clock::time_point lastRepaint_{};
+  std::chrono::steady_clock::duration lastRepaintTook_{};
 };
 
 extern TApplication* const Application;

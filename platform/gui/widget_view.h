@@ -30,6 +30,11 @@ void CloseForm(TForm& form);
 
 // Handles what waits in the toolkit's queues, deferred input included.
 void ProcessEvents();
+// Runs the toolkit's loop for about `milliseconds` as a program's main loop
+// runs it: queued work in the order of the toolkit's priorities, with what it
+// does in the background (laying out a big memo's text) taking its turns.
+// ProcessEvents instead goes on until nothing at all is left to do.
+void RunLoop(int milliseconds);
 
 // ---- inspection ----------------------------------------------------------------
 
@@ -39,6 +44,7 @@ struct FormView {
   int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
   bool resizable = false;
   bool hasMinimizeBox = false, hasMaximizeBox = false;
+  bool enabled = false;  // the window takes input
 };
 
 // The native control of a control on a shown form (exists false, the rest

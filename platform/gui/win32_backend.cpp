@@ -258,12 +258,12 @@ class Control : public gui_mirror::NativeControl {
       InvalidateRect(hwnd_, nullptr, TRUE);
       return;
     }
-    std::string all;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) all += "\r\n";
-      all += lines[i];
-    }
-    SetWindowTextW(hwnd_, FromGbk(all).c_str());
+    const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
+    // One message for the whole text, drawn once when it is in.
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SetWindowTextW(hwnd_, text.c_str());
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
   }
   void SetSelection(int index) override { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
   gui_mirror::Extent MeasureCaption(const std::string& caption) override {
@@ -487,6 +487,23 @@ class FormWindow : public gui_mirror::NativeForm {
 };
 
 FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
+
+// Application->Repaint, from inside a handler: the forms' changes go to their
+// windows, and each window, frame and controls, is painted anew at once (a
+// dialog that just closed may have left its picture on it). Only paint
+// messages are taken from the queue, which also tells the system that the
+// program is not hanging; input stays where it is.
+void RepaintWindows() {
+  SyncAll();
+  for (FormWindow* w : openWindows) {
+    RedrawWindow(w->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+  MSG msg;
+  for (int round = 0; round < 64 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
+    DispatchMessageW(&msg);
+  }
+}
 
 void SyncAll() {
   const std::vector<FormWindow*> windows = openWindows;
@@ -830,11 +847,13 @@ bool StartToolkit() {
   wc.lpszClassName = windowClass.c_str();
   if (RegisterClassExW(&wc) == 0) return false;
   toolkitRunning = true;
+  Application->OnRepaint = RepaintWindows;
   return true;
 }
 
 void StopToolkit() {
   if (!toolkitRunning) return;
+  Application->OnRepaint = nullptr;
   CloseAllWindows();
   UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
   for (auto& [key, font] : fonts) DeleteObject(font);

@@ -9,6 +9,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "platform/gui/png_image.h"
 
@@ -78,6 +80,16 @@ void ShowForm(TForm& form) { gui_win32::ShowForm(form); }
 void CloseForm(TForm& form) { gui_win32::CloseForm(form); }
 void ProcessEvents() { gui_win32::ProcessEvents(); }
 
+// The system's queue has no background work of lower rank than input: the
+// loop is the queue handled as messages arrive.
+void RunLoop(int milliseconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    gui_win32::ProcessEvents();
+  }
+}
+
 // ---- inspection ----------------------------------------------------------------
 
 FormView InspectForm(const TForm& form) {
@@ -96,6 +108,7 @@ FormView InspectForm(const TForm& form) {
   view.resizable = (style & WS_THICKFRAME) != 0;
   view.hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
   view.hasMaximizeBox = (style & WS_MAXIMIZEBOX) != 0;
+  view.enabled = IsWindowEnabled(w) != FALSE;
   return view;
 }
 

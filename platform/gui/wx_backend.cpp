@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,10 +107,16 @@ class MeshApp : public wxApp {
   void OnUnhandledException() override { Application->ShowCurrentException(); }
 };
 
-// A widget as the mirror sees it: the setters of its control's kind.
+// Replacing a text of more characters than this takes the text view longer
+// (over a second for a million lines) than a fresh view takes to make.
+constexpr long kBigMemoText = 1 << 16;
+
+// A widget as the mirror sees it: the setters of its control's kind. A
+// memo's widget is made by `remake`, which a big text is dropped with.
 class Widget : public gui_mirror::NativeControl {
  public:
-  Widget(TControl& control, wxWindow* widget) : control_(control), widget_(widget) {}
+  Widget(TControl& control, wxWindow* widget, std::function<wxWindow*()> remake = {})
+      : control_(control), widget_(widget), remake_(std::move(remake)) {}
   wxWindow* Window() const { return widget_; }
 
   void SetFont(const TFont& font) override { widget_->SetFont(MakeFont(font)); }
@@ -138,12 +146,11 @@ class Widget : public gui_mirror::NativeControl {
       list->Set(items);
       return;
     }
-    wxString all;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) all += '\n';
-      all += FromGbk(lines[i]);
-    }
-    static_cast<wxTextCtrl*>(widget_)->ChangeValue(all);
+    const wxString text(gui_rules::MemoText(lines, L"\n", [](const std::string& line) {
+      return FromGbk(line).ToStdWstring();
+    }));
+    if (remake_ && static_cast<wxTextCtrl*>(widget_)->GetLastPosition() > kBigMemoText) Remake();
+    static_cast<wxTextCtrl*>(widget_)->ChangeValue(text);
   }
   void SetSelection(int index) override {
     static_cast<wxListBox*>(widget_)->SetSelection(index >= 0 ? index : wxNOT_FOUND);
@@ -156,8 +163,51 @@ class Widget : public gui_mirror::NativeControl {
   }
 
  private:
+  // Swaps the widget for a fresh one in the same state, in the same place in
+  // the tab order, with the focus when the old one had it.
+  void Remake() {
+    auto* old = static_cast<wxTextCtrl*>(widget_);
+    auto* fresh = static_cast<wxTextCtrl*>(remake_());
+    fresh->SetFont(old->GetFont());
+    fresh->SetSize(old->GetRect());
+    fresh->SetEditable(old->IsEditable());
+    fresh->Enable(old->IsThisEnabled());
+    fresh->Show(old->IsShown());
+    fresh->MoveAfterInTabOrder(old);
+    if (wxWindow::FindFocus() == old) fresh->SetFocus();
+    widget_ = fresh;
+    // Gone once the running event is over (it may be one of the old widget's).
+    old->Hide();
+    wxTheApp->ScheduleForDestruction(old);
+  }
+
   TControl& control_;
   wxWindow* widget_;
+  std::function<wxWindow*()> remake_;
+};
+
+// Input that waits until the toolkit has handled what it queued before (the
+// focus change that a press queued before the press's click), run in order.
+// It runs from a timer, at the rank of input, not in the toolkit's idle time
+// as CallAfter would: the text view lays a big memo's text out in the
+// background at a higher rank than idle time, which would hold a click back
+// for as long as that takes (tens of seconds for tens of megabytes).
+class DeferredInput : public wxTimer {
+ public:
+  void Add(std::function<void()> action) {
+    actions_.push_back(std::move(action));
+    if (!IsRunning()) StartOnce(0);
+  }
+  void Notify() override {
+    while (!actions_.empty()) {
+      std::function<void()> action = std::move(actions_.front());
+      actions_.pop_front();
+      action();
+    }
+  }
+
+ private:
+  std::deque<std::function<void()>> actions_;
 };
 
 class FormWindow;
@@ -276,22 +326,7 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
       });
       widget = w;
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-      long style = wxTE_MULTILINE | (memo->WordWrap ? wxTE_WORDWRAP : wxTE_DONTWRAP);
-      if (memo->ScrollBars == ssVertical || memo->ScrollBars == ssBoth) style |= wxVSCROLL | wxTE_RICH2;
-      if (memo->ScrollBars == ssHorizontal || memo->ScrollBars == ssBoth) style |= wxHSCROLL;
-      auto* w = new wxTextCtrl(panel_, wxID_ANY, wxString(), pos, size, style);
-      w->Bind(wxEVT_TEXT, [this, memo, w](wxCommandEvent&) {
-        if (mirror_.Syncing()) return;
-        UserAction([&] {
-          user::Focus(*memo);
-          std::vector<std::string> lines;
-          wxStringTokenizer split(w->GetValue(), "\n", wxTOKEN_RET_EMPTY_ALL);
-          while (split.HasMoreTokens()) lines.push_back(ToGbk(split.GetNextToken()));
-          memo->Lines.Assign(std::move(lines));
-          mirror_.Typed(*memo);
-        });
-      });
-      widget = w;
+      widget = MakeMemo(*memo, pos, size);
     } else if (auto* list = dynamic_cast<TListBox*>(&control)) {
       auto* w = new wxListBox(panel_, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
       w->Bind(wxEVT_LISTBOX, [this, list](wxCommandEvent& e) {
@@ -315,7 +350,40 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
       widget = new LabelWidget(panel_, *label);
     }
     if (widget == nullptr) return;
+    Dress(control, widget);
+    std::function<wxWindow*()> remake;
+    if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+      remake = [this, memo] {
+        wxWindow* fresh = MakeMemo(*memo, wxDefaultPosition, wxDefaultSize);
+        Dress(*memo, fresh);
+        return fresh;
+      };
+    }
+    widgets_.push_back(std::make_unique<Widget>(control, widget, std::move(remake)));
+    mirror_.Add(control, *widgets_.back());
+  }
 
+  wxTextCtrl* MakeMemo(TMemo& memo, const wxPoint& pos, const wxSize& size) {
+    long style = wxTE_MULTILINE | (memo.WordWrap ? wxTE_WORDWRAP : wxTE_DONTWRAP);
+    if (memo.ScrollBars == ssVertical || memo.ScrollBars == ssBoth) style |= wxVSCROLL | wxTE_RICH2;
+    if (memo.ScrollBars == ssHorizontal || memo.ScrollBars == ssBoth) style |= wxHSCROLL;
+    auto* w = new wxTextCtrl(panel_, wxID_ANY, wxString(), pos, size, style);
+    w->Bind(wxEVT_TEXT, [this, memo = &memo, w](wxCommandEvent&) {
+      if (mirror_.Syncing()) return;
+      UserAction([&] {
+        user::Focus(*memo);
+        std::vector<std::string> lines;
+        wxStringTokenizer split(w->GetValue(), "\n", wxTOKEN_RET_EMPTY_ALL);
+        while (split.HasMoreTokens()) lines.push_back(ToGbk(split.GetNextToken()));
+        memo->Lines.Assign(std::move(lines));
+        mirror_.Typed(*memo);
+      });
+    });
+    return w;
+  }
+
+  // The colour and the focus events every control's widget has.
+  void Dress(TControl& control, wxWindow* widget) {
     if (!ApplyColour(widget, control.Color) && dynamic_cast<TLabel*>(&control) != nullptr) {
       widget->SetBackgroundColour(panel_->GetBackgroundColour());
     }
@@ -324,19 +392,17 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
         e.Skip();
         if (mirror_.Syncing()) return;
         if (wxGetMouseState().LeftIsDown() && gui_mirror::FocusComesWithClick(*focusable)) return;
-        CallAfter([focusable] {
+        deferred_.Add([focusable] {
           if (focusable->Focused()) return;
           UserAction([&] { user::Focus(*focusable); });
         });
       });
     }
-    widgets_.push_back(std::make_unique<Widget>(control, widget));
-    mirror_.Add(control, *widgets_.back());
   }
 
   void ClickItemAfterPress(TListBox& list, int index) {
     const unsigned refusals = list.Owner()->FocusRefusals;
-    CallAfter([&list, index, refusals] {
+    deferred_.Add([&list, index, refusals] {
       if (list.Owner()->FocusRefusals != refusals) return;
       UserAction([&] { user::ClickItem(list, index); });
     });
@@ -347,6 +413,7 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
   std::vector<std::unique_ptr<Widget>> widgets_;
   wxPanel* panel_ = nullptr;
   bool detached_ = false;
+  DeferredInput deferred_;
 };
 
 void SyncAll() {
@@ -355,6 +422,18 @@ void SyncAll() {
 }
 
 FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
+
+// Application->Repaint, from inside a handler: the forms' changes go to their
+// windows and each window is painted anew at once, all of it (a dialog that
+// just closed may have left its picture on it). No event is handled, so no
+// input either.
+void RepaintWindows() {
+  SyncAll();
+  for (FormWindow* w : openWindows) {
+    w->Refresh();
+    w->Update();
+  }
+}
 
 wxWindow* TopWindowForDialogs() {
   for (FormWindow* w : openWindows) {
@@ -439,12 +518,14 @@ bool StartToolkit() {
     return false;
   }
   toolkitRunning = true;
+  Application->OnRepaint = RepaintWindows;
   return true;
 }
 
 void StopToolkit() {
   if (!toolkitRunning) return;
   toolkitRunning = false;
+  Application->OnRepaint = nullptr;
   wxTheApp->OnExit();
   wxEntryCleanup();
 }

@@ -6,6 +6,7 @@
 
 #include <wx/wx.h>
 #include <wx/dcscreen.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/imagpng.h>
 #include <wx/uiaction.h>
@@ -23,6 +24,15 @@ void ShowForm(TForm& form) { gui_wx::ShowForm(form); }
 void CloseForm(TForm& form) { gui_wx::CloseForm(form); }
 void ProcessEvents() { gui_wx::ProcessEvents(); }
 
+void RunLoop(int milliseconds) {
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+  for (wxLongLong left = end - wxGetLocalTimeMillis(); left > 0; left = end - wxGetLocalTimeMillis()) {
+    loop.DispatchTimeout(static_cast<unsigned long>(left.GetValue()));
+  }
+}
+
 // ---- inspection ----------------------------------------------------------------
 
 FormView InspectForm(const TForm& form) {
@@ -39,6 +49,7 @@ FormView InspectForm(const TForm& form) {
   view.resizable = w->HasFlag(wxRESIZE_BORDER);
   view.hasMinimizeBox = w->HasFlag(wxMINIMIZE_BOX);
   view.hasMaximizeBox = w->HasFlag(wxMAXIMIZE_BOX);
+  view.enabled = w->IsEnabled();
   return view;
 }
 

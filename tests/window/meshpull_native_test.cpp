@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <tuple>
 
 #include "fixtures/archive_bytes.h"
 #include "meshpull/Unit1.h"
@@ -160,5 +162,100 @@ TEST(MeshpullNative, ClickingTheSelectedMeshAgainShowsItAgain) {
   gui_inspect::ProcessEvents();
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(form.ListBox1->ItemIndex, 2);
+  EXPECT_TRUE(script.Messages().empty());
+}
+
+// The export shows itself while it runs: at each repaint the native window
+// is titled "Saving", takes no input, and its memo shows the progress lines
+// written so far; a pointer click on a mesh meanwhile is not taken, then or
+// later.
+TEST(MeshpullNative, TheExportShowsItsProgressWhileItRuns) {
+  GuiScript script;
+  Shown<TForm1> shown;
+  TForm1& form = shown.form;
+  script.Choose(kSample).Choose(fixture::fixturePath("native_progress.obj"));
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::ProcessEvents();
+  int clicks = 0;
+  form.ListBox1->OnClick = [&] { ++clicks; };
+  struct Seen {
+    gui_inspect::FormView frame;
+    std::string memo;
+  };
+  std::vector<Seen> seen;
+  const TNotifyEvent paint = Application->OnRepaint;
+  ASSERT_TRUE(paint);
+  struct Hook {
+    TNotifyEvent before;
+    std::chrono::milliseconds interval = Application->RepaintInterval;
+    ~Hook() {
+      Application->OnRepaint = before;
+      Application->RepaintInterval = interval;
+    }
+  } hook{paint};
+  Application->RepaintInterval = {};  // every mesh's repaint, however quick
+  Application->OnRepaint = [&] {
+    paint();
+    seen.push_back({gui_inspect::InspectForm(form), gui_inspect::Inspect(*form.Memo1).text});
+    if (seen.size() == 2) gui_inspect::PointerClickItem(*form.ListBox1, 2);
+  };
+  gui_inspect::NativeClick(*form.Button2);
+  gui_inspect::ProcessEvents();
+
+  ASSERT_EQ(seen.size(), 5u);  // "Saving", then after each of the four meshes
+  const std::string progress = gui_inspect::Inspect(*form.Memo1).text;
+  std::size_t shownBefore = 0;
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(seen[k].frame.caption, "Saving");
+    EXPECT_FALSE(seen[k].frame.enabled);
+    if (k == 0) continue;
+    EXPECT_EQ(progress.compare(0, seen[k].memo.size(), seen[k].memo), 0) << seen[k].memo;
+    EXPECT_GT(seen[k].memo.size(), shownBefore);
+    shownBefore = seen[k].memo.size();
+  }
+  EXPECT_EQ(seen.back().memo, progress);
+  EXPECT_EQ(progress.substr(0, progress.find('\n')), "顶点 OK");
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(gui_inspect::Inspect(*form.ListBox1).selection, -1);
+  const gui_inspect::FormView after = gui_inspect::InspectForm(form);
+  EXPECT_EQ(after.caption, "meshpull 0.06");
+  EXPECT_TRUE(after.enabled);
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"OK"});
+}
+
+// A memo emptied of a big text (more than the toolkit replaces quickly)
+// keeps its place, font, state and focus, and still reports the focus.
+TEST(MeshpullNative, TheMemoEmptiedOfABigTextStaysAsItWas) {
+  GuiScript script;
+  Shown<TForm1> shown;
+  TForm1& form = shown.form;
+  std::vector<std::string> log;
+  form.Memo1->OnExit = [&] { log.push_back("exit"); };
+  form.Button2->OnClick = [&] { log.push_back("click"); };
+  form.Memo1->Lines.Clear();
+  for (int i = 0; i < 20000; ++i) form.Memo1->Lines.Add("v 0.123456 1.234567 2.345678");
+  gui_inspect::ShowForm(form);  // sends the lines
+  gui_inspect::NativeFocus(*form.Memo1);
+  gui_inspect::ProcessEvents();
+  ASSERT_EQ(form.ActiveControl, form.Memo1);
+  const gui_inspect::WidgetView big = gui_inspect::Inspect(*form.Memo1);
+  ASSERT_GT(big.text.size(), 500000u);
+
+  form.Memo1->Lines.Clear();
+  form.Memo1->Lines.Add("1");
+  gui_inspect::ShowForm(form);
+  const gui_inspect::WidgetView small = gui_inspect::Inspect(*form.Memo1);
+  EXPECT_EQ(small.text, "1");
+  EXPECT_EQ(std::tie(small.left, small.top, small.width, small.height), std::tie(big.left, big.top, big.width, big.height));
+  EXPECT_EQ(small.fontFace, big.fontFace);
+  EXPECT_EQ(std::tie(small.enabled, small.shown, small.editable), std::tie(big.enabled, big.shown, big.editable));
+  EXPECT_TRUE(small.focused);
+
+  gui_inspect::PointerClick(*form.Button2);
+  gui_inspect::NativeFocus(*form.Memo1);
+  gui_inspect::ProcessEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"exit", "click"}));
+  EXPECT_EQ(form.ActiveControl, form.Memo1);
   EXPECT_TRUE(script.Messages().empty());
 }
