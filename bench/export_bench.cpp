@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,42 +49,11 @@ Workload& TheWorkload() {
   return workload;
 }
 
-// Writes the archive mesh by mesh, so that building it never holds more than
-// one mesh in memory.
 void MakeArchive(Workload& w) {
   w.folder = std::filesystem::temp_directory_path() / ("zeph_export_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(w.folder);
   w.archivePath = (w.folder / "large.dat").string();
-  std::ofstream out(w.archivePath, std::ios::binary | std::ios::trunc);
-  std::uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / 16777216.0f;  // [0, 1)
-  };
-  for (int m = 0; m < MESHES; ++m) {
-    std::vector<std::array<float, 3>> corners, normals;
-    std::vector<std::array<std::uint16_t, 3>> faceUvs;
-    std::vector<std::uint8_t> groups;
-    std::vector<std::array<float, 2>> uvs;
-    for (int f = 0; f < FACES_PER_MESH; ++f) {
-      for (int c = 0; c < 3; ++c) {
-        corners.push_back({next() * 1000 - 500, next() * 200 - 100, next() * 50});
-        const float a = next() * 6.2831853f, z = next() * 2 - 1, r = std::sqrt(1 - z * z);
-        normals.push_back({r * std::cos(a), r * std::sin(a), z});
-        uvs.push_back({next(), next()});
-      }
-      const auto uv = static_cast<std::uint16_t>(3 * f);
-      faceUvs.push_back({uv, static_cast<std::uint16_t>(uv + 1), static_cast<std::uint16_t>(uv + 2)});
-      groups.push_back(static_cast<std::uint8_t>(f / 500));
-    }
-    fixture::ArchiveBytes a;
-    a.placement(66, {1, 2, 3, 0, 0, 0})
-        .geometry(fixture::unweldedMesh(corners, normals, faceUvs, groups, uvs))
-        .placement(90, {0.5f, 0.25f, 0.125f, 0, 0, 0})
-        .name("mesh" + std::to_string(m));
-    out.write(reinterpret_cast<const char*>(a.bytes().data()), static_cast<std::streamsize>(a.bytes().size()));
-  }
-  out.close();
+  fixture::writeScatteredArchive(w.archivePath, MESHES, FACES_PER_MESH);
   File file = File::Open(w.archivePath, File::Mode::Read);
   w.meshes = ScanArchive(file).meshes;
 }

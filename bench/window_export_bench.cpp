@@ -21,13 +21,10 @@
 //
 // Usage: window_export_bench [meshes [faces per mesh]] (default 8 x 10,000:
 // about 43 MB of OBJ text).
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,40 +55,6 @@ class Script : public TGuiHost {
   void ShowMessageBox(const std::string& text, TMessageKind, const std::string&) override { messages.push_back(text); }
 };
 
-// Meshes of unshared vertices at random places, as a modelling program's
-// export leaves them.
-void MakeArchive(const std::string& path, int meshes, int facesPerMesh) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / 16777216.0f;  // [0, 1)
-  };
-  for (int m = 0; m < meshes; ++m) {
-    std::vector<std::array<float, 3>> corners, normals;
-    std::vector<std::array<std::uint16_t, 3>> faceUvs;
-    std::vector<std::uint8_t> groups;
-    std::vector<std::array<float, 2>> uvs;
-    for (int f = 0; f < facesPerMesh; ++f) {
-      for (int c = 0; c < 3; ++c) {
-        corners.push_back({next() * 1000 - 500, next() * 200 - 100, next() * 50});
-        const float a = next() * 6.2831853f, z = next() * 2 - 1, r = std::sqrt(1 - z * z);
-        normals.push_back({r * std::cos(a), r * std::sin(a), z});
-        uvs.push_back({next(), next()});
-      }
-      const auto uv = static_cast<std::uint16_t>(3 * f);
-      faceUvs.push_back({uv, static_cast<std::uint16_t>(uv + 1), static_cast<std::uint16_t>(uv + 2)});
-      groups.push_back(static_cast<std::uint8_t>(f / 500));
-    }
-    fixture::ArchiveBytes a;
-    a.placement(66, {1, 2, 3, 0, 0, 0})
-        .geometry(fixture::unweldedMesh(corners, normals, faceUvs, groups, uvs))
-        .placement(90, {0.5f, 0.25f, 0.125f, 0, 0, 0})
-        .name("mesh" + std::to_string(m));
-    out.write(reinterpret_cast<const char*>(a.bytes().data()), static_cast<std::streamsize>(a.bytes().size()));
-  }
-}
-
 // Handles the toolkit's queues until done() holds; false after a minute.
 template <class Done>
 bool WaitFor(Done&& done) {
@@ -121,7 +84,7 @@ int main(int argc, char** argv) {
       ("zeph_window_export_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(folder);
   const std::string archivePath = (folder / "big.dat").string();
-  MakeArchive(archivePath, meshes, facesPerMesh);
+  fixture::writeScatteredArchive(archivePath, meshes, facesPerMesh);
 
   // The export as meshtool runs it.
   std::vector<MeshEntry> table;
