@@ -189,11 +189,18 @@ int ColourIndex(TColor colour) {
 // ---- the window of one form ---------------------------------------------------------
 
 constexpr UINT WM_CALL_AFTER = WM_APP + 1;
+// Destroys the control window in wParam, which a fresh one replaced.
+constexpr UINT WM_DESTROY_REPLACED = WM_APP + 2;
+// A memo holding more characters than this is not emptied for new lines but
+// replaced by a fresh control (Control::SetLines).
+constexpr int kBigMemoText = 1 << 16;
 // Control ids start above IDOK and IDCANCEL, which the dialog keys send.
 constexpr int FIRST_CONTROL_ID = 100;
 
 bool toolkitRunning = false;
 std::wstring windowClass;
+// The memo's class: the EDIT control with a device context of its own.
+std::wstring memoClass;
 
 class FormWindow;
 std::vector<FormWindow*> openWindows;
@@ -259,6 +266,9 @@ class Control : public gui_mirror::NativeControl {
       return;
     }
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
+    // The control frees a text's lines one by one when it is emptied (half
+    // a second for a million of them): a fresh control takes the new text.
+    if (GetWindowTextLengthW(hwnd_) > kBigMemoText) Renew();
     // One message for the whole text, drawn once when it is in.
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     SetWindowTextW(hwnd_, text.c_str());
@@ -292,6 +302,7 @@ class Control : public gui_mirror::NativeControl {
  private:
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
   void ClickItemAfterPress(TListBox& list, int index);
+  void Renew();
 
   FormWindow& window_;
   TControl& control_;
@@ -407,7 +418,7 @@ class FormWindow : public gui_mirror::NativeForm {
       style |= WS_TABSTOP | ES_AUTOHSCROLL;
       if (edit->BorderStyle != bsNone) exStyle |= WS_EX_CLIENTEDGE;
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-      className = WC_EDITW;
+      className = memoClass.c_str();
       style |= WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
       if (memo->ScrollBars == ssVertical || memo->ScrollBars == ssBoth) style |= WS_VSCROLL;
       if (memo->ScrollBars == ssHorizontal || memo->ScrollBars == ssBoth) style |= WS_HSCROLL;
@@ -429,16 +440,26 @@ class FormWindow : public gui_mirror::NativeForm {
     const int id = FIRST_CONTROL_ID + static_cast<int>(controls_.size());
     HWND hwnd = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, hwnd_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    // The component library's boxes take text of any length.
-    if (dynamic_cast<TEdit*>(&control) != nullptr || dynamic_cast<TMemo*>(&control) != nullptr) {
-      SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-    }
     controls_.push_back(std::make_unique<Control>(*this, control, hwnd));
     mirror_.Add(control, *controls_.back());
-    if (dynamic_cast<TWinControl*>(&control) != nullptr) {
-      SetWindowSubclass(hwnd, FocusSubclass, 0, reinterpret_cast<DWORD_PTR>(controls_.back().get()));
+    AttachWindow(*controls_.back(), hwnd);
+  }
+
+ public:
+  // What every window of a control gets when it is made: no limit on the
+  // text of a box (the component library's boxes take text of any length),
+  // and the subclass that sees the focus arrive.
+  static void AttachWindow(Control& c, HWND hwnd) {
+    if (dynamic_cast<TEdit*>(&c.Model()) != nullptr || dynamic_cast<TMemo*>(&c.Model()) != nullptr) {
+      SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    }
+    if (dynamic_cast<TWinControl*>(&c.Model()) != nullptr) {
+      SetWindowSubclass(hwnd, FocusSubclass, 0, reinterpret_cast<DWORD_PTR>(&c));
     }
   }
+  static void DetachWindow(HWND hwnd) { RemoveWindowSubclass(hwnd, FocusSubclass, 0); }
+
+ private:
 
   // Sees every focusable control take the focus, whatever its kind.
   static LRESULT CALLBACK FocusSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -508,6 +529,39 @@ void RepaintWindows() {
 void SyncAll() {
   const std::vector<FormWindow*> windows = openWindows;
   for (FormWindow* w : windows) w->Sync();
+}
+
+// Swaps the control's window for a fresh, empty one of the same class and
+// style (with it the enabled, shown and read-only states), place, id and
+// font, in the same place in the tab order, with the focus when the old one
+// had it. The old window is hidden at once and destroyed once the running
+// message is over: it may be one of its own.
+void Control::Renew() {
+  HWND old = hwnd_;
+  HWND parent = GetParent(old);
+  RECT place;
+  GetWindowRect(old, &place);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+  wchar_t className[256] = {};
+  GetClassNameW(old, className, 256);
+  HWND fresh = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(old, GWL_EXSTYLE)), className, L"",
+                               static_cast<DWORD>(GetWindowLongPtrW(old, GWL_STYLE)), place.left, place.top,
+                               place.right - place.left, place.bottom - place.top, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
+                               GetModuleHandleW(nullptr), nullptr);
+  if (fresh == nullptr) return;  // the old one is emptied instead
+  // Right after the old one in the tab order, which is the order of the
+  // children; once the old one is gone, in its place.
+  SetWindowPos(fresh, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (font_ != nullptr) SendMessageW(fresh, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  FormWindow::AttachWindow(*this, fresh);
+  FormWindow::DetachWindow(old);
+  const bool focused = GetFocus() == old;
+  // From here on the old window's notifications belong to no control.
+  hwnd_ = fresh;
+  if (focused) SetFocus(fresh);
+  ShowWindow(old, SW_HIDE);
+  PostMessageW(parent, WM_DESTROY_REPLACED, reinterpret_cast<WPARAM>(old), 0);
 }
 
 // ---- input from the controls ------------------------------------------------------
@@ -666,6 +720,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Sync();
       return 0;
     }
+    case WM_DESTROY_REPLACED:
+      DestroyWindow(reinterpret_cast<HWND>(wParam));
+      return 0;
     case WM_CALL_AFTER:
       if (!deferred_.empty()) {
         std::function<void()> action = std::move(deferred_.front());
@@ -846,6 +903,21 @@ bool StartToolkit() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = windowClass.c_str();
   if (RegisterClassExW(&wc) == 0) return false;
+  // The memo is the EDIT control with a device context of its own: the
+  // control measures each line of a new text in a device context it asks
+  // for, and under wine taking one from the shared cache for each of a
+  // million lines costs a quarter of the time the text takes to go in.
+  WNDCLASSEXW memo{};
+  memo.cbSize = sizeof memo;
+  memoClass = windowClass + L".Memo";
+  if (GetClassInfoExW(nullptr, WC_EDITW, &memo) == 0) return false;
+  memo.hInstance = instance;
+  memo.lpszClassName = memoClass.c_str();
+  memo.style = (memo.style & ~CS_GLOBALCLASS) | CS_OWNDC;
+  if (RegisterClassExW(&memo) == 0) {
+    UnregisterClassW(windowClass.c_str(), instance);
+    return false;
+  }
   toolkitRunning = true;
   Application->OnRepaint = RepaintWindows;
   return true;
@@ -856,6 +928,7 @@ void StopToolkit() {
   Application->OnRepaint = nullptr;
   CloseAllWindows();
   UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
+  UnregisterClassW(memoClass.c_str(), GetModuleHandleW(nullptr));
   for (auto& [key, font] : fonts) DeleteObject(font);
   fonts.clear();
   toolkitRunning = false;
