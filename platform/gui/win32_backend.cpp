@@ -266,8 +266,9 @@ class Control : public gui_mirror::NativeControl {
       return;
     }
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
-    // The control frees a text's lines one by one when it is emptied (half
-    // a second for a million of them): a fresh control takes the new text.
+    // Emptied, the control takes an old text's lines apart one by one (a
+    // third of a second for 800,000 lines under wine, and ten times less to
+    // destroy it): a fresh control takes the new text.
     if (GetWindowTextLengthW(hwnd_) > kBigMemoText) Renew();
     // One message for the whole text, drawn once when it is in.
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
