@@ -199,8 +199,6 @@ constexpr int FIRST_CONTROL_ID = 100;
 
 bool toolkitRunning = false;
 std::wstring windowClass;
-// The memo's class: the EDIT control with a device context of its own.
-std::wstring memoClass;
 
 class FormWindow;
 std::vector<FormWindow*> openWindows;
@@ -419,7 +417,7 @@ class FormWindow : public gui_mirror::NativeForm {
       style |= WS_TABSTOP | ES_AUTOHSCROLL;
       if (edit->BorderStyle != bsNone) exStyle |= WS_EX_CLIENTEDGE;
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-      className = memoClass.c_str();
+      className = WC_EDITW;
       style |= WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
       if (memo->ScrollBars == ssVertical || memo->ScrollBars == ssBoth) style |= WS_VSCROLL;
       if (memo->ScrollBars == ssHorizontal || memo->ScrollBars == ssBoth) style |= WS_HSCROLL;
@@ -904,21 +902,6 @@ bool StartToolkit() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = windowClass.c_str();
   if (RegisterClassExW(&wc) == 0) return false;
-  // The memo is the EDIT control with a device context of its own: the
-  // control measures each line of a new text in a device context it asks
-  // for, and under wine taking one from the shared cache for each of a
-  // million lines costs a quarter of the time the text takes to go in.
-  WNDCLASSEXW memo{};
-  memo.cbSize = sizeof memo;
-  memoClass = windowClass + L".Memo";
-  if (GetClassInfoExW(nullptr, WC_EDITW, &memo) == 0) return false;
-  memo.hInstance = instance;
-  memo.lpszClassName = memoClass.c_str();
-  memo.style = (memo.style & ~CS_GLOBALCLASS) | CS_OWNDC;
-  if (RegisterClassExW(&memo) == 0) {
-    UnregisterClassW(windowClass.c_str(), instance);
-    return false;
-  }
   toolkitRunning = true;
   Application->OnRepaint = RepaintWindows;
   return true;
@@ -929,7 +912,6 @@ void StopToolkit() {
   Application->OnRepaint = nullptr;
   CloseAllWindows();
   UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
-  UnregisterClassW(memoClass.c_str(), GetModuleHandleW(nullptr));
   for (auto& [key, font] : fonts) DeleteObject(font);
   fonts.clear();
   toolkitRunning = false;
