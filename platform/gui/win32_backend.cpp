@@ -189,6 +189,11 @@ int ColourIndex(TColor colour) {
 // ---- the window of one form ---------------------------------------------------------
 
 constexpr UINT WM_CALL_AFTER = WM_APP + 1;
+// Destroys the control window in wParam, which a fresh one replaced.
+constexpr UINT WM_DESTROY_REPLACED = WM_APP + 2;
+// A memo holding more characters than this is not emptied for new lines but
+// replaced by a fresh control (Control::SetLines).
+constexpr int kBigMemoText = 1 << 16;
 // Control ids start above IDOK and IDCANCEL, which the dialog keys send.
 constexpr int FIRST_CONTROL_ID = 100;
 
@@ -259,6 +264,10 @@ class Control : public gui_mirror::NativeControl {
       return;
     }
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
+    // Emptied, the control takes an old text's lines apart one by one (a
+    // third of a second for 800,000 lines under wine, and ten times less to
+    // destroy it): a fresh control takes the new text.
+    if (GetWindowTextLengthW(hwnd_) > kBigMemoText) Renew();
     // One message for the whole text, drawn once when it is in.
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     SetWindowTextW(hwnd_, text.c_str());
@@ -292,6 +301,7 @@ class Control : public gui_mirror::NativeControl {
  private:
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
   void ClickItemAfterPress(TListBox& list, int index);
+  void Renew();
 
   FormWindow& window_;
   TControl& control_;
@@ -429,16 +439,26 @@ class FormWindow : public gui_mirror::NativeForm {
     const int id = FIRST_CONTROL_ID + static_cast<int>(controls_.size());
     HWND hwnd = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, hwnd_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    // The component library's boxes take text of any length.
-    if (dynamic_cast<TEdit*>(&control) != nullptr || dynamic_cast<TMemo*>(&control) != nullptr) {
-      SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-    }
     controls_.push_back(std::make_unique<Control>(*this, control, hwnd));
     mirror_.Add(control, *controls_.back());
-    if (dynamic_cast<TWinControl*>(&control) != nullptr) {
-      SetWindowSubclass(hwnd, FocusSubclass, 0, reinterpret_cast<DWORD_PTR>(controls_.back().get()));
+    AttachWindow(*controls_.back(), hwnd);
+  }
+
+ public:
+  // What every window of a control gets when it is made: no limit on the
+  // text of a box (the component library's boxes take text of any length),
+  // and the subclass that sees the focus arrive.
+  static void AttachWindow(Control& c, HWND hwnd) {
+    if (dynamic_cast<TEdit*>(&c.Model()) != nullptr || dynamic_cast<TMemo*>(&c.Model()) != nullptr) {
+      SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    }
+    if (dynamic_cast<TWinControl*>(&c.Model()) != nullptr) {
+      SetWindowSubclass(hwnd, FocusSubclass, 0, reinterpret_cast<DWORD_PTR>(&c));
     }
   }
+  static void DetachWindow(HWND hwnd) { RemoveWindowSubclass(hwnd, FocusSubclass, 0); }
+
+ private:
 
   // Sees every focusable control take the focus, whatever its kind.
   static LRESULT CALLBACK FocusSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -508,6 +528,39 @@ void RepaintWindows() {
 void SyncAll() {
   const std::vector<FormWindow*> windows = openWindows;
   for (FormWindow* w : windows) w->Sync();
+}
+
+// Swaps the control's window for a fresh, empty one of the same class and
+// style (with it the enabled, shown and read-only states), place, id and
+// font, in the same place in the tab order, with the focus when the old one
+// had it. The old window is hidden at once and destroyed once the running
+// message is over: it may be one of its own.
+void Control::Renew() {
+  HWND old = hwnd_;
+  HWND parent = GetParent(old);
+  RECT place;
+  GetWindowRect(old, &place);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+  wchar_t className[256] = {};
+  GetClassNameW(old, className, 256);
+  HWND fresh = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(old, GWL_EXSTYLE)), className, L"",
+                               static_cast<DWORD>(GetWindowLongPtrW(old, GWL_STYLE)), place.left, place.top,
+                               place.right - place.left, place.bottom - place.top, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
+                               GetModuleHandleW(nullptr), nullptr);
+  if (fresh == nullptr) return;  // the old one is emptied instead
+  // Right after the old one in the tab order, which is the order of the
+  // children; once the old one is gone, in its place.
+  SetWindowPos(fresh, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (font_ != nullptr) SendMessageW(fresh, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  FormWindow::AttachWindow(*this, fresh);
+  FormWindow::DetachWindow(old);
+  const bool focused = GetFocus() == old;
+  // From here on the old window's notifications belong to no control.
+  hwnd_ = fresh;
+  if (focused) SetFocus(fresh);
+  ShowWindow(old, SW_HIDE);
+  PostMessageW(parent, WM_DESTROY_REPLACED, reinterpret_cast<WPARAM>(old), 0);
 }
 
 // ---- input from the controls ------------------------------------------------------
@@ -666,6 +719,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Sync();
       return 0;
     }
+    case WM_DESTROY_REPLACED:
+      DestroyWindow(reinterpret_cast<HWND>(wParam));
+      return 0;
     case WM_CALL_AFTER:
       if (!deferred_.empty()) {
         std::function<void()> action = std::move(deferred_.front());

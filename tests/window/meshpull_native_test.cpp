@@ -225,11 +225,13 @@ TEST(MeshpullNative, TheExportShowsItsProgressWhileItRuns) {
 }
 
 // A memo emptied of a big text (more than the toolkit replaces quickly)
-// keeps its place, font, state and focus, and still reports the focus.
+// keeps its place, font, state (read-only here, which is not the default)
+// and focus, and still reports the focus.
 TEST(MeshpullNative, TheMemoEmptiedOfABigTextStaysAsItWas) {
   GuiScript script;
   Shown<TForm1> shown;
   TForm1& form = shown.form;
+  form.Memo1->ReadOnly = true;
   std::vector<std::string> log;
   form.Memo1->OnExit = [&] { log.push_back("exit"); };
   form.Button2->OnClick = [&] { log.push_back("click"); };
@@ -241,6 +243,7 @@ TEST(MeshpullNative, TheMemoEmptiedOfABigTextStaysAsItWas) {
   ASSERT_EQ(form.ActiveControl, form.Memo1);
   const gui_inspect::WidgetView big = gui_inspect::Inspect(*form.Memo1);
   ASSERT_GT(big.text.size(), 500000u);
+  ASSERT_FALSE(big.editable);
 
   form.Memo1->Lines.Clear();
   form.Memo1->Lines.Add("1");
