@@ -1,6 +1,7 @@
 #include "platform/gui/backend_rules.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/strings.h"
 #include "platform/text_codec.h"
@@ -96,6 +97,8 @@ std::wstring MemoText(const std::vector<std::string>& lines, std::wstring_view l
   return all;
 }
 
+bool RenewsMemo(long characters) { return characters > (1 << 16); }
+
 // ---- lists ----------------------------------------------------------------------
 
 bool PressRepeatsSelection(const TListBox& list, int row) {
@@ -106,6 +109,11 @@ bool PressRepeatsSelection(const TListBox& list, int row) {
 
 int MessageBoxWidth(int contentWidth, int captionWidth) {
   return std::max(contentWidth, captionWidth + 2 * kTitleBarRoom);
+}
+
+void PrintMessageBox(const std::string& text, const std::string& caption) {
+  if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
+  std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
 }
 
 // ---- the frame ------------------------------------------------------------------

@@ -60,6 +60,13 @@ bool ShowsTextEnd(const TEdit& edit);
 std::wstring MemoText(const std::vector<std::string>& lines, std::wstring_view lineBreak,
                       const std::function<std::wstring(const std::string&)>& decodeGbk);
 
+// Whether a memo showing `characters` characters takes new lines in a fresh
+// native control rather than being emptied first: both toolkits' text
+// controls take a big text apart far slower than a fresh control is made
+// (GTK: over a second for a million lines; the Win32 EDIT under wine: a third
+// of a second, ten times what destroying it takes).
+bool RenewsMemo(long characters);
+
 // ---- lists ----------------------------------------------------------------------
 
 // Whether a press on a list's row (-1: on no row) is a click the native list
@@ -78,6 +85,10 @@ inline constexpr int kTitleBarRoom = 48;
 // whose caption's text is captionWidth wide: the box is never so narrow that
 // its title bar cuts the caption.
 int MessageBoxWidth(int contentWidth, int captionWidth);
+
+// A message box asked for while no toolkit runs (a program that could not
+// open the display says why): "caption: text" on standard error, in UTF-8.
+void PrintMessageBox(const std::string& text, const std::string& caption);
 
 // ---- the frame ------------------------------------------------------------------
 

@@ -21,7 +21,6 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -191,9 +190,6 @@ int ColourIndex(TColor colour) {
 constexpr UINT WM_CALL_AFTER = WM_APP + 1;
 // Destroys the control window in wParam, which a fresh one replaced.
 constexpr UINT WM_DESTROY_REPLACED = WM_APP + 2;
-// A memo holding more characters than this is not emptied for new lines but
-// replaced by a fresh control (Control::SetLines).
-constexpr int kBigMemoText = 1 << 16;
 // Control ids start above IDOK and IDCANCEL, which the dialog keys send.
 constexpr int FIRST_CONTROL_ID = 100;
 
@@ -264,10 +260,7 @@ class Control : public gui_mirror::NativeControl {
       return;
     }
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
-    // Emptied, the control takes an old text's lines apart one by one (a
-    // third of a second for 800,000 lines under wine, and ten times less to
-    // destroy it): a fresh control takes the new text.
-    if (GetWindowTextLengthW(hwnd_) > kBigMemoText) Renew();
+    if (gui_rules::RenewsMemo(GetWindowTextLengthW(hwnd_))) Renew();
     // One message for the whole text, drawn once when it is in.
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     SetWindowTextW(hwnd_, text.c_str());
@@ -850,8 +843,7 @@ class Win32Host : public TGuiHost {
 
   void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     if (!toolkitRunning) {
-      if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
-      std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+      gui_rules::PrintMessageBox(text, caption);
       return;
     }
     SyncAll();

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -107,10 +106,6 @@ class MeshApp : public wxApp {
   void OnUnhandledException() override { Application->ShowCurrentException(); }
 };
 
-// Replacing a text of more characters than this takes the text view longer
-// (over a second for a million lines) than a fresh view takes to make.
-constexpr long kBigMemoText = 1 << 16;
-
 // A widget as the mirror sees it: the setters of its control's kind. A
 // memo's widget is made by `remake`, which a big text is dropped with.
 class Widget : public gui_mirror::NativeControl {
@@ -149,7 +144,7 @@ class Widget : public gui_mirror::NativeControl {
     const wxString text(gui_rules::MemoText(lines, L"\n", [](const std::string& line) {
       return FromGbk(line).ToStdWstring();
     }));
-    if (remake_ && static_cast<wxTextCtrl*>(widget_)->GetLastPosition() > kBigMemoText) Remake();
+    if (remake_ && gui_rules::RenewsMemo(static_cast<wxTextCtrl*>(widget_)->GetLastPosition())) Remake();
     static_cast<wxTextCtrl*>(widget_)->ChangeValue(text);
   }
   void SetSelection(int index) override {
@@ -467,8 +462,7 @@ class WxHost : public TGuiHost {
 
   void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     if (!toolkitRunning) {
-      if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
-      std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+      gui_rules::PrintMessageBox(text, caption);
       return;
     }
     SyncAll();
