@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "archive/geometry_chunk.h"
-#include "meshpull/export_obj.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
@@ -160,9 +159,7 @@ MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& obj
   std::vector<MeshRebuild> rebuilds;
   if (!request.byName) {
     const std::int32_t n = request.meshNumber;
-    if (meshes.empty()) throw EDataError(Format(meshswap_msg::kNoMeshAtAll, n, NativeToGbk(sourcePath)));
-    if (n < 0 || static_cast<std::size_t>(n) >= meshes.size())
-      throw EDataError(Format(meshswap_msg::kNoMeshNumber, n, NativeToGbk(sourcePath), meshes.size() - 1));
+    CheckMeshNumber(n, meshes.size(), sourcePath);
     const MeshEntry& mesh = meshes[static_cast<std::size_t>(n)];
     rebuilds.push_back(RebuildOf(mesh, 0, tables.objFaceCount(), false, request.correct));
     report.meshes.push_back(SwappedMesh{n, mesh.name, 0, tables.objFaceCount(), tables.objUvCount(), false});

@@ -7,8 +7,8 @@
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
-#include "meshpull/export_obj.h"
 #include "meshswap/messages.h"
+#include "model/mesh_list.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
 
