@@ -252,3 +252,132 @@ TEST(GuiControls, AControlTakesWhatItsFontLeavesOpenFromTheForm) {
   EXPECT_EQ(form.EffectiveFont(*chinese), chinese->Font);
   EXPECT_EQ(form.EffectiveFont(*tall), (TFont{"MS Reference Sans Serif", -21, fcAnsi}));
 }
+
+namespace {
+
+// A sizeable form with a bar at each edge, a picture between them and a
+// box whose exit may refuse, logging what its controls see.
+class PictureForm : public TForm {
+ public:
+  PictureForm() {
+    ClientWidth = 300;
+    ClientHeight = 200;
+    BorderStyle = bsSizeable;
+    Edit1 = Add<TEdit>("Edit1");
+    Edit1->SetBounds(5, 5, 50, 20);
+    Edit1->OnExit = [this] {
+      log.push_back("exit Edit1");
+      if (refuseExit) throw EConvertError("bad");
+    };
+    TopBar = Add<TLabel>("TopBar");
+    TopBar->Align = alTop;
+    TopBar->Height = 30;
+    PaintBox1 = Add<TPaintBox>("PaintBox1");
+    PaintBox1->Align = alClient;
+    BottomBar = Add<TLabel>("BottomBar");
+    BottomBar->Align = alBottom;
+    BottomBar->Height = 20;
+    PaintBox1->OnPaint = [this] { log.push_back("paint " + std::to_string(PaintBox1->PixelWidth()) + "x" +
+                                                std::to_string(PaintBox1->PixelHeight())); };
+    PaintBox1->OnResize = [this] { log.push_back("resize"); };
+    PaintBox1->OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
+      log.push_back("down " + std::to_string(b) + (s.Shift ? " shift " : " ") + std::to_string(x) + "," + std::to_string(y));
+    };
+    PaintBox1->OnMouseMove = [this](TShiftState, int x, int y) { log.push_back("move " + std::to_string(x) + "," + std::to_string(y)); };
+    PaintBox1->OnMouseUp = [this](TMouseButton, TShiftState, int, int) { log.push_back("up"); };
+    PaintBox1->OnMouseWheel = [this](int delta, TShiftState, int, int) { log.push_back("wheel " + std::to_string(delta)); };
+    PaintBox1->OnKeyDown = [this](int key, TShiftState) { log.push_back("key " + std::to_string(key)); };
+    OnResize = [this] { log.push_back("form resize"); };
+    OnClose = [this] { log.push_back("closed"); };
+    Realign();
+  }
+  TEdit* Edit1;
+  TLabel* TopBar;
+  TPaintBox* PaintBox1;
+  TLabel* BottomBar;
+  std::vector<std::string> log;
+  bool refuseExit = false;
+};
+
+}  // namespace
+
+// Aligned controls fill the client area from its edges in, and follow it
+// when the user resizes the form; the picture is asked for once however
+// often it was invalidated.
+TEST(GuiPicture, AlignedControlsFollowTheFormAndPaintsCoalesce) {
+  PictureForm form;
+  EXPECT_EQ((std::vector<int>{form.TopBar->Left, form.TopBar->Top, form.TopBar->Width, form.TopBar->Height}),
+            (std::vector<int>{0, 0, 300, 30}));
+  EXPECT_EQ((std::vector<int>{form.BottomBar->Top, form.BottomBar->Width}), (std::vector<int>{180, 300}));
+  EXPECT_EQ((std::vector<int>{form.PaintBox1->Top, form.PaintBox1->Width, form.PaintBox1->Height}),
+            (std::vector<int>{30, 300, 150}));
+
+  EXPECT_TRUE(form.PaintBox1->PaintPending());  // never drawn yet
+  form.PaintBox1->PaintIfPending();
+  form.PaintBox1->Invalidate();
+  form.PaintBox1->Invalidate();
+  form.PaintBox1->PaintIfPending();
+  form.PaintBox1->PaintIfPending();
+  EXPECT_EQ(form.log, (Log{"paint 300x150", "paint 300x150"}));
+
+  form.log.clear();
+  user::Resize(form, 400, 100);
+  EXPECT_EQ((std::vector<int>{form.PaintBox1->Top, form.PaintBox1->Width, form.PaintBox1->Height}),
+            (std::vector<int>{30, 400, 50}));
+  EXPECT_EQ(form.BottomBar->Top, 80);
+  form.PaintBox1->PaintIfPending();
+  EXPECT_EQ(form.log, (Log{"resize", "form resize", "paint 400x50"}));
+  // Smaller than its bars: the picture gets no room, never a negative size.
+  user::Resize(form, 400, 10);
+  EXPECT_EQ(form.PaintBox1->Height, 0);
+}
+
+// A press on the picture moves the focus first, as a click does, and a
+// refused exit stops it; the rest of the pointer's input and the keys reach
+// the picture only while it takes input.
+TEST(GuiPicture, PointerInputFollowsTheFocusRules) {
+  GuiScript script;
+  PictureForm form;
+  ASSERT_TRUE(user::Focus(*form.Edit1));
+  form.refuseExit = true;
+  EXPECT_FALSE(user::PressPointer(*form.PaintBox1, mbLeft, {}, 3, 4));
+  EXPECT_TRUE(form.Edit1->Focused());
+  form.refuseExit = false;
+  EXPECT_TRUE(user::PressPointer(*form.PaintBox1, mbLeft, TShiftState{true, false, false}, 3, 4));
+  EXPECT_TRUE(user::MovePointer(*form.PaintBox1, {}, 10, 12));
+  EXPECT_TRUE(user::ReleasePointer(*form.PaintBox1, mbLeft, {}, 10, 12));
+  EXPECT_TRUE(user::TurnWheel(*form.PaintBox1, -120, {}, 10, 12));
+  EXPECT_TRUE(user::PressKey(*form.PaintBox1, 'R'));
+  form.PaintBox1->Enabled = false;
+  EXPECT_FALSE(user::MovePointer(*form.PaintBox1, {}, 1, 1));
+  EXPECT_FALSE(user::TurnWheel(*form.PaintBox1, 120, {}, 1, 1));
+  EXPECT_FALSE(user::PressKey(*form.PaintBox1, 'R'));
+  EXPECT_EQ(form.log, (Log{"exit Edit1", "exit Edit1", "down 0 shift 3,4", "move 10,12", "up", "wheel -120",
+                           "key " + std::to_string('R')}));
+  EXPECT_EQ(script.Messages().size(), 1u);  // the refused exit's error box
+}
+
+// A second form shows and hides through the host, and closing it runs its
+// OnClose once; a double click on a list item clicks it first.
+TEST(GuiPicture, SecondFormsShowAndCloseAndListsTakeDoubleClicks) {
+  struct Host : GuiScript {
+    void FormShown(TForm& f) override { seen.push_back("shown " + f.Name); }
+    void FormHidden(TForm& f) override { seen.push_back("hidden " + f.Name); }
+    std::vector<std::string> seen;
+  } host;
+  PictureForm form;
+  form.Name = "preview";
+  EXPECT_FALSE(form.Visible);
+  form.Show();
+  EXPECT_TRUE(form.Visible);
+  user::CloseForm(form);
+  form.Close();  // already closed: nothing
+  EXPECT_FALSE(form.Visible);
+  EXPECT_EQ(host.seen, (Log{"shown preview", "hidden preview"}));
+  EXPECT_EQ(form.log, (Log{"closed"}));
+
+  LogForm list;
+  list.ListBox1->OnDblClick = [&] { list.log.push_back("double click at " + std::to_string(list.ListBox1->ItemIndex)); };
+  ASSERT_TRUE(user::DoubleClickItem(*list.ListBox1, 2));
+  EXPECT_EQ(list.log, (Log{"click ListBox1 at 2", "double click at 2"}));
+}

@@ -59,6 +59,20 @@ bool TWinControl::CanFocus() const {
   return Visible && Enabled && (Owner() == nullptr || Owner()->Enabled);
 }
 
+void TPaintBox::PaintIfPending() {
+  if (!paintPending_) return;
+  paintPending_ = false;
+  Application->Dispatch(OnPaint);
+}
+
+void TPaintBox::SetPixelSize(int width, int height) {
+  if (width == PixelWidth() && height == PixelHeight() && pixelWidth_ >= 0) return;
+  pixelWidth_ = width;
+  pixelHeight_ = height;
+  Invalidate();
+  Application->Dispatch(OnResize);
+}
+
 bool TOpenDialog::Execute() {
   if (!GuiHost().ExecuteDialog(*this)) return false;
   if (std::string folder = ExtractFilePath(FileName); !folder.empty()) Application->LastDialogFolder = std::move(folder);
@@ -127,6 +141,38 @@ bool TForm::FocusControl(TWinControl* control) {
     return false;
   }
   return true;
+}
+
+void TForm::Show() {
+  Visible = true;
+  GuiHost().FormShown(*this);
+}
+
+void TForm::Close() {
+  if (!Visible) return;
+  Visible = false;
+  GuiHost().FormHidden(*this);
+  Application->Dispatch(OnClose);
+}
+
+void TForm::Realign() {
+  int top = 0, bottom = ClientHeight;
+  for (const auto& c : components_) {
+    auto* control = dynamic_cast<TControl*>(c.get());
+    if (control == nullptr || !control->Visible) continue;
+    if (control->Align == alTop) {
+      control->SetBounds(0, top, ClientWidth, control->Height);
+      top += control->Height;
+    } else if (control->Align == alBottom) {
+      bottom -= control->Height;
+      control->SetBounds(0, bottom, ClientWidth, control->Height);
+    }
+  }
+  for (const auto& c : components_) {
+    auto* control = dynamic_cast<TControl*>(c.get());
+    if (control != nullptr && control->Visible && control->Align == alClient)
+      control->SetBounds(0, top, ClientWidth, std::max(0, bottom - top));
+  }
 }
 
 TWinControl* TForm::NextTabStop(const TWinControl* from) const {
@@ -267,5 +313,71 @@ bool Leave(TWinControl& control) {
   if (!control.Focused()) return false;
   return control.Owner()->FocusControl(control.Owner()->NextTabStop(&control));
 }
+
+bool DoubleClickItem(TListBox& list, int index) {
+  if (!ClickItem(list, index)) return false;
+  Application->Dispatch(list.OnDblClick);
+  return true;
+}
+
+namespace {
+
+// Whether the pointer's input reaches the control: shown and enabled, on an
+// enabled form.
+bool TakesPointer(const TPaintBox& box) { return box.CanFocus(); }
+
+}  // namespace
+
+bool PressPointer(TPaintBox& box, TMouseButton button, TShiftState shift, int x, int y) {
+  if (!Focus(box)) return false;
+  if (box.OnMouseDown) Application->Dispatch([&] { box.OnMouseDown(button, shift, x, y); });
+  return true;
+}
+
+bool MovePointer(TPaintBox& box, TShiftState shift, int x, int y) {
+  if (!TakesPointer(box)) return false;
+  if (box.OnMouseMove) Application->Dispatch([&] { box.OnMouseMove(shift, x, y); });
+  return true;
+}
+
+bool ReleasePointer(TPaintBox& box, TMouseButton button, TShiftState shift, int x, int y) {
+  if (!TakesPointer(box)) return false;
+  if (box.OnMouseUp) Application->Dispatch([&] { box.OnMouseUp(button, shift, x, y); });
+  return true;
+}
+
+bool TurnWheel(TPaintBox& box, int delta, TShiftState shift, int x, int y) {
+  if (!TakesPointer(box)) return false;
+  if (box.OnMouseWheel) Application->Dispatch([&] { box.OnMouseWheel(delta, shift, x, y); });
+  return true;
+}
+
+bool DoubleClick(TPaintBox& box) {
+  if (!Focus(box)) return false;
+  Application->Dispatch(box.OnDblClick);
+  return true;
+}
+
+bool PressKey(TPaintBox& box, int key, TShiftState shift) {
+  if (!box.Focused() || !TakesPointer(box)) return false;
+  if (box.OnKeyDown) Application->Dispatch([&] { box.OnKeyDown(key, shift); });
+  return true;
+}
+
+void Resize(TForm& form, int clientWidth, int clientHeight) {
+  if (form.ClientWidth == clientWidth && form.ClientHeight == clientHeight) return;
+  form.ClientWidth = clientWidth;
+  form.ClientHeight = clientHeight;
+  form.Realign();
+  // Without a window the designed pixels are the screen's; a backend says
+  // the native sizes itself.
+  if (form.Peer == nullptr) {
+    for (const auto& c : form.Components())
+      if (auto* box = dynamic_cast<TPaintBox*>(c.get())) box->SetPixelSize(box->Width, box->Height);
+  }
+  Application->Dispatch(form.OnResize);
+}
+
+void CloseForm(TForm& form) { form.Close(); }
 
 }  // namespace user

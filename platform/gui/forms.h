@@ -84,6 +84,19 @@ using TBorderIcons = TSet<TBorderIcon>;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+// Where a control keeps to when its form changes size: alNone keeps its own
+// bounds; alTop and alBottom take the whole width at the top or bottom edge
+// (their own Height); alClient takes what the others leave.
+enum TAlign { alNone, alTop, alBottom, alClient };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// The keys held down with a mouse or key event.
+struct TShiftState {
+  bool Shift = false, Ctrl = false, Alt = false;
+  friend bool operator==(const TShiftState&, const TShiftState&) = default;
+};
+// Keys as a key event reports them: a printable key as its upper-case ASCII
+// character ('R', '0', '+', ' '), the others as these codes (above 0xFF).
+enum TKey : int { vkEscape = 0x100, vkHome, vkLeft, vkRight, vkUp, vkDown, vkPageUp, vkPageDown };
 enum TOpenOption { ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofPathMustExist, ofFileMustExist, ofEnableSizing };
 using TOpenOptions = TSet<TOpenOption>;
 
@@ -160,6 +173,7 @@ class TControl : public TComponent {
   bool Visible = true;
   TFont Font;
   TColor Color = clDefault;
+  TAlign Align = alNone;
 };
 
 // A control that can hold the keyboard focus.
@@ -231,7 +245,8 @@ class TListBox : public TWinControl {
   TItems Items;
   int ItemIndex = -1;  // -1: nothing selected
   int ItemHeight = 13;
-  TNotifyEvent OnClick;  // the user changed the selection
+  TNotifyEvent OnClick;     // the user changed the selection
+  TNotifyEvent OnDblClick;  // the user double-clicked an item (after its click)
 };
 
 class TCheckBox : public TWinControl {
@@ -239,6 +254,61 @@ class TCheckBox : public TWinControl {
   std::string Caption;
   bool Checked = false;
   TNotifyEvent OnClick;  // the user toggled it
+};
+
+// ---- pictures -----------------------------------------------------------------
+
+// Pixels: 3 bytes a pixel (red, green, blue), row after row from the top.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Rgb;
+};
+
+using TMouseEvent = std::function<void(TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TShiftState shift, int x, int y)>;
+// delta: 120 a notch of the wheel, positive turned away from the user.
+using TMouseWheelEvent = std::function<void(int delta, TShiftState shift, int x, int y)>;
+using TKeyEvent = std::function<void(int key, TShiftState shift)>;
+
+// A control that shows a picture its program draws, and takes the mouse and
+// the keys. It asks for its picture: Invalidate marks it out of date, and
+// before it is next drawn OnPaint runs once to fill Picture (however many
+// times it was invalidated since), so a window that changes faster than it
+// can draw never draws stale pictures one after the other. Picture is drawn
+// at the control's top left, one pixel a screen pixel; what it does not
+// cover shows Color. Mouse positions are in screen pixels from the
+// control's top left, as PixelWidth and PixelHeight count them.
+class TPaintBox : public TWinControl {
+ public:
+  TPicture Picture;
+  // A text shown centred in place of the picture while it is not empty (GBK).
+  std::string Message;
+
+  TNotifyEvent OnPaint;   // fill Picture for PixelWidth() x PixelHeight()
+  TNotifyEvent OnResize;  // PixelWidth or PixelHeight changed
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnDblClick;
+  TKeyEvent OnKeyDown;
+
+  // Asks for OnPaint before the control is drawn next.
+  void Invalidate() { paintPending_ = true; }
+  bool PaintPending() const { return paintPending_; }
+  // Runs OnPaint when one is pending (the backend, before it draws).
+  void PaintIfPending();
+
+  // The control's size in screen pixels: the window's, once the backend
+  // said it (SetPixelSize), else the designed Width x Height.
+  int PixelWidth() const { return pixelWidth_ >= 0 ? pixelWidth_ : Width; }
+  int PixelHeight() const { return pixelHeight_ >= 0 ? pixelHeight_ : Height; }
+  // The backend: the native control is this size now. A change runs
+  // OnResize and invalidates.
+  void SetPixelSize(int width, int height);
+
+ private:
+  bool paintPending_ = true;
+  int pixelWidth_ = -1, pixelHeight_ = -1;
 };
 
 // Open-file dialog. Filter is "description|pattern|description|pattern...",
@@ -319,6 +389,22 @@ class TForm : public TComponent {
   // (wrapping round); nullptr when there is none other.
   TWinControl* NextTabStop(const TWinControl* from) const;
 
+  // A form other than the main one shows only once Show is called, and
+  // Close hides it again (it is not destroyed: Show brings it back as it
+  // was). Closing the main form ends the program.
+  bool Visible = false;
+  void Show();
+  void Close();
+  TNotifyEvent OnClose;  // it was closed (by Close or by its window's close button)
+  // The client area changed size (the user resized a sizeable form):
+  // ClientWidth and ClientHeight hold the new size and the aligned controls
+  // have their new bounds.
+  TNotifyEvent OnResize;
+  // Gives each aligned control its bounds in the client area: alTop and
+  // alBottom controls in the order they were added, from the edges in, then
+  // alClient controls the rest.
+  void Realign();
+
   // For the backend: its window object for this form (opaque here).
   void* Peer = nullptr;
 
@@ -341,6 +427,9 @@ class TGuiHost {
   virtual bool ExecuteDialog(TOpenDialog& dialog) = 0;
   // A message box with one OK button. text and caption are GBK.
   virtual void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) = 0;
+  // A form other than the main one is shown or hidden (TForm::Show, Close).
+  virtual void FormShown(TForm&) {}
+  virtual void FormHidden(TForm&) {}
 };
 
 // Installs host (nullptr: the default); returns the one installed before.
@@ -448,5 +537,24 @@ bool Type(TEdit& edit, std::string text);
 // The focus leaves the edit box for the next control in tab order, as the Tab
 // key moves it. False when the box does not hold the focus.
 bool Leave(TWinControl& control);
+// A double click on a list's item: the click (ClickItem), then OnDblClick.
+bool DoubleClickItem(TListBox& list, int index);
+
+// The pointer on a picture control, at (x, y) in its pixels. A press moves
+// the focus to it first; a press, move or release while it is disabled or
+// hidden does nothing. (While a button is held the window sends every move
+// and the release to the control it was pressed on, wherever the pointer
+// goes.)
+bool PressPointer(TPaintBox& box, TMouseButton button, TShiftState shift, int x, int y);
+bool MovePointer(TPaintBox& box, TShiftState shift, int x, int y);
+bool ReleasePointer(TPaintBox& box, TMouseButton button, TShiftState shift, int x, int y);
+bool TurnWheel(TPaintBox& box, int delta, TShiftState shift, int x, int y);
+bool DoubleClick(TPaintBox& box);
+// A key pressed while the control holds the focus.
+bool PressKey(TPaintBox& box, int key, TShiftState shift = {});
+// The user resized the form's client area (a sizeable form).
+void Resize(TForm& form, int clientWidth, int clientHeight);
+// The user closed a form with its window's close button.
+void CloseForm(TForm& form);
 
 }  // namespace user
