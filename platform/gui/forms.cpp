@@ -155,26 +155,6 @@ void TForm::Close() {
   Application->Dispatch(OnClose);
 }
 
-void TForm::Realign() {
-  int top = 0, bottom = ClientHeight;
-  for (const auto& c : components_) {
-    auto* control = dynamic_cast<TControl*>(c.get());
-    if (control == nullptr || !control->Visible) continue;
-    if (control->Align == alTop) {
-      control->SetBounds(0, top, ClientWidth, control->Height);
-      top += control->Height;
-    } else if (control->Align == alBottom) {
-      bottom -= control->Height;
-      control->SetBounds(0, bottom, ClientWidth, control->Height);
-    }
-  }
-  for (const auto& c : components_) {
-    auto* control = dynamic_cast<TControl*>(c.get());
-    if (control != nullptr && control->Visible && control->Align == alClient)
-      control->SetBounds(0, top, ClientWidth, std::max(0, bottom - top));
-  }
-}
-
 TWinControl* TForm::NextTabStop(const TWinControl* from) const {
   const std::vector<TWinControl*> list = TabOrderList();
   const auto at = std::find(list.begin(), list.end(), from);
@@ -368,14 +348,13 @@ void Resize(TForm& form, int clientWidth, int clientHeight) {
   if (form.ClientWidth == clientWidth && form.ClientHeight == clientHeight) return;
   form.ClientWidth = clientWidth;
   form.ClientHeight = clientHeight;
-  form.Realign();
+  Application->Dispatch(form.OnResize);
   // Without a window the designed pixels are the screen's; a backend says
   // the native sizes itself.
   if (form.Peer == nullptr) {
     for (const auto& c : form.Components())
       if (auto* box = dynamic_cast<TPaintBox*>(c.get())) box->SetPixelSize(box->Width, box->Height);
   }
-  Application->Dispatch(form.OnResize);
 }
 
 void CloseForm(TForm& form) { form.Close(); }

@@ -84,10 +84,6 @@ using TBorderIcons = TSet<TBorderIcon>;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-// Where a control keeps to when its form changes size: alNone keeps its own
-// bounds; alTop and alBottom take the whole width at the top or bottom edge
-// (their own Height); alClient takes what the others leave.
-enum TAlign { alNone, alTop, alBottom, alClient };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 // The keys held down with a mouse or key event.
 struct TShiftState {
@@ -173,7 +169,6 @@ class TControl : public TComponent {
   bool Visible = true;
   TFont Font;
   TColor Color = clDefault;
-  TAlign Align = alNone;
 };
 
 // A control that can hold the keyboard focus.
@@ -397,13 +392,9 @@ class TForm : public TComponent {
   void Close();
   TNotifyEvent OnClose;  // it was closed (by Close or by its window's close button)
   // The client area changed size (the user resized a sizeable form):
-  // ClientWidth and ClientHeight hold the new size and the aligned controls
-  // have their new bounds.
+  // ClientWidth and ClientHeight hold the new size, and the handler lays
+  // the controls out anew.
   TNotifyEvent OnResize;
-  // Gives each aligned control its bounds in the client area: alTop and
-  // alBottom controls in the order they were added, from the edges in, then
-  // alClient controls the rest.
-  void Realign();
 
   // For the backend: its window object for this form (opaque here).
   void* Peer = nullptr;
