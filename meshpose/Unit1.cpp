@@ -1,6 +1,10 @@
 #include "meshpose/Unit1.h"
 
 #include "meshpose/texts.h"
+#include "model/mesh_list.h"
+#include "platform/exceptions.h"
+#include "preview/archive_meshes.h"
+#include "preview/texts.h"
 
 namespace meshpose {
 
@@ -80,6 +84,11 @@ TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
 
   OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
   OpenDialog1->Options = {ofHideReadOnly, ofFileMustExist, ofEnableSizing};
+
+  Button3 = Add<TButton>("Button3");
+  Button3->SetBounds(572, 111, 97, 22);
+  Button3->Caption = preview_text::BUTTON_OPEN_PREVIEW;
+  Button3->OnClick = [this] { Button3Click(); };
 }
 
 // ---- handlers -------------------------------------------------------------------
@@ -94,10 +103,13 @@ void TForm1::Button2Click() {
     ListBox1->ItemIndex = 0;
     ShowRecord();
   }
+  if (Preview) ShowArchiveInPreview();
 }
 
 void TForm1::ListBox1Click() {
-  if (RecordOnShow() != nullptr) ShowRecord();
+  if (RecordOnShow() == nullptr) return;
+  ShowRecord();
+  if (Preview) Preview->Select(ListBox1->ItemIndex);
 }
 
 void TForm1::Edit9Exit() {
@@ -106,6 +118,14 @@ void TForm1::Edit9Exit() {
   PlacementTexts texts;
   const auto boxes = Boxes();
   for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) texts[j] = boxes[j]->Text;
+  // The boxes committed before one that does not convert move the mesh too.
+  struct MovePreview {
+    TForm1& form;
+    ~MovePreview() {
+      const auto k = static_cast<std::size_t>(form.ListBox1->ItemIndex);
+      if (form.Preview) form.Preview->MoveMesh(form.ListBox1->ItemIndex, form.PreviewOffset(k));
+    }
+  } move{*this};
   CommitEdits(texts, decimalSeparator, *record, &shownTexts);
 }
 
@@ -123,7 +143,60 @@ void TForm1::ShowRecord() {
   for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) boxes[j]->Text = shownTexts[j];
 }
 
+void TForm1::Button3Click() {
+  if (!Preview) {
+    Preview = std::make_unique<preview::TPreviewForm>();
+    Preview->CheckBox1->Checked = true;
+    ShowArchiveInPreview();
+  }
+  Preview->Open();
+}
+
 // ---- helpers ----------------------------------------------------------------------
+
+void TForm1::ShowArchiveInPreview() {
+  const std::string& path = OpenDialog1->FileName;
+  geometryMeshes.clear();
+  geometryOf.assign(table.records.size(), -1);
+  std::string problem;
+  if (!table.records.empty()) {
+    try {
+      File file = archive::openArchive(path, File::Mode::Read);
+      geometryMeshes = ScanArchive(file).meshes;
+    } catch (const Exception& e) {
+      problem = e.Message();
+    }
+  }
+  // A record places the mesh whose base offset comes from the same chunk.
+  for (std::size_t k = 0; k < table.records.size(); ++k) {
+    for (std::size_t j = 0; j < geometryMeshes.size(); ++j) {
+      const MeshEntry& mesh = geometryMeshes[j];
+      if (mesh.placementOffset >= 0 && mesh.placementOffset + archive::PLACEMENT_TRIPLES_OFFSET == table.records[k].placementPos)
+        geometryOf[k] = static_cast<int>(j);
+    }
+  }
+  std::vector<preview::PreviewMesh> meshes(table.records.size());
+  for (std::size_t k = 0; k < meshes.size(); ++k) {
+    meshes[k].name = table.records[k].name;
+    meshes[k].offset = PreviewOffset(k);
+  }
+  preview::MeshLoader fromArchive = preview::ArchiveMeshLoader(path, geometryMeshes);
+  preview::MeshLoader loader = [this, fromArchive, problem](std::size_t k, preview::PreviewMesh& mesh) {
+    mesh.loaded = true;
+    if (!problem.empty()) mesh.problem = problem;
+    else if (k >= geometryOf.size() || geometryOf[k] < 0) mesh.problem = preview_text::MESSAGE_NO_GEOMETRY;
+    else fromArchive(static_cast<std::size_t>(geometryOf[k]), mesh);
+  };
+  Preview->SetMeshes(std::move(meshes), std::move(loader), ListBox1->ItemIndex);
+}
+
+render::Vec3 TForm1::PreviewOffset(std::size_t k) const {
+  if (k >= table.records.size()) return {};
+  const PlacementValues& v = table.records[k].values;
+  archive::Triple later;
+  if (k < geometryOf.size() && geometryOf[k] >= 0) later = geometryMeshes[static_cast<std::size_t>(geometryOf[k])].laterOffset;
+  return render::Vec3{v[0] + later.x, v[1] + later.y, v[2] + later.z};
+}
 
 std::array<TEdit*, PLACEMENT_VALUE_COUNT> TForm1::Boxes() const {
   std::array<TEdit*, PLACEMENT_VALUE_COUNT> boxes{};

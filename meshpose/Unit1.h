@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "meshpose/placement.h"
 #include "platform/gui/forms.h"
 #include "platform/number_text.h"
+#include "preview/preview_form.h"
 
 // In the program's own namespace: the other programs' windows are TForm1 too,
 // and the tests and tools link several of them into one executable.
@@ -47,6 +49,7 @@ class TForm1 : public TForm {
   TLabel* Label4;    // 矩阵 (matrix)
   TLabel* Label5;    // 修改前请做好备份！！ (make a backup before modifying!!)
   TOpenDialog* OpenDialog1;
+  TButton* Button3;  // 预览 (preview), right of the matrix label's row
 
   // ---- handlers ------------------------------------------------------------
   // Opens the archive chosen in OpenDialog1 for reading and writing, lists its
@@ -70,17 +73,31 @@ class TForm1 : public TForm {
 
   // Fills Edit1 … Edit15 with the Float texts of the selected record.
   void ShowRecord();
+  // Opens the preview: every mesh of the archive at its offset, the
+  // selected one highlighted; a committed edit of a mesh's first row moves
+  // it there before anything is written.
+  void Button3Click();
 
   // ---- what the handlers share ---------------------------------------------
   // Record k is ListBox1's item k; refilled from empty at every open.
   PlacementTable table;
   const char decimalSeparator;
+  // The preview window, made when it is first opened; it follows the list.
+  std::unique_ptr<preview::TPreviewForm> Preview;
 
  private:
   // The texts ShowRecord put into the boxes for the record on show.
   PlacementTexts shownTexts;
 
   std::array<TEdit*, PLACEMENT_VALUE_COUNT> Boxes() const;
+  void ShowArchiveInPreview();
+  // Where the preview draws record k: its edited first row plus what the
+  // archive adds to it (the later placement of meshpull's scan).
+  render::Vec3 PreviewOffset(std::size_t k) const;
+  // For each record, the mesh of meshpull's scan whose geometry it places
+  // (by its placement chunk); -1 for none.
+  std::vector<MeshEntry> geometryMeshes;
+  std::vector<int> geometryOf;
   // The record at the list's selected index; nullptr while nothing is listed.
   PlacementRecord* RecordOnShow();
 };

@@ -5,6 +5,8 @@
 #include "meshpull/listing.h"
 #include "meshpull/texts.h"
 #include "platform/file.h"
+#include "preview/archive_meshes.h"
+#include "preview/texts.h"
 
 namespace meshpull {
 
@@ -90,6 +92,13 @@ TForm1::TForm1() {
   SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
   SaveDialog1->DefaultExt = ".obj";
   SaveDialog1->Filter = "*.obj|*.obj";
+
+  Button3 = Add<TButton>("Button3");
+  Button3->SetBounds(696, 168, 81, 25);
+  Button3->Caption = preview_text::BUTTON_OPEN_PREVIEW;
+  Button3->Font = buttonFont;
+  Button3->OnClick = [this] { Button3Click(); };
+  ListBox1->OnDblClick = [this] { Button3Click(); };
 }
 
 // ---- handlers -------------------------------------------------------------------
@@ -109,11 +118,13 @@ void TForm1::Button1Click() {
   });
   meshTable = std::move(scan.meshes);
   for (const MeshEntry& mesh : meshTable) ListBox1->Items.Add(mesh.name);
+  if (Preview) ShowArchiveInPreview();
 }
 
 void TForm1::ListBox1Click() {
   const int index = ListBox1->ItemIndex;
   if (ListBox1->Items.Count() == 0 || index < 0) return;
+  if (Preview) Preview->Select(index);
   // Cleared first: an archive that can no longer be read leaves no other
   // mesh's lines beside its error.
   Memo1->Lines.Clear();
@@ -163,6 +174,19 @@ void TForm1::ExportToFile(const std::string& outputPath) {
     Memo1->Lines.Clear();
     Memo1->Lines.AddStrings(lines);
   }
+}
+
+void TForm1::Button3Click() {
+  if (!Preview) {
+    Preview = std::make_unique<preview::TPreviewForm>();
+    ShowArchiveInPreview();
+  }
+  Preview->Open();
+}
+
+void TForm1::ShowArchiveInPreview() {
+  Preview->SetMeshes(preview::ArchivePreviewMeshes(meshTable), preview::ArchiveMeshLoader(archivePath, meshTable),
+                     ListBox1->ItemIndex);
 }
 
 void TForm1::Edit2Change() {

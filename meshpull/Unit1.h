@@ -2,11 +2,13 @@
 // every chunk in the memo), inspect a mesh, export all meshes to OBJ.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/mesh_list.h"
 #include "platform/gui/forms.h"
+#include "preview/preview_form.h"
 
 // In the program's own namespace: the other programs' windows are TForm1 too,
 // and the tests and tools link several of them into one executable.
@@ -30,6 +32,7 @@ class TForm1 : public TForm {
   TLabel* Label3;
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
+  TButton* Button3;  // 预览 (preview), in the free part of the right-hand column
 
   // ---- handlers ------------------------------------------------------------
   // Opens an archive chosen in OpenDialog1, lists its meshes in ListBox1 and,
@@ -45,6 +48,9 @@ class TForm1 : public TForm {
   void Button2Click();
   // A single space typed into Edit2 shows "OK" and empties the box.
   void Edit2Change();
+  // Opens the preview of the archive's meshes, showing the selected one
+  // (also a double click on a mesh in the list).
+  void Button3Click();
 
   // The OBJ export of every listed mesh into the file chosen in SaveDialog1
   // (proposed: the archive's file name plus ".obj"). The window is disabled
@@ -64,9 +70,12 @@ class TForm1 : public TForm {
   std::vector<MeshEntry> meshTable;
   // The archive opened last (native path); empty until the first open.
   std::string archivePath;
+  // The preview window, made when it is first opened; it follows the list.
+  std::unique_ptr<preview::TPreviewForm> Preview;
 
  private:
   void ExportToFile(const std::string& outputPath);
+  void ShowArchiveInPreview();
 };
 
 extern TForm1* Form1;

@@ -266,7 +266,7 @@ bool PutFaces(File& archiveFile, const archive::GeometryLayout& layout, ExportRu
 void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events,
                 ObjNames names) {
   const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
-  const auto unreadable = [&] { throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name)); };
+  const auto unreadable = [&] { throw EDataError(Format(model_msg::kMeshUnreadable, mesh.name)); };
   if (!layout.readable) unreadable();
   ReportBlocks(layout, events);
 

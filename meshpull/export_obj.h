@@ -83,7 +83,7 @@ struct ExportEvents {
 };
 
 // Writes the OBJ text of meshes, read from the open archive, to sink.
-// Throws EDataError naming the mesh (meshpull_msg::kMeshUnreadable) when a mesh's
+// Throws EDataError naming the mesh (model_msg::kMeshUnreadable) when a mesh's
 // geometry cannot be read whole (its counts lead past its chunk or the
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.

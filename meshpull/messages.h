@@ -5,8 +5,6 @@
 
 namespace meshpull_msg {
 
-// A mesh whose geometry cannot be read whole; the mesh's name (GBK).
-inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
 // An output that is the archive being exported; the output's path.
 inline constexpr const char* kOutputIsArchive = "The output is the archive itself: %s";
 

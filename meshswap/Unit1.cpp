@@ -2,7 +2,12 @@
 
 #include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
+#include "meshswap/messages.h"
+#include "meshswap/obj_preview.h"
 #include "meshswap/texts.h"
+#include "platform/exceptions.h"
+#include "platform/text_codec.h"
+#include "preview/texts.h"
 #include "platform/strings.h"
 
 namespace meshswap {
@@ -97,6 +102,12 @@ TForm1::TForm1() {
   SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
   SaveDialog1->Filter = "DAT|*.dat";
   SaveDialog1->DefaultExt = "*.dat";
+
+  Button4 = Add<TButton>("Button4");
+  Button4->SetBounds(400, 104, 81, 25);
+  Button4->Caption = preview_text::BUTTON_OPEN_PREVIEW;
+  Button4->Font = controlFont;
+  Button4->OnClick = [this] { Button4Click(); };
 }
 
 // ---- handlers -------------------------------------------------------------------
@@ -108,6 +119,7 @@ void TForm1::Button3Click() {
   // file comes from.
   SaveDialog1->InitialDir = ExtractFilePath(OpenDialog2->FileName);
   if (OpenDialog1->Execute()) Edit2->Text = OpenDialog1->FileName;
+  if (Preview) ShowModelInPreview();
 }
 
 void TForm1::Button2Click() {
@@ -122,6 +134,39 @@ void TForm1::Button2Click() {
     RunReplace(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables);
   }
   ShowMessage(meshswap_text::MESSAGE_OK);
+}
+
+void TForm1::Button4Click() {
+  if (!Preview) {
+    Preview = std::make_unique<preview::TPreviewForm>();
+    Preview->OfferWholeArchive(false);
+    ShowModelInPreview();
+  }
+  Preview->Open();
+}
+
+void TForm1::ShowModelInPreview() {
+  std::vector<preview::PreviewMesh> model;
+  if (!Edit2->Text.empty()) {
+    model.emplace_back();
+    model.back().name = NativeToGbk(ExtractFileName(Edit2->Text));
+  }
+  // Read when it is first drawn, with the limits of the run the check box
+  // asks for.
+  preview::MeshLoader loader = [path = Edit2->Text, bySections = CheckBox1->Checked](std::size_t,
+                                                                                     preview::PreviewMesh& shown) {
+    shown.loaded = true;
+    ObjTables tables;
+    tables.recordSections = bySections;
+    try {
+      ReadObjFile(path, tables);
+    } catch (const Exception& e) {
+      shown.problem = tables.lineNumber > 0 ? Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()) : e.Message();
+      return;
+    }
+    shown.mesh = PreviewOfModel(tables);
+  };
+  Preview->SetMeshes(std::move(model), std::move(loader), Edit2->Text.empty() ? -1 : 0);
 }
 
 }  // namespace meshswap

@@ -3,8 +3,11 @@
 // meshes keep their faces with every vertex at the origin.
 #pragma once
 
+#include <memory>
+
 #include "meshswap/obj_reader.h"
 #include "platform/gui/forms.h"
+#include "preview/preview_form.h"
 
 // In the program's own namespace: the other programs' windows are TForm1 too,
 // and the tests and tools link several of them into one executable.
@@ -26,6 +29,7 @@ class TForm1 : public TForm {
   TOpenDialog* OpenDialog2;  // the source archive
   TOpenDialog* OpenDialog1;  // the OBJ file
   TSaveDialog* SaveDialog1;  // the new archive
+  TButton* Button4;  // 预览 (preview), under 打开
 
   // ---- handlers ------------------------------------------------------------
   // Chooses the source archive in OpenDialog2 (into Edit1), then the OBJ file
@@ -38,10 +42,18 @@ class TForm1 : public TForm {
   // (each object of the OBJ file into the mesh of its name), then "ok". A failure goes to the error box with
   // an existing file of the output's name left as it was.
   void Button2Click();
+  // Opens the preview of the OBJ file's model as the replace writes it:
+  // every face cut into triangles, each with its own three corners.
+  void Button4Click();
 
   // ---- what the handlers share ---------------------------------------------
   // The OBJ tables, kept for the program's run and refilled by every replace.
   ObjTables objTables;
+  // The preview window, made when it is first opened.
+  std::unique_ptr<preview::TPreviewForm> Preview;
+
+ private:
+  void ShowModelInPreview();
 };
 
 extern TForm1* Form1;

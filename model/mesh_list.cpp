@@ -16,6 +16,7 @@ void ClassifyChunk(File& file, const archive::ChunkVisit& visit, MeshScan& scan)
     row.offsetX = t.x;
     row.offsetY = t.y;
     row.offsetZ = t.z;
+    row.placementOffset = visit.bodyOffset;
   } else if (archive::isGeometry(h) && scan.scanState == 0) {
     row.geometryOffset = visit.bodyOffset;
     scan.scanState = 1;
@@ -24,6 +25,7 @@ void ClassifyChunk(File& file, const archive::ChunkVisit& visit, MeshScan& scan)
     row.offsetX += t.x;
     row.offsetY += t.y;
     row.offsetZ += t.z;
+    row.laterOffset = t;
     scan.scanState = 2;
   } else if (archive::isNameWithSubtype0(h) && scan.scanState == 2) {
     row.name = archive::readName(file, visit.bodyOffset, h.length, MESHPULL_NAME_CAPACITY);

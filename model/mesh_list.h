@@ -35,6 +35,13 @@ struct MeshEntry {
   float offsetX = 0, offsetY = 0, offsetZ = 0;  // tool axis order
   std::string name;                             // GBK bytes as the archive holds them
   std::int64_t geometryOffset = 0;              // bodyOffset of the geometry chunk
+  // The two parts of the offset: the bodyOffset of the length-66 placement
+  // whose first triple is its base (-1 when none came before the
+  // geometry), and the first triple of the second-form placement that was
+  // added to it. meshpose edits the base in place; the preview moves the
+  // mesh with it.
+  std::int64_t placementOffset = -1;
+  archive::Triple laterOffset;
 };
 
 struct MeshScan {
@@ -76,5 +83,7 @@ namespace model_msg {
 // the last number it lists.
 inline constexpr const char* kNoMeshNumber = "No mesh %d: the archive %s lists meshes 0 to %d";
 inline constexpr const char* kNoMeshAtAll = "No mesh %d: the archive %s lists no meshes";
+// A mesh whose geometry cannot be read whole; the mesh's name (GBK).
+inline constexpr const char* kMeshUnreadable = "The geometry of mesh '%s' runs past the end of its chunk or the file";
 
 }  // namespace model_msg

@@ -409,7 +409,7 @@ TEST(ObjExport, FailuresLeaveAnExistingFileUntouched) {
     change(m);
     return m;
   };
-  const std::string unreadable = Format(meshpull_msg::kMeshUnreadable, "bad");
+  const std::string unreadable = Format(model_msg::kMeshUnreadable, "bad");
   std::vector<Case> cases = {
       {"signalling NaN in a vertex", with([&](MeshSpec& m) { m.vertices[2][1] = snan; }), {}, false, msg::kInvalidOp},
       {"signalling NaN in a vertex, shifted", with([&](MeshSpec& m) { m.vertices[0][0] = snan; }), {}, true,

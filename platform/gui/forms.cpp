@@ -102,7 +102,9 @@ std::string WithDefaultExt(std::string_view fileName, std::string_view defaultEx
 
 // ---- TForm ------------------------------------------------------------------
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+  if (Peer != nullptr) GuiHost().FormDestroyed(*this);
+}
 
 void TForm::Adopt(std::unique_ptr<TComponent> component, std::string name) {
   component->owner_ = this;

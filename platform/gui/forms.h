@@ -421,6 +421,8 @@ class TGuiHost {
   // A form other than the main one is shown or hidden (TForm::Show, Close).
   virtual void FormShown(TForm&) {}
   virtual void FormHidden(TForm&) {}
+  // A form that has a window (Peer) is being destroyed: the window goes first.
+  virtual void FormDestroyed(TForm&) {}
 };
 
 // Installs host (nullptr: the default); returns the one installed before.
