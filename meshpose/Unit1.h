@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "meshpose/placement.h"
+#include "model/mesh_list.h"
 #include "platform/gui/forms.h"
 #include "platform/number_text.h"
 #include "preview/preview_form.h"

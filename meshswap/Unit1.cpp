@@ -1,14 +1,14 @@
 #include "meshswap/Unit1.h"
 
 #include "meshswap/mesh_swap.h"
-#include "meshswap/rewrite.h"
 #include "meshswap/messages.h"
 #include "meshswap/obj_preview.h"
+#include "meshswap/rewrite.h"
 #include "meshswap/texts.h"
 #include "platform/exceptions.h"
+#include "platform/strings.h"
 #include "platform/text_codec.h"
 #include "preview/texts.h"
-#include "platform/strings.h"
 
 namespace meshswap {
 

@@ -16,8 +16,10 @@ render::Mesh PreviewOfModel(const ObjTables& tables) {
   for (const ObjFace& face : tables.FaceTable) {
     const auto first = static_cast<std::uint32_t>(mesh.positions.size());
     for (int k = 0; k < 3; ++k) {
-      mesh.positions.push_back(ToolOrder(tables.VertexTable[static_cast<std::size_t>(face.vertexIndex[k])]));
-      mesh.normals.push_back(ToolOrder(tables.NormalTable[static_cast<std::size_t>(face.normalIndex[k])]));
+      const auto v = static_cast<std::size_t>(face.vertexIndex[k]), n = static_cast<std::size_t>(face.normalIndex[k]);
+      // A read that succeeded names only entries it holds.
+      mesh.positions.push_back(v < tables.VertexTable.size() ? ToolOrder(tables.VertexTable[v]) : render::Vec3{});
+      mesh.normals.push_back(n < tables.NormalTable.size() ? ToolOrder(tables.NormalTable[n]) : render::Vec3{});
     }
     mesh.triangles.push_back({first, first + 1, first + 2});
   }

@@ -89,13 +89,14 @@ TEST(MeshposeWindow, TheTabKeyWalksTheListTheGridAndTheButtons) {
   TForm1 form('.');
   std::vector<std::string> order;
   user::Focus(*form.ListBox1);
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < 19; ++i) {
     order.push_back(form.ActiveControl->Name);
     user::Leave(*form.ActiveControl);
   }
+  // The preview's button, added after the designed controls, comes last.
   std::vector<std::string> expected = {"ListBox1"};
   for (int i = 1; i <= 15; ++i) expected.push_back("Edit" + std::to_string(i));
-  expected.insert(expected.end(), {"Button1", "Button2"});
+  expected.insert(expected.end(), {"Button1", "Button2", "Button3"});
   EXPECT_EQ(order, expected);
   EXPECT_EQ(form.ActiveControl, form.ListBox1);
 }

@@ -34,7 +34,7 @@ TEST(MeshposeNative, ShowsTheDesignedWindow) {
   EXPECT_FALSE(frame.hasMaximizeBox);
 
   const std::vector<const TControl*> controls = Controls(form);
-  ASSERT_EQ(controls.size(), 23u);
+  ASSERT_EQ(controls.size(), 24u);  // the designed 23 and the preview's button
   for (const TControl* c : controls) {
     SCOPED_TRACE(c->Name);
     const gui_inspect::WidgetView w = gui_inspect::Inspect(*c);

@@ -36,7 +36,7 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
   EXPECT_TRUE(frame.hasMinimizeBox);
 
   const std::vector<const TControl*> controls = Controls(form);
-  ASSERT_EQ(controls.size(), 11u);
+  ASSERT_EQ(controls.size(), 12u);  // the designed 11 and the preview's button
   for (const TControl* c : controls) {
     SCOPED_TRACE(c->Name);
     const gui_inspect::WidgetView w = gui_inspect::Inspect(*c);

@@ -57,6 +57,7 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
       {form.CheckBox1, 112, 76, 145, 17, "按名称逐个替换", controlFont},
       {form.Button2, 264, 72, 89, 25, "替换", controlFont},
       {form.Button3, 400, 72, 81, 25, "打开", controlFont},
+      {form.Button4, 400, 104, 81, 25, "预览", controlFont},  // the preview, in the free room under 打开
   };
   EXPECT_EQ(form.Font.Name, windowFont);
   ASSERT_EQ(Controls(form).size(), std::size(designed));
