@@ -30,6 +30,10 @@
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
 #include "meshtool/console.h"
+#include "platform/png.h"
+#include "preview/archive_meshes.h"
+#include "preview/sheet.h"
+#include "render/render.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/number_text.h"
@@ -78,6 +82,17 @@ constexpr const char* kMeshRebuilt = "mesh %d '%s': %d triangles, %d texture coo
 constexpr const char* kMeshUnchanged = "mesh %d '%s': unchanged in the OBJ file (line %d), copied as it was";
 constexpr const char* kMeshesCopied = "%d of %d mesh(es) copied byte for byte";
 constexpr const char* kWarnMeshEmpty = "warning: mesh %d '%s' has no triangles in the OBJ file: it is now empty";
+// Pictures: what was drawn, then where the picture went.
+constexpr const char* kRenderedMesh = "mesh %d '%s': %d of %d triangles drawn";
+constexpr const char* kRenderedAll = "%d mesh(es): %d of %d triangles drawn";
+constexpr const char* kRenderedSheet = "%d mesh(es) in a sheet of %d x %d cells";
+constexpr const char* kRenderedPicture = "; a %d x %d picture, %d bytes written %s";
+constexpr const char* kWarnNotFinite =
+    "warning: mesh %d '%s' has %d triangle(s) with coordinates that are not finite numbers (NaN or infinite): not drawn";
+constexpr const char* kWarnBadIndex = "warning: mesh %d '%s' has %d triangle(s) naming a vertex it does not have: not drawn";
+constexpr const char* kWarnUnreadable = "warning: mesh %d: %s: not drawn";
+constexpr const char* kSheetTooLarge =
+    "a sheet of %d cells of %d x %d pixels would be %d x %d pixels, more than %d a side: give a smaller --size";
 
 // ---- arguments ------------------------------------------------------------
 
@@ -431,6 +446,160 @@ int Swap(const Arguments& args) {
   return EXIT_DONE;
 }
 
+
+// ---- pictures -----------------------------------------------------------------
+
+// "W" + "x" + "H", each from 1 to render::MAX_PICTURE_SIZE.
+void ParseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  std::int32_t w = 0, h = 0;
+  if (x == std::string::npos || !TryStrToInt(text.substr(0, x), w) || !TryStrToInt(text.substr(x + 1), h) || w < 1 ||
+      h < 1 || w > render::MAX_PICTURE_SIZE || h > render::MAX_PICTURE_SIZE)
+    throw UsageError{"--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(render::MAX_PICTURE_SIZE) +
+                     " pixels, as 800x600"};
+  width = w;
+  height = h;
+}
+
+// An angle in degrees, with '.' as the decimal separator.
+float ParseDegrees(const std::string* text, const char* option, float standard) {
+  if (text == nullptr) return standard;
+  double value = 0;
+  if (!TryStrToFloat(*text, '.', value) || !(value >= -360 && value <= 360))
+    throw UsageError{std::string(option) + " takes an angle in degrees from -360 to 360"};
+  return static_cast<float>(value);
+}
+
+// Warns of the triangles of mesh i that could not be drawn.
+void WarnUndrawn(std::size_t i, const preview::PreviewMesh& mesh, const render::Stats& stats) {
+  const std::string name = ListedName(mesh.name);
+  if (!mesh.problem.empty()) Report(Format(kWarnUnreadable, i, mesh.problem));
+  if (stats.nonFinite > 0) Report(Format(kWarnNotFinite, i, name, stats.nonFinite));
+  if (stats.badIndex > 0) Report(Format(kWarnBadIndex, i, name, stats.badIndex));
+}
+
+// What is drawn, and how it is seen.
+struct RenderRequest {
+  bool all = false, sheet = false;
+  std::size_t mesh = 0;
+  render::Camera view;
+  render::Options options;
+  bool toStandardOutput = false;
+};
+
+// Every mesh in a numbered cell; the numbers and names listed beside it.
+std::string RenderSheet(render::Renderer& renderer, std::vector<preview::PreviewMesh>& shown,
+                        const preview::MeshLoader& loader, const RenderRequest& request, render::Picture& picture) {
+  const render::Options& cell = request.options;
+  const preview::SheetSize size = preview::SheetSizeOf(shown.size(), cell.width, cell.height);
+  if (size.width > png::PNG_MAX_SIZE || size.height > png::PNG_MAX_SIZE)
+    throw UsageError{Format(kSheetTooLarge, shown.size(), cell.width, cell.height, size.width, size.height,
+                            png::PNG_MAX_SIZE)};
+  std::vector<render::Stats> stats;
+  picture = preview::ContactSheet(renderer, shown, loader, request.view, cell, stats);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string line = GbkToUtf8(std::to_string(i) + "\t" + ListedName(shown[i].name));
+    // Beside a picture sent to standard output the list goes to standard error.
+    if (request.toStandardOutput) std::fprintf(stderr, "%s\n", line.c_str());
+    else PrintLine(line);
+    WarnUndrawn(i, shown[i], stats[i]);
+  }
+  const std::size_t columns = static_cast<std::size_t>(preview::SheetColumns(shown.size()));
+  const std::size_t rows = shown.empty() ? 1 : (shown.size() + columns - 1) / columns;
+  return Format(kRenderedSheet, shown.size(), columns, rows);
+}
+
+// One mesh alone, or every mesh at its offset. A mesh shown alone that
+// cannot be read is an error; in the whole archive the others are drawn all
+// the same.
+std::string RenderScene(render::Renderer& renderer, std::vector<preview::PreviewMesh>& shown,
+                        const preview::MeshLoader& loader, const RenderRequest& request, render::Picture& picture) {
+  render::Scene scene;
+  std::vector<std::size_t> drawn;  // the meshes in the scene, by index
+  std::size_t triangles = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!request.all && i != request.mesh) continue;
+    loader(i, shown[i]);
+    if (!request.all && !shown[i].problem.empty()) throw EDataError(shown[i].problem);
+    triangles += shown[i].mesh.triangles.size();
+    if (!shown[i].problem.empty()) {
+      WarnUndrawn(i, shown[i], {});
+      continue;
+    }
+    scene.items.push_back(render::Item{&shown[i].mesh, request.all ? shown[i].offset : render::Vec3{}, false});
+    drawn.push_back(i);
+  }
+  const render::Options& options = request.options;
+  const render::Camera camera =
+      render::FrameCamera(request.view, render::SceneBounds(scene), options.width, options.height);
+  const render::Stats stats = renderer.Draw(scene, camera, options, picture);
+  if (stats.nonFinite > 0 || stats.badIndex > 0) {
+    // Which meshes those triangles belong to: each counted alone, in a
+    // picture of one pixel.
+    render::Options counting = options;
+    counting.width = counting.height = 1;
+    render::Picture scratch;
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+      render::Scene alone;
+      alone.items.push_back(scene.items[k]);
+      WarnUndrawn(drawn[k], shown[drawn[k]], drawn.size() == 1 ? stats : renderer.Draw(alone, camera, counting, scratch));
+    }
+  }
+  if (request.all) return Format(kRenderedAll, shown.size(), stats.drawn, triangles);
+  return Format(kRenderedMesh, request.mesh, ListedName(shown[request.mesh].name), stats.drawn, triangles);
+}
+
+int Render(const Arguments& args) {
+  const std::string& archivePath = args.operands[0];
+  const std::string& outputPath = args.operands[1];
+  RenderRequest request;
+  request.all = args.Has("--all");
+  request.sheet = args.Has("--sheet");
+  const std::string* meshNumber = args.Value("--mesh");
+  if ((meshNumber != nullptr) + request.all + request.sheet > 1)
+    throw UsageError{"--mesh N, --all and --sheet exclude each other"};
+  if (meshNumber != nullptr) request.mesh = MeshIndex(*meshNumber, "N");
+  if (request.sheet) request.options.width = request.options.height = 256;
+  if (const std::string* size = args.Value("--size")) ParseSize(*size, request.options.width, request.options.height);
+  request.options.wireframe = args.Has("--wire");
+  request.view.yaw = ParseDegrees(args.Value("--yaw"), "--yaw", render::DEFAULT_YAW);
+  request.view.pitch = ParseDegrees(args.Value("--pitch"), "--pitch", render::DEFAULT_PITCH);
+  request.view.orthographic = args.Has("--ortho");
+  request.toStandardOutput = outputPath == STANDARD_OUTPUT;
+  // The picture would replace the archive it is drawn from.
+  if (request.toStandardOutput ? OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath)
+                               : OutputReplaces(outputPath, archivePath))
+    throw EDataError(Format(meshpull_msg::kOutputIsArchive,
+                            request.toStandardOutput ? std::string("standard output") : NativeToGbk(outputPath)));
+
+  File file = OpenArchive(archivePath, File::Mode::Read);
+  const std::vector<MeshEntry> meshes = ScanArchive(file).meshes;
+  file.Close();
+  if (!request.all && !request.sheet) CheckMeshNumber(static_cast<std::int64_t>(request.mesh), meshes.size(), archivePath);
+  std::vector<preview::PreviewMesh> shown = preview::ArchivePreviewMeshes(meshes);
+  const preview::MeshLoader loader = preview::ArchiveMeshLoader(archivePath, meshes);
+  render::Renderer renderer;
+  render::Picture picture;
+  const std::string summary = request.sheet ? RenderSheet(renderer, shown, loader, request, picture)
+                                            : RenderScene(renderer, shown, loader, request, picture);
+
+  const std::vector<unsigned char> png = png::EncodeRgb(picture.width, picture.height, picture.rgb);
+  std::string where;
+  if (request.toStandardOutput) {
+    AtomicFileWriter output(File::AdoptStream(StandardOutputHandle()), "standard output");
+    output.Write(png.data(), png.size());
+    output.Commit();
+    where = "to standard output";
+  } else {
+    AtomicFileWriter output(outputPath);
+    output.Write(png.data(), png.size());
+    output.Commit();
+    where = (output.Direct() ? "directly to " : "to ") + NativeToGbk(outputPath);
+  }
+  Summary(summary + Format(kRenderedPicture, picture.width, picture.height, png.size(), where));
+  return EXIT_DONE;
+}
+
 int Help(const Arguments& args);
 
 // ---- the command table and help ---------------------------------------------
@@ -469,6 +638,18 @@ const Command kCommands[] = {
      "rebuilt mesh's offset off again (for an OBJ file exported with --correct).\n"
      "A summary on standard error says what changed on the way.\n",
      {"--mesh N", "--by-name", "--correct"}, 3, 3, "SOURCE, MODEL.obj and OUTPUT", Swap},
+    {"render", "render ARCHIVE OUT.png [--mesh N | --all | --sheet] [--size WxH] [--yaw D] [--pitch D] [--ortho] [--wire]",
+     "draw a picture of the archive's meshes as a PNG file ('-' for standard output):\n"
+     "mesh N alone (0 when none is given), --all every mesh at its placement\n"
+     "offset, or --sheet every mesh alone in a cell of its own, numbered (the\n"
+     "numbers and names are printed on standard output, or beside a picture on\n"
+     "standard output on standard error). --size is the picture's size, or a\n"
+     "cell's with --sheet (default 800x600; 256x256 a cell). --yaw and --pitch\n"
+     "turn the view (degrees, default 30 and 20), --ortho draws without\n"
+     "perspective, --wire draws the triangles' edges too. The same picture,\n"
+     "byte for byte, on every system.\n",
+     {"--mesh N", "--all", "--sheet", "--size WxH", "--yaw D", "--pitch D", "--ortho", "--wire"}, 2, 2,
+     "ARCHIVE and OUT.png", Render},
     {"help", "help [COMMAND]",
      "this text, or what COMMAND does\n", {}, 0, 1, "at most one COMMAND", Help},
 };

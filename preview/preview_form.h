@@ -20,22 +20,10 @@
 #include <vector>
 
 #include "platform/gui/forms.h"
+#include "preview/archive_meshes.h"
 #include "render/render.h"
 
 namespace preview {
-
-// One mesh as the preview shows it.
-struct PreviewMesh {
-  std::string name;     // GBK
-  render::Vec3 offset;  // where the whole-archive view puts it
-  // Filled by the loader before the mesh is first drawn.
-  bool loaded = false;
-  render::Mesh mesh;
-  std::string problem;  // GBK: why its geometry cannot be shown; empty when it can
-};
-
-// Fills mesh.mesh (or mesh.problem) and sets mesh.loaded.
-using MeshLoader = std::function<void(std::size_t index, PreviewMesh& mesh)>;
 
 class TPreviewForm : public TForm {
  public:

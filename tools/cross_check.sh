@@ -65,6 +65,7 @@ for archive in sample.dat "${generated[@]}" 模型/炮塔.dat; do
   add inspect "$archive" 0
   add export "$archive" out.obj
   add export "$archive" - --correct
+  add render "$archive" out.png --all --size 96x64
 done
 for command in chunks meshes placements; do
   add "$command" absent.dat
@@ -115,6 +116,14 @@ add swap sample.dat obj/dialect_three_meshes.obj out.dat --by-name --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 2 --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 9
 add swap sample.dat obj/dialect_wing.obj out.dat --correct
+# Pictures: the same bytes on both systems.
+add render sample.dat out.png
+add render sample.dat - --all --wire
+add render sample.dat out.png --sheet --size 120x90
+add render 模型/炮塔.dat 模型/图.png --mesh 2 --ortho --yaw -30 --pitch 45
+add render sample.dat out.png --mesh 9
+add render sample.dat sample.dat
+add render sample.dat out.png --size 9x9x9
 
 # ---- run and compare ------------------------------------------------------------
 export WINEPREFIX=$windows_build/wine WINEDEBUG=-all
