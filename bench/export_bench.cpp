@@ -29,7 +29,7 @@
 #include "archive/geometry_chunk.h"
 #include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshpull/texts.h"
 #include "tests/support/float_text_reference.h"
 

@@ -4,7 +4,7 @@
 
 #include "archive/chunk_stream.h"
 #include "fixtures/archive_bytes.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 
 namespace {
 

@@ -13,6 +13,12 @@ constexpr int ROW_TOPS[5] = {48, 80, 136, 168, 200};
 constexpr int BOX_WIDTH = 157, BOX_HEIGHT = 23;
 constexpr int HEAD_LEFTS[3] = {248, 416, 584};  // X, Y, Z over the three box columns
 
+// The boxes in display order: EditN shows values[N - 1].
+constexpr TEdit* TForm1::*BOXES[PLACEMENT_VALUE_COUNT] = {
+    &TForm1::Edit1,  &TForm1::Edit2,  &TForm1::Edit3,  &TForm1::Edit4,  &TForm1::Edit5,
+    &TForm1::Edit6,  &TForm1::Edit7,  &TForm1::Edit8,  &TForm1::Edit9,  &TForm1::Edit10,
+    &TForm1::Edit11, &TForm1::Edit12, &TForm1::Edit13, &TForm1::Edit14, &TForm1::Edit15};
+
 }  // namespace
 
 // ---- controls -----------------------------------------------------------------
@@ -33,10 +39,8 @@ TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
   ListBox1->SetBounds(16, 16, 137, 257);
   ListBox1->OnClick = [this] { ListBox1Click(); };
 
-  TEdit** const boxes[PLACEMENT_VALUE_COUNT] = {&Edit1, &Edit2,  &Edit3,  &Edit4,  &Edit5,  &Edit6,  &Edit7, &Edit8,
-                                                &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit14, &Edit15};
   for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) {
-    TEdit* box = *boxes[j] = Add<TEdit>("Edit" + std::to_string(j + 1));
+    TEdit* box = this->*BOXES[j] = Add<TEdit>("Edit" + std::to_string(j + 1));
     box->SetBounds(BOX_LEFTS[j % 3], ROW_TOPS[j / 3], BOX_WIDTH, BOX_HEIGHT);
     box->AutoSize = false;
     box->OnExit = [this] { Edit9Exit(); };
@@ -122,7 +126,9 @@ void TForm1::ShowRecord() {
 // ---- helpers ----------------------------------------------------------------------
 
 std::array<TEdit*, PLACEMENT_VALUE_COUNT> TForm1::Boxes() const {
-  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
+  std::array<TEdit*, PLACEMENT_VALUE_COUNT> boxes{};
+  for (std::size_t j = 0; j < PLACEMENT_VALUE_COUNT; ++j) boxes[j] = this->*BOXES[j];
+  return boxes;
 }
 
 PlacementRecord* TForm1::RecordOnShow() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "platform/gui/forms.h"
 
 // In the program's own namespace: the other programs' windows are TForm1 too,

@@ -1,9 +1,7 @@
 #include "meshpull/export_obj.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -91,14 +89,8 @@ constexpr std::size_t DECIMAL_ROOM = std::numeric_limits<std::uint64_t>::digits1
 
 char* PutDecimal(char* out, std::uint64_t value) { return std::to_chars(out, out + DECIMAL_ROOM, value).ptr; }
 
-// A NaN whose quiet bit is clear: loading it is an invalid operation.
-bool IsSignalling(float value) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0 && (bits & 0x00400000u) == 0;
-}
-
 char* PutFloat(char* out, float value) {
-  if (IsSignalling(value)) throw EInvalidOp();
+  if (IsSignallingNan(value)) throw EInvalidOp();
   return FloatToText(out, value, OBJ_DECIMAL_SEPARATOR);
 }
 
@@ -156,133 +148,149 @@ void ReportProgress(const ExportEvents& events, const char* line) {
   if (events.progressLine) events.progressLine(line);
 }
 
-void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events,
-                ObjNames names) {
-  namespace gbk = meshpull_text;
-  const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
-  // A block that comes short can only be one of a file that became shorter
-  // since its layout was taken; the text so far is then incomplete.
-  const auto unreadable = [&] { throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name)); };
-  if (!layout.readable) unreadable();
+// The blocks of a mesh, one function each, in the order of the file. Each
+// returns false when its block comes short: only a file that became shorter
+// since its layout was taken does that, and the text so far is incomplete.
 
+void ReportBlocks(const archive::GeometryLayout& layout, const ExportEvents& events) {
+  namespace gbk = meshpull_text;
   ReportProgress(events, gbk::PROGRESS_VERTICES);
   ReportProgress(events, gbk::PROGRESS_FACES);
   ReportProgress(events, gbk::PROGRESS_UVS);
   if (layout.hasTmap) ReportProgress(events, gbk::PROGRESS_TMAP);
   if (layout.normalProbe == 1) ReportProgress(events, gbk::PROGRESS_NORMALS_1);
   if (layout.normalProbe == 2) ReportProgress(events, gbk::PROGRESS_NORMALS_2);
+}
 
+// "v X Y Z", shifted by the mesh's offset when `correct`.
+bool PutVertices(File& archiveFile, const archive::GeometryLayout& layout, const MeshEntry& mesh, bool correct,
+                 ExportRun& run) {
   ObjText& text = run.text;
-  const std::uint64_t v = layout.vertexCount, u = layout.uvCount, f = layout.faceCount;
-  const std::string name = ObjMeshName(mesh.name, names.utf8Names);
-  // The object starts where the mesh does, as modelling programs write it.
-  if (names.objects) PutNameLine(text, "o ", name);
+  const bool read = archive::readRecordPieces(
+      archiveFile, layout.vertexStart, layout.vertexCount, archive::VERTEX_SIZE, run.scratch,
+      [&](const unsigned char* records, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+          archive::Triple position = archive::loadStoredTriple(records + i * archive::VERTEX_SIZE);
+          if (correct) {
+            position.x = ShiftedCoordinate(position.x, mesh.offsetX);
+            position.y = ShiftedCoordinate(position.y, mesh.offsetY);
+            position.z = ShiftedCoordinate(position.z, mesh.offsetZ);
+          }
+          char* out = text.Line();
+          *out++ = 'v';
+          *out++ = ' ';
+          text.Commit(PutTriple(out, position));
+        }
+      });
+  if (!read) return false;
+  PutCountComment(text, layout.vertexCount, meshpull_text::OBJ_COMMENT_VERTICES);
+  return true;
+}
 
-  if (!archive::readRecordPieces(archiveFile, layout.vertexStart, v, archive::VERTEX_SIZE, run.scratch,
-                                 [&](const unsigned char* records, std::size_t n) {
-                                   for (std::size_t i = 0; i < n; ++i) {
-                                     archive::Triple position =
-                                         archive::loadStoredTriple(records + i * archive::VERTEX_SIZE);
-                                     if (correct) {
-                                       position.x = ShiftedCoordinate(position.x, mesh.offsetX);
-                                       position.y = ShiftedCoordinate(position.y, mesh.offsetY);
-                                       position.z = ShiftedCoordinate(position.z, mesh.offsetZ);
-                                     }
-                                     char* out = text.Line();
-                                     *out++ = 'v';
-                                     *out++ = ' ';
-                                     text.Commit(PutTriple(out, position));
-                                   }
-                                 }))
-    unreadable();
-  PutCountComment(text, v, gbk::OBJ_COMMENT_VERTICES);
+// "vt u -w".
+bool PutUvs(File& archiveFile, const archive::GeometryLayout& layout, ExportRun& run) {
+  ObjText& text = run.text;
+  const bool read = archive::readRecordPieces(
+      archiveFile, layout.uvStart, layout.uvCount, archive::UV_SIZE, run.scratch,
+      [&](const unsigned char* records, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const archive::TexCoord uv = archive::loadTexCoord(records + i * archive::UV_SIZE);
+          char* out = PutLiteral(text.Line(), "vt ");
+          out = PutFloat(out, uv.u);
+          *out++ = ' ';
+          out = PutFloat(out, uv.v);
+          text.Commit(EndLine(out));
+        }
+      });
+  if (!read) return false;
+  PutCountComment(text, layout.uvCount, meshpull_text::OBJ_COMMENT_UVS);
+  return true;
+}
 
-  if (!archive::readRecordPieces(archiveFile, layout.uvStart, u, archive::UV_SIZE, run.scratch,
-                                 [&](const unsigned char* records, std::size_t n) {
-                                   for (std::size_t i = 0; i < n; ++i) {
-                                     const archive::TexCoord uv = archive::loadTexCoord(records + i * archive::UV_SIZE);
-                                     char* out = PutLiteral(text.Line(), "vt ");
-                                     out = PutFloat(out, uv.u);
-                                     *out++ = ' ';
-                                     out = PutFloat(out, uv.v);
-                                     text.Commit(EndLine(out));
-                                   }
-                                 }))
-    unreadable();
-  PutCountComment(text, u, gbk::OBJ_COMMENT_UVS);
-
-  // Without a located NORM block every vertex still gets a normal line, so
-  // that normal numbers stay equal to vertex numbers in later meshes.
+// "vn X Y Z", one per vertex. Without a located NORM block every vertex
+// still gets a normal line, so that normal numbers stay equal to vertex
+// numbers in later meshes.
+bool PutNormals(File& archiveFile, const archive::GeometryLayout& layout, ExportRun& run) {
+  ObjText& text = run.text;
+  bool read = true;
   if (layout.normalProbe == 0) {
-    for (std::uint64_t i = 0; i < v; ++i) text.Commit(EndLine(PutLiteral(text.Line(), "vn 0 0 0")));
-  } else if (!archive::readRecordPieces(archiveFile, layout.normalStart, v, archive::NORMAL_SIZE, run.scratch,
-                                        [&](const unsigned char* records, std::size_t n) {
-                                          for (std::size_t i = 0; i < n; ++i)
-                                            text.Commit(PutTriple(
-                                                PutLiteral(text.Line(), "vn "),
-                                                archive::loadStoredTriple(records + i * archive::NORMAL_SIZE)));
-                                        })) {
-    unreadable();
+    for (std::uint64_t i = 0; i < layout.vertexCount; ++i) text.Commit(EndLine(PutLiteral(text.Line(), "vn 0 0 0")));
+  } else {
+    read = archive::readRecordPieces(
+        archiveFile, layout.normalStart, layout.vertexCount, archive::NORMAL_SIZE, run.scratch,
+        [&](const unsigned char* records, std::size_t n) {
+          for (std::size_t i = 0; i < n; ++i)
+            text.Commit(
+                PutTriple(PutLiteral(text.Line(), "vn "), archive::loadStoredTriple(records + i * archive::NORMAL_SIZE)));
+        });
   }
-  PutCountComment(text, v, gbk::OBJ_COMMENT_NORMALS);
+  if (!read) return false;
+  PutCountComment(text, layout.vertexCount, meshpull_text::OBJ_COMMENT_NORMALS);
+  return true;
+}
 
-  PutNameLine(text, "g ", name);
-
+// "s G+1" before the first face and before every face whose group differs
+// from the one before it, then "f a/ta/a b/tb/b c/tc/c".
+bool PutFaces(File& archiveFile, const archive::GeometryLayout& layout, ExportRun& run) {
+  ObjText& text = run.text;
   const std::uint64_t vertexBase = static_cast<std::uint64_t>(run.vertexBase);
   const std::uint64_t uvBase = static_cast<std::uint64_t>(run.uvBase);
   int previousGroup = -1;  // no face yet: the first face always gets its "s" line
-  const auto putFaces = [&](const unsigned char* records, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const archive::GeometryFace face = archive::loadFace(records + i * archive::FACE_RECORD_SIZE);
-      const int group = face.smoothingGroup;
-      if (group > run.maxSmoothingGroup) run.maxSmoothingGroup = group;
-      char* out = text.Line();
-      if (group != previousGroup) {
-        out = PutLiteral(out, "s ");
-        out = EndLine(PutDecimal(out, static_cast<std::uint64_t>(group) + 1));
-        previousGroup = group;
-      }
-      out = PutLiteral(out, "f ");
-      out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex1),
-                      uvBase + static_cast<std::uint32_t>(face.uv1));
-      *out++ = ' ';
-      out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex2),
-                      uvBase + static_cast<std::uint32_t>(face.uv2));
-      *out++ = ' ';
-      out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex3),
-                      uvBase + static_cast<std::uint32_t>(face.uv3));
-      text.Commit(EndLine(out));
-    }
-  };
-  if (!archive::readRecordPieces(archiveFile, layout.faceStart, f, archive::FACE_RECORD_SIZE, run.scratch, putFaces))
+  return archive::readRecordPieces(
+      archiveFile, layout.faceStart, layout.faceCount, archive::FACE_RECORD_SIZE, run.scratch,
+      [&](const unsigned char* records, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const archive::GeometryFace face = archive::loadFace(records + i * archive::FACE_RECORD_SIZE);
+          const int group = face.smoothingGroup;
+          if (group > run.maxSmoothingGroup) run.maxSmoothingGroup = group;
+          char* out = text.Line();
+          if (group != previousGroup) {
+            out = PutLiteral(out, "s ");
+            out = EndLine(PutDecimal(out, static_cast<std::uint64_t>(group) + 1));
+            previousGroup = group;
+          }
+          out = PutLiteral(out, "f ");
+          out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex1),
+                          uvBase + static_cast<std::uint32_t>(face.uv1));
+          *out++ = ' ';
+          out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex2),
+                          uvBase + static_cast<std::uint32_t>(face.uv2));
+          *out++ = ' ';
+          out = PutCorner(out, vertexBase + static_cast<std::uint32_t>(face.vertex3),
+                          uvBase + static_cast<std::uint32_t>(face.uv3));
+          text.Commit(EndLine(out));
+        }
+      });
+}
+
+void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRun& run, const ExportEvents& events,
+                ObjNames names) {
+  const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
+  const auto unreadable = [&] { throw EDataError(Format(meshpull_msg::kMeshUnreadable, mesh.name)); };
+  if (!layout.readable) unreadable();
+  ReportBlocks(layout, events);
+
+  const std::string name = ObjMeshName(mesh.name, names.utf8Names);
+  // The object starts where the mesh does, as modelling programs write it.
+  if (names.objects) PutNameLine(run.text, "o ", name);
+  if (!PutVertices(archiveFile, layout, mesh, correct, run) || !PutUvs(archiveFile, layout, run) ||
+      !PutNormals(archiveFile, layout, run))
     unreadable();
+  PutNameLine(run.text, "g ", name);
+  if (!PutFaces(archiveFile, layout, run)) unreadable();
 
   if (events.progressLine) events.progressLine(IntToStr(run.maxSmoothingGroup));
-  run.vertexBase += static_cast<std::int64_t>(v);
-  run.uvBase += static_cast<std::int64_t>(u);
-  text.Put("g\r\n", 3);
+  run.vertexBase += static_cast<std::int64_t>(layout.vertexCount);
+  run.uvBase += static_cast<std::int64_t>(layout.uvCount);
+  run.text.Put("g\r\n", 3);
 
   run.summary.meshes += 1;
-  run.summary.vertices += static_cast<std::int64_t>(v);
-  run.summary.uvs += static_cast<std::int64_t>(u);
-  run.summary.faces += static_cast<std::int64_t>(f);
+  run.summary.vertices += static_cast<std::int64_t>(layout.vertexCount);
+  run.summary.uvs += static_cast<std::int64_t>(layout.uvCount);
+  run.summary.faces += static_cast<std::int64_t>(layout.faceCount);
 }
 
 }  // namespace
-
-std::string ObjMeshName(const std::string& name, bool utf8) {
-  std::string mended = name;
-  std::replace_if(mended.begin(), mended.end(), [](char c) { return c == '\r' || c == '\n'; }, '_');
-  return utf8 ? GbkToUtf8(mended) : mended;
-}
-
-float ShiftedCoordinate(float coordinate, float offset) {
-  if (IsSignalling(coordinate) || IsSignalling(offset)) throw EInvalidOp();
-  const float sum = coordinate + offset;
-  if (std::isnan(sum) && !std::isnan(coordinate) && !std::isnan(offset)) throw EInvalidOp();  // INF + -INF
-  if (std::isinf(sum) && std::isfinite(coordinate) && std::isfinite(offset)) throw EOverflow();
-  return sum;
-}
 
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
                        const ExportEvents& events, ObjNames names) {

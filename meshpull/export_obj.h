@@ -48,7 +48,7 @@
 #include <span>
 #include <string>
 
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "platform/file.h"
 
 inline constexpr std::size_t OBJ_OUTPUT_BUFFER_SIZE = 1 << 20;
@@ -103,12 +103,3 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 // EFileError when it cannot be written.
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
                               const std::string& outputPath, const ExportEvents& events = {}, ObjNames names = {});
-
-// A mesh name as the export writes it: CR and LF as '_' (a line break would
-// start a statement of its own), as UTF-8 when asked.
-std::string ObjMeshName(const std::string& name, bool utf8);
-
-// coordinate + offset rounded to single, as the export shifts a vertex by its
-// mesh's offset: a signalling NaN or INF + -INF gives EInvalidOp, a finite
-// sum beyond the single range EOverflow.
-float ShiftedCoordinate(float coordinate, float offset);

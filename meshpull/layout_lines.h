@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "platform/file.h"
 
 // The memo lines (GBK) for the geometry body at geometryOffset:

@@ -1,6 +1,6 @@
 #include "meshpull/listing.h"
 
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshpull/texts.h"
 #include "platform/float_text.h"
 #include "platform/number_text.h"

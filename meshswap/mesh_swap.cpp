@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "archive/geometry_chunk.h"
-#include "meshpull/export_obj.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
@@ -144,51 +143,40 @@ std::vector<std::int32_t> MatchSections(const ObjTables& t, const std::vector<Me
 
 MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
                            ObjTables& tables, const MeshSwapRequest& request) {
-  // Writing over the source would destroy what is being copied, and writing
-  // over the OBJ file the model the user made.
-  if (OutputReplaces(outputPath, sourcePath))
-    throw EDataError(Format(meshswap_msg::kOutputIsSource, NativeToGbk(outputPath)));
-  if (OutputReplaces(outputPath, objPath))
-    throw EDataError(Format(meshswap_msg::kOutputIsObj, NativeToGbk(outputPath)));
-  tables.recordSections = request.byName;
-  ReadObjFile(objPath, tables);
-  File source = archive::openArchive(sourcePath, File::Mode::Read);
-  const std::vector<MeshEntry> meshes = ScanArchive(source).meshes;
-
   MeshSwapReport report;
-  report.meshCount = meshes.size();
   std::vector<MeshRebuild> rebuilds;
-  if (!request.byName) {
-    const std::int32_t n = request.meshNumber;
-    if (meshes.empty()) throw EDataError(Format(meshswap_msg::kNoMeshAtAll, n, NativeToGbk(sourcePath)));
-    if (n < 0 || static_cast<std::size_t>(n) >= meshes.size())
-      throw EDataError(Format(meshswap_msg::kNoMeshNumber, n, NativeToGbk(sourcePath), meshes.size() - 1));
-    const MeshEntry& mesh = meshes[static_cast<std::size_t>(n)];
-    rebuilds.push_back(RebuildOf(mesh, 0, tables.objFaceCount(), false, request.correct));
-    report.meshes.push_back(SwappedMesh{n, mesh.name, 0, tables.objFaceCount(), tables.objUvCount(), false});
-  } else {
-    const std::vector<std::int32_t> matched = MatchSections(tables, meshes);
-    for (std::size_t j = 0; j < matched.size(); ++j) {
-      const ObjSection& section = tables.Sections[j];
-      const MeshEntry& mesh = meshes[static_cast<std::size_t>(matched[j])];
-      const MeshRebuild rebuild = RebuildOf(mesh, section.firstFace, section.endFace, true, request.correct);
-      const std::int32_t faces = section.endFace - section.firstFace;
-      const auto uvs = static_cast<std::int32_t>(CollectUvs(tables, rebuild).used.size());
-      const std::string shown = SectionNameText(section.name);
-      if (faces > OBJ_FACE_LIMIT)
-        throw EDataError(Format(meshswap_msg::kSectionTooManyFaces, shown, section.line, faces, OBJ_FACE_LIMIT));
-      if (uvs > OBJ_UV_LIMIT)
-        throw EDataError(Format(meshswap_msg::kSectionTooManyUvs, shown, section.line, uvs, OBJ_UV_LIMIT));
-      const bool unchanged = SectionKeepsMesh(source, mesh, tables, section, request.correct);
-      if (!unchanged) rebuilds.push_back(rebuild);
-      report.meshes.push_back(SwappedMesh{matched[j], mesh.name, section.line, faces, uvs, unchanged});
+  const SwapPlan plan = [&](File& source) -> SwapWrite {
+    const std::vector<MeshEntry> meshes = ScanArchive(source).meshes;
+    report.meshCount = meshes.size();
+    if (!request.byName) {
+      const std::int32_t n = request.meshNumber;
+      CheckMeshNumber(n, meshes.size(), sourcePath);
+      const MeshEntry& mesh = meshes[static_cast<std::size_t>(n)];
+      rebuilds.push_back(RebuildOf(mesh, 0, tables.objFaceCount(), false, request.correct));
+      report.meshes.push_back(SwappedMesh{n, mesh.name, 0, tables.objFaceCount(), tables.objUvCount(), false});
+    } else {
+      const std::vector<std::int32_t> matched = MatchSections(tables, meshes);
+      for (std::size_t j = 0; j < matched.size(); ++j) {
+        const ObjSection& section = tables.Sections[j];
+        const MeshEntry& mesh = meshes[static_cast<std::size_t>(matched[j])];
+        const MeshRebuild rebuild = RebuildOf(mesh, section.firstFace, section.endFace, true, request.correct);
+        const std::int32_t faces = section.endFace - section.firstFace;
+        const auto uvs = static_cast<std::int32_t>(CollectUvs(tables, rebuild).used.size());
+        const std::string shown = SectionNameText(section.name);
+        if (faces > OBJ_FACE_LIMIT)
+          throw EDataError(Format(meshswap_msg::kSectionTooManyFaces, shown, section.line, faces, OBJ_FACE_LIMIT));
+        if (uvs > OBJ_UV_LIMIT)
+          throw EDataError(Format(meshswap_msg::kSectionTooManyUvs, shown, section.line, uvs, OBJ_UV_LIMIT));
+        const bool unchanged = SectionKeepsMesh(source, mesh, tables, section, request.correct);
+        if (!unchanged) rebuilds.push_back(rebuild);
+        report.meshes.push_back(SwappedMesh{matched[j], mesh.name, section.line, faces, uvs, unchanged});
+      }
+      std::sort(report.meshes.begin(), report.meshes.end(),
+                [](const SwappedMesh& a, const SwappedMesh& b) { return a.mesh < b.mesh; });
     }
-    std::sort(report.meshes.begin(), report.meshes.end(),
-              [](const SwappedMesh& a, const SwappedMesh& b) { return a.mesh < b.mesh; });
-  }
-
-  AtomicFileWriter output(outputPath);
-  report.geometryChunks = RebuildMeshes(source, sourcePath, output, tables, rebuilds);
-  output.Commit();
+    return [&](File& s, AtomicFileWriter& output) { return RebuildMeshes(s, sourcePath, output, tables, rebuilds); };
+  };
+  tables.recordSections = request.byName;
+  report.geometryChunks = RunSwap(sourcePath, objPath, SwapOutput{outputPath, std::nullopt}, tables, plan);
   return report;
 }

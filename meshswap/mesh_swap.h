@@ -51,7 +51,7 @@ struct MeshSwapReport {
 
 // The new archive at outputPath: the source at sourcePath with meshes rebuilt
 // from the OBJ file at objPath. The checks, the temporary file and the
-// failures are those of RunReplace; besides them it refuses (EDataError),
+// failures are those of RunSwap; besides them it refuses (EDataError),
 // before anything is written: a mesh number the archive does not list, and
 // the refusals of matching by name above, each naming the archive's meshes
 // or the line of the OBJ file; a section beyond the limits of one mesh.

@@ -93,10 +93,8 @@ inline constexpr const char* kGeometryTooShort =
 inline constexpr const char* kVerticesPastChunk =
     "Chunk %d at offset %d: a geometry chunk of length %d cannot hold %d vertices (archive %s)";
 
-// Putting meshes back one by one. A mesh number, then the archive's highest.
-inline constexpr const char* kNoMeshNumber = "No mesh %d: the archive %s lists meshes 0 to %d";
-inline constexpr const char* kNoMeshAtAll = "No mesh %d: the archive %s lists no meshes";
-// The archive's mesh names, each in quotes, after the refusal.
+// Putting meshes back one by one (a mesh number the archive does not list:
+// model_msg). The archive's mesh names, each in quotes, after the refusal.
 inline constexpr const char* kSectionNamesNoMesh =
     "Line %d of the OBJ file: '%s' names no mesh of the archive (a modelling program may have renamed it, such "
     "as 'NAME.001' for a copy): give the object the name of the mesh it replaces, one of %s";

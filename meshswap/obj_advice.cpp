@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "meshswap/messages.h"
-#include "meshswap/obj_reader.h"
+#include "meshswap/obj_tokens.h"
 #include "platform/number_text.h"
 #include "platform/strings.h"
 
@@ -72,7 +72,7 @@ std::string FloatAdvice(std::string_view token) {
     for (char& c : withStop)
       if (c == ',') c = '.';
     double value = 0;
-    if (TryStrToFloat(withStop, '.', value)) return meshswap_msg::kAdviceDecimalComma;
+    if (TryStrToFloat(withStop, OBJ_DECIMAL_SEPARATOR, value)) return meshswap_msg::kAdviceDecimalComma;
   }
   if (BeyondDouble(token)) return Format(meshswap_msg::kAdviceBeyondSingle, token);
   return meshswap_msg::kAdviceNumber;
@@ -109,7 +109,7 @@ std::string ObjRefusalAdvice(std::string_view line, const Exception& refusal, st
   if (overflow) {
     for (std::size_t i = 1; i < tokens.size(); ++i) {
       double value = 0;
-      if (TryStrToFloat(tokens[i], '.', value) && OverflowsSingle(value))
+      if (TryStrToFloat(tokens[i], OBJ_DECIMAL_SEPARATOR, value) && OverflowsSingle(value))
         return Format(meshswap_msg::kAdviceBeyondSingle, tokens[i]);
     }
     return {};

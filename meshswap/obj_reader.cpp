@@ -13,6 +13,7 @@
 
 #include "meshswap/messages.h"
 #include "meshswap/obj_advice.h"
+#include "meshswap/obj_tokens.h"
 #include "meshswap/polygon.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
@@ -23,21 +24,8 @@
 
 namespace {
 
-// OBJ files are read with '.' whatever the user's locale: the exporter and
-// every modelling program write it.
-constexpr char OBJ_DECIMAL_SEPARATOR = '.';
 // A corner whose normal is found once the whole file is read.
 constexpr std::int32_t NORMAL_PENDING = -1;
-
-const TokenRules& LineRules() {
-  static const TokenRules rules(CharSet{' ', '\t'}, CharSet{'Z'});
-  return rules;
-}
-
-const TokenRules& CornerRules() {
-  static const TokenRules rules(CharSet{'/'}, CharSet{'z'});
-  return rules;
-}
 
 // The kinds of numbered entries a face names, as messages call them.
 constexpr const char* VERTEX = "vertex";
@@ -94,7 +82,7 @@ bool TextureFieldEmpty(std::string_view corner, std::size_t afterFirstPart) {
 
 // A corner token split by CornerRules: vertex/texture[/normal].
 Corner ReadCorner(std::string_view token, const ObjTables& t) {
-  TokenCursor parts(CornerRules(), token);
+  TokenCursor parts(ObjCornerRules(), token);
   std::string_view part;
   if (!parts.Next(part)) throw EListError(0);
   const std::int32_t vertexNumber = StrToInt(part);
@@ -120,7 +108,7 @@ Corner ReadCorner(std::string_view token, const ObjTables& t) {
 class LineTokens {
  public:
   LineTokens(std::string_view line, const char* textEnd)
-      : rules_(LineRules()), p_(line.data()), end_(line.data() + line.size()), textEnd_(textEnd) {}
+      : rules_(ObjLineRules()), p_(line.data()), end_(line.data() + line.size()), textEnd_(textEnd) {}
 
   // The token at `index`, which the caller has not read yet; its absence is
   // the string list's index error.
@@ -591,14 +579,6 @@ const char* InterpretLines(const char* p, const char* end, bool last, bool& pend
 constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 }  // namespace
-
-const TokenRules& ObjLineRules() { return LineRules(); }
-
-bool OverflowsSingle(double value) {
-  // From FLT_MAX plus half its last step on, the rounding gives infinity.
-  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
-  return std::fabs(value) >= ROUNDS_TO_INFINITY;
-}
 
 ObjTables::ObjTables() {
   VertexTable.reserve(OBJ_UV_LIMIT);

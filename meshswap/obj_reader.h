@@ -93,8 +93,6 @@ inline constexpr std::int32_t OBJ_VERTEX_LIMIT = 1 << 20;
 inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t OBJ_LINE_LIMIT = 4 << 20;
 
-class TokenRules;
-
 // A float triple in the archive's stored order: (OBJ x, OBJ z, OBJ y).
 using StoredTriple = std::array<float, 3>;
 // A texture coordinate as stored: (u, w) with w = -(OBJ v).
@@ -174,14 +172,6 @@ struct ObjTables {
   std::int32_t objUvCount() const { return static_cast<std::int32_t>(UvTable.size()); }
   std::int32_t objFaceCount() const { return static_cast<std::int32_t>(FaceTable.size()); }
 };
-
-// How the reader splits a line into tokens: ExtractStrings' rules with
-// space and tab as the separators and capital Z as white space.
-const TokenRules& ObjLineRules();
-
-// Whether a number read for the tables lies beyond the single-precision
-// range, where its rounding to f32 overflows.
-bool OverflowsSingle(double value);
 
 // Reads the OBJ file at nativePath into tables, streaming it through a
 // buffer from start to end, so a pipe works as well as a file. A UTF-8

@@ -7,8 +7,8 @@
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
 #include "archive/geometry_chunk.h"
-#include "meshpull/export_obj.h"
 #include "meshswap/messages.h"
+#include "model/mesh_list.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
 
@@ -236,22 +236,6 @@ std::int32_t RebuildMeshes(File& source, const std::string& sourcePath, AtomicFi
 
 namespace {
 
-// Reads the OBJ file and opens the source, then the output (openOutput
-// emplaces the writer), and writes the new archive.
-template <class OpenOutput>
-std::int32_t Replace(const std::string& sourcePath, const std::string& objPath, ObjTables& tables,
-                     OpenOutput openOutput, bool* writtenDirectly) {
-  tables.recordSections = false;
-  ReadObjFile(objPath, tables);
-  File source = archive::openArchive(sourcePath, File::Mode::Read);
-  std::optional<AtomicFileWriter> output;
-  openOutput(output);
-  const std::int32_t geometryChunks = RewriteArchive(source, sourcePath, *output, tables);
-  output->Commit();
-  if (writtenDirectly != nullptr) *writtenDirectly = output->Direct();
-  return geometryChunks;
-}
-
 // Writing over the source would destroy what is being copied, and writing
 // over the OBJ file the model the user made.
 template <class Output>
@@ -264,18 +248,44 @@ void RefuseOutputThatIsAnInput(const Output& output, const std::string& outputNa
 
 }  // namespace
 
+std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, SwapOutput output, ObjTables& tables,
+                     const SwapPlan& plan, bool* writtenDirectly) {
+  if (output.stream) RefuseOutputThatIsAnInput(*output.stream, output.path, sourcePath, objPath);
+  else RefuseOutputThatIsAnInput(output.path, output.path, sourcePath, objPath);
+  ReadObjFile(objPath, tables);
+  File source = archive::openArchive(sourcePath, File::Mode::Read);
+  const SwapWrite write = plan(source);
+  std::optional<AtomicFileWriter> writer;
+  if (output.stream) writer.emplace(std::move(*output.stream), output.path);
+  else writer.emplace(output.path);
+  const std::int32_t geometryChunks = write(source, *writer);
+  writer->Commit();
+  if (writtenDirectly != nullptr) *writtenDirectly = writer->Direct();
+  return geometryChunks;
+}
+
+namespace {
+
+SwapPlan ReplacePlan(const std::string& sourcePath, const ObjTables& tables) {
+  return [&sourcePath, &tables](File&) -> SwapWrite {
+    return [&sourcePath, &tables](File& source, AtomicFileWriter& output) {
+      return RewriteArchive(source, sourcePath, output, tables);
+    };
+  };
+}
+
+}  // namespace
+
 std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
                         ObjTables& tables, bool* writtenDirectly) {
-  RefuseOutputThatIsAnInput(outputPath, outputPath, sourcePath, objPath);
-  return Replace(
-      sourcePath, objPath, tables, [&](std::optional<AtomicFileWriter>& output) { output.emplace(outputPath); },
-      writtenDirectly);
+  tables.recordSections = false;
+  return RunSwap(sourcePath, objPath, SwapOutput{outputPath, std::nullopt}, tables, ReplacePlan(sourcePath, tables),
+                 writtenDirectly);
 }
 
 std::int32_t RunReplaceIntoStream(const std::string& sourcePath, const std::string& objPath, File stream,
                                   const std::string& streamName, ObjTables& tables) {
-  RefuseOutputThatIsAnInput(stream, streamName, sourcePath, objPath);
-  return Replace(
-      sourcePath, objPath, tables,
-      [&](std::optional<AtomicFileWriter>& output) { output.emplace(std::move(stream), streamName); }, nullptr);
+  tables.recordSections = false;
+  return RunSwap(sourcePath, objPath, SwapOutput{streamName, std::move(stream)}, tables,
+                 ReplacePlan(sourcePath, tables), nullptr);
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,20 +84,40 @@ std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicF
 std::int32_t RebuildMeshes(File& source, const std::string& sourcePath, AtomicFileWriter& output,
                            const ObjTables& tables, std::span<const MeshRebuild> rebuilds);
 
-// The replace run, after the dialogs: the new archive at outputPath from the
-// source archive at sourcePath and the OBJ file at objPath.
+// Where a swap writes: the file at path (through a temporary file beside it,
+// or directly into a device, FIFO or socket: AtomicFileWriter), or, when
+// stream is set, into that open stream, which path then names in messages.
+struct SwapOutput {
+  std::string path;
+  std::optional<File> stream;
+};
+
+// What a swap writes into the output from the open source, once everything
+// is read and checked; returns the source's number of geometry chunks.
+using SwapWrite = std::function<std::int32_t(File& source, AtomicFileWriter& output)>;
+// Decides, from the open source and the OBJ tables read, what to write; it
+// may refuse (throw) before anything is written.
+using SwapPlan = std::function<SwapWrite(File& source)>;
+
+// The run every swap makes, in this order:
 // 1. An output that is the source file or the OBJ file itself (by any path,
 //    symbolic or hard link: OutputReplaces) is refused (EDataError
 //    kOutputIsSource, kOutputIsObj) before anything else happens.
-// 2. ReadObjFile(objPath, tables): any failure there ends the run before an
-//    archive is opened.
+// 2. ReadObjFile(objPath, tables) (with tables.recordSections as the caller
+//    set it): any failure there ends the run before an archive is opened.
 // 3. The source is opened (EFOpenError "Cannot open file %s" when it cannot).
-// 4. The output is written to a temporary file beside outputPath and renamed
-//    over it only when complete (EFCreateError "Cannot create file %s" when
-//    the temporary file cannot be made). A device, FIFO or socket is written
-//    into directly (AtomicFileWriter); writtenDirectly, when given, says so.
-// On any failure an existing file at outputPath is left as it was. Returns
-// RewriteArchive's count of geometry chunks.
+// 4. plan(source) decides what to write.
+// 5. The output is opened (EFCreateError "Cannot create file %s" when the
+//    temporary file cannot be made), written and committed once.
+// On any failure an existing file at the output path is left as it was.
+// writtenDirectly, when given, says whether the output was written directly.
+// Returns the write's count of geometry chunks.
+std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, SwapOutput output, ObjTables& tables,
+                     const SwapPlan& plan, bool* writtenDirectly = nullptr);
+
+// The replace run, after the dialogs: RunSwap writing RewriteArchive's copy
+// of the source at sourcePath, with the OBJ file at objPath as its first
+// mesh, to outputPath.
 std::int32_t RunReplace(const std::string& sourcePath, const std::string& objPath, const std::string& outputPath,
                         ObjTables& tables, bool* writtenDirectly = nullptr);
 // The same run into an open stream (File::AdoptStream: meshtool's standard

@@ -25,7 +25,7 @@
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
 #include "meshpull/messages.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
@@ -46,8 +46,6 @@ constexpr std::string_view STANDARD_OUTPUT = "-";
 
 // meshtool's own messages, formats for Format; the rest come from the
 // programs' code that it runs.
-constexpr const char* kNoMesh = "no mesh %s: the archive lists meshes 0 to %d";
-constexpr const char* kNoMeshAtAll = "no mesh %s: the archive lists no meshes";
 constexpr const char* kCannotWriteStandardOutput = "Cannot write standard output (%s)";
 // A chunk walk that ends in a chunk (or a piece of a header) running past
 // the end of the file: chunk number, header offset, path.
@@ -119,6 +117,10 @@ struct Command {
   // the argument after it. A command without any takes every other argument
   // as an operand, a negative number among them.
   std::vector<std::string_view> options;
+  // How many operands it takes, from minOperands to maxOperands, and how a
+  // usage error names them ("takes ARCHIVE and INDEX").
+  std::size_t minOperands, maxOperands;
+  const char* operands;
   int (*run)(const Arguments&);
 };
 
@@ -155,21 +157,11 @@ Arguments ParseArguments(const Command& command, const std::vector<std::string>&
   return parsed;
 }
 
-void RequireOperands(const Command& command, const Arguments& args, std::size_t count, const char* what) {
-  if (args.operands.size() != count) throw UsageError{std::string(command.name) + " takes " + what};
-}
-
 // A mesh number as inspect, place and swap --mesh take it: a whole number from 0.
 std::size_t MeshIndex(const std::string& text, const char* what = "INDEX") {
   std::int32_t index = -1;
   if (!TryStrToInt(text, index) || index < 0) throw UsageError{std::string(what) + " must be a mesh number from 0"};
   return static_cast<std::size_t>(index);
-}
-
-// Refuses a mesh number that the archive does not list, saying which it does.
-void CheckMeshIndex(const std::string& text, std::size_t index, std::size_t count) {
-  if (count == 0) throw Exception(Format(kNoMeshAtAll, Utf8ToGbk(text)));
-  if (index >= count) throw Exception(Format(kNoMesh, Utf8ToGbk(text), count - 1));
 }
 
 // ---- printing ---------------------------------------------------------------
@@ -221,14 +213,12 @@ File OpenArchive(const std::string& path, File::Mode mode) {
 // ---- commands ---------------------------------------------------------------
 
 int Chunks(const Arguments& args) {
-  RequireOperands(*FindCommand("chunks"), args, 1, "one ARCHIVE");
   File file = OpenArchive(args.operands[0], File::Mode::Read);
   archive::walkChunks(file, [](const archive::ChunkVisit& visit) { PrintLine(GbkToUtf8(ChunkListingLine(visit))); });
   return EXIT_DONE;
 }
 
 int Meshes(const Arguments& args) {
-  RequireOperands(*FindCommand("meshes"), args, 1, "one ARCHIVE");
   File file = OpenArchive(args.operands[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
   for (std::size_t i = 0; i < scan.meshes.size(); ++i) {
@@ -240,11 +230,10 @@ int Meshes(const Arguments& args) {
 }
 
 int Inspect(const Arguments& args) {
-  RequireOperands(*FindCommand("inspect"), args, 2, "ARCHIVE and INDEX");
   const std::size_t index = MeshIndex(args.operands[1]);
   File file = OpenArchive(args.operands[0], File::Mode::Read);
   const MeshScan scan = ScanArchive(file);
-  CheckMeshIndex(args.operands[1], index, scan.meshes.size());
+  CheckMeshNumber(static_cast<std::int64_t>(index), scan.meshes.size(), args.operands[0]);
   for (const std::string& line : InspectGeometry(file, scan.meshes[index].geometryOffset)) PrintLine(GbkToUtf8(line));
   return EXIT_DONE;
 }
@@ -283,7 +272,6 @@ class ProgressBar {
 };
 
 int Export(const Arguments& args) {
-  RequireOperands(*FindCommand("export"), args, 2, "ARCHIVE and OUT.obj");
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
@@ -322,7 +310,6 @@ int Export(const Arguments& args) {
 }
 
 int Placements(const Arguments& args) {
-  RequireOperands(*FindCommand("placements"), args, 1, "one ARCHIVE");
   OpenArchive(args.operands[0], File::Mode::Read).Close();
   PlacementTable table;
   // Listing only reads, so a read-only archive can be listed too.
@@ -336,7 +323,6 @@ int Placements(const Arguments& args) {
 }
 
 int Place(const Arguments& args) {
-  RequireOperands(*FindCommand("place"), args, 2 + PLACEMENT_VALUE_COUNT, "ARCHIVE, INDEX and fifteen numbers");
   const std::string& path = args.operands[0];
   const std::size_t index = MeshIndex(args.operands[1]);
   // The texts go into messages, which are GBK like the window's boxes.
@@ -347,7 +333,7 @@ int Place(const Arguments& args) {
   // written back as "修改" does: nothing is written before all of it worked.
   PlacementTable table;
   OpenPlacementArchive(path, table);
-  CheckMeshIndex(args.operands[1], index, table.records.size());
+  CheckMeshNumber(static_cast<std::int64_t>(index), table.records.size(), path);
   CommitEdits(texts, '.', table.records[index]);
   WriteBackPlacements(table);
   return EXIT_DONE;
@@ -405,7 +391,6 @@ void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::
 }
 
 int Swap(const Arguments& args) {
-  RequireOperands(*FindCommand("swap"), args, 3, "SOURCE, MODEL.obj and OUTPUT");
   const std::vector<std::string>& paths = args.operands;
   const std::string* meshNumber = args.Value("--mesh");
   MeshSwapRequest request;
@@ -453,24 +438,24 @@ int Help(const Arguments& args);
 // clang-format off
 const Command kCommands[] = {
     {"chunks", "chunks ARCHIVE",
-     "list every chunk: number, offset, type, subtype, length (hexadecimal)\n", {}, Chunks},
+     "list every chunk: number, offset, type, subtype, length (hexadecimal)\n", {}, 1, 1, "one ARCHIVE", Chunks},
     {"meshes", "meshes ARCHIVE",
      "list the meshes as meshpull finds them, tab-separated:\n"
-     "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, Meshes},
+     "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, 1, 1, "one ARCHIVE", Meshes},
     {"inspect", "inspect ARCHIVE INDEX",
-     "the block layout of mesh INDEX (0 for the first mesh)\n", {}, Inspect},
+     "the block layout of mesh INDEX (0 for the first mesh)\n", {}, 2, 2, "ARCHIVE and INDEX", Inspect},
     {"export", "export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]",
      "every mesh into one OBJ file ('-' for standard output);\n"
      "--correct shifts each mesh by its placement offset;\n"
      "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
      "--utf8-names writes the names as UTF-8 instead of the archive's GBK\n",
-     {"--correct", "--objects", "--utf8-names"}, Export},
+     {"--correct", "--objects", "--utf8-names"}, 2, 2, "ARCHIVE and OUT.obj", Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
-     "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, Placements},
+     "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, 1, 1, "one ARCHIVE", Placements},
     {"place", "place ARCHIVE INDEX T0 ... T14",
      "set mesh INDEX's fifteen numbers and write the archive back in place\n"
-     "(nothing is written on any error)\n", {}, Place},
+     "(nothing is written on any error)\n", {}, 2 + PLACEMENT_VALUE_COUNT, 2 + PLACEMENT_VALUE_COUNT, "ARCHIVE, INDEX and fifteen numbers", Place},
     {"swap", "swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]",
      "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
      "vertices of later meshes set to zero; polygons are cut into triangles.\n"
@@ -483,9 +468,9 @@ const Command kCommands[] = {
      "every other mesh is copied byte for byte, and --correct takes each\n"
      "rebuilt mesh's offset off again (for an OBJ file exported with --correct).\n"
      "A summary on standard error says what changed on the way.\n",
-     {"--mesh N", "--by-name", "--correct"}, Swap},
+     {"--mesh N", "--by-name", "--correct"}, 3, 3, "SOURCE, MODEL.obj and OUTPUT", Swap},
     {"help", "help [COMMAND]",
-     "this text, or what COMMAND does\n", {}, Help},
+     "this text, or what COMMAND does\n", {}, 0, 1, "at most one COMMAND", Help},
 };
 // clang-format on
 
@@ -526,7 +511,6 @@ std::string CommandHelp(const Command& command) {
 }
 
 int Help(const Arguments& args) {
-  if (args.operands.size() > 1) throw UsageError{"help takes at most one COMMAND"};
   if (args.operands.empty()) {
     std::fputs(FullHelp().c_str(), stdout);
     return EXIT_DONE;
@@ -557,6 +541,8 @@ int Run(const Command& command, const std::vector<std::string>& rawArgs) {
       std::fputs(CommandHelp(command).c_str(), stdout);
       return EXIT_DONE;
     }
+    if (args.operands.size() < command.minOperands || args.operands.size() > command.maxOperands)
+      throw UsageError{std::string(command.name) + " takes " + command.operands};
     return command.run(args);
   } catch (const UsageError& e) {
     return UsageFailure(e.message, &command);

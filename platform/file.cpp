@@ -202,6 +202,10 @@ bool File::Close() {
 
 bool FileExists(const std::string& nativePath) { return sys::fileExists(nativePath); }
 
+std::string_view NativeFileName(std::string_view nativePath) {
+  return nativePath.substr(sys::fileNameStart(nativePath));
+}
+
 bool SameFile(const std::string& a, const std::string& b) { return sys::sameFile(a, b); }
 
 bool OutputReplaces(const std::string& output, const std::string& input) {
@@ -239,6 +243,23 @@ std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random
 
 constexpr int NAME_ATTEMPTS = 16;
 
+// Tries `take` on fresh temporary names beside targetPath until one is free:
+// take(name) is true when it took the name; false with errno EEXIST sends
+// it on to the next name, any other errno stops. The name taken, or empty
+// with `error` set.
+template <class Take>
+std::string TakeTemporaryName(const std::string& targetPath, Take take, int& error) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  error = EEXIST;
+  for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
+    std::string name = TemporaryName(targetPath, random);
+    if (take(name)) return name;
+    error = errno;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
@@ -259,18 +280,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
   }
   if (kind == Temporary::UnnamedWherePossible) file_ = File::Adopt(sys::createUnnamedBeside(replacePath_));
   if (!file_.IsOpen()) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    int error = EEXIST;
-    for (int attempt = 0; attempt < NAME_ATTEMPTS && !file_.IsOpen(); ++attempt) {
-      tempPath_ = TemporaryName(replacePath_, random);
-      file_ = File::Adopt(sys::createTemporary(tempPath_));
-      if (!file_.IsOpen() && (error = errno) != EEXIST) break;
-    }
-    if (!file_.IsOpen()) {
-      tempPath_.clear();
-      throw EFCreateError(targetPath, error);
-    }
+    int error = 0;
+    tempPath_ = TakeTemporaryName(
+        replacePath_,
+        [&](const std::string& name) {
+          file_ = File::Adopt(sys::createTemporary(name));
+          return file_.IsOpen();
+        },
+        error);
+    if (tempPath_.empty()) throw EFCreateError(targetPath, error);
   }
   // An existing target keeps its permissions.
   sys::inheritPermissions(file_.Descriptor(), replacePath_);
@@ -314,14 +332,9 @@ void AtomicFileWriter::Commit() {
   if (tempPath_.empty()) {
     // rename cannot take an unnamed file: link it under a temporary name
     // first; only a process killed between the link and the rename leaves it.
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    int error = EEXIST;
-    for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
-      const std::string name = TemporaryName(replacePath_, random);
-      if (sys::nameUnnamed(file_.Descriptor(), name)) tempPath_ = name, error = 0;
-      else error = errno;
-    }
+    int error = 0;
+    tempPath_ = TakeTemporaryName(
+        replacePath_, [&](const std::string& name) { return sys::nameUnnamed(file_.Descriptor(), name); }, error);
     if (tempPath_.empty()) throw EWriteError(target_, error);
   }
   if (!sys::prepareToReplace(file_.Descriptor(), replacePath_)) throw EWriteError(target_, errno);

@@ -125,6 +125,12 @@ class File {
 
 bool FileExists(const std::string& nativePath);
 
+// The last component of a native path, as the system splits a path (after
+// the last '/'; on Windows also '\\' or a drive "C:"): the whole path when it
+// has no folder. ExtractFileName (strings.h) is the component library's
+// rule instead, which splits at either separator on every system.
+std::string_view NativeFileName(std::string_view nativePath);
+
 // Whether two paths name the same file (through links or other spellings).
 // False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);

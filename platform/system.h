@@ -1,5 +1,6 @@
 // The operating system under the stand-in: the few calls that File,
-// AtomicFileWriter, the text codec and the number texts make, implemented
+// AtomicFileWriter, the text codec, the number texts and the large tables
+// (memory.h) make, implemented
 // once for POSIX (system_posix.cpp) and once for Windows
 // (system_windows.cpp); the build compiles one of them. Everything above
 // these calls (the read buffer, the atomic writer's steps, the replacement
@@ -169,5 +170,15 @@ bool utf8ToGbk(std::string_view utf8, std::string& out);
 char userDecimalSeparator();
 // strtod in the "C" locale, whatever the global locale is.
 double strtodC(const char* text);
+
+// ---- memory --------------------------------------------------------------------
+
+// The size of the huge pages that the system backs memory with on advice
+// (Linux's transparent huge pages); 0 where it has none.
+std::size_t hugePageSize();
+// Advises the system to back the whole pages from begin to begin + bytes
+// (both on page boundaries) with huge pages; `collapse` asks it to build
+// them at once rather than as they fill. Only advice: it never fails.
+void adviseHugePages(void* begin, std::size_t bytes, bool collapse);
 
 }  // namespace sys

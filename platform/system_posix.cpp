@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -413,5 +414,26 @@ char userDecimalSeparator() {
 }
 
 double strtodC(const char* text) { return strtod_l(text, nullptr, CLocale()); }
+
+// ---- memory --------------------------------------------------------------------
+
+#ifdef MADV_HUGEPAGE
+
+std::size_t hugePageSize() { return std::size_t{2} << 20; }
+
+void adviseHugePages(void* begin, std::size_t bytes, bool collapse) {
+  // Builds the huge pages of a range at once (Linux 6.1 on); glibc 2.36 does
+  // not name it yet.
+  constexpr int ADVICE_COLLAPSE = 25;
+  madvise(begin, bytes, collapse ? ADVICE_COLLAPSE : MADV_HUGEPAGE);
+}
+
+#else
+
+std::size_t hugePageSize() { return 0; }
+
+void adviseHugePages(void*, std::size_t, bool) {}
+
+#endif
 
 }  // namespace sys

@@ -489,4 +489,12 @@ double strtodC(const char* text) {
   return _strtod_l(text, nullptr, c);
 }
 
+// ---- memory --------------------------------------------------------------------
+
+// Windows gives large pages only to a process with the lock-pages privilege,
+// and only for memory it allocates itself: no advice to give.
+std::size_t hugePageSize() { return 0; }
+
+void adviseHugePages(void*, std::size_t, bool) {}
+
 }  // namespace sys

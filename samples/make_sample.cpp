@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/archive_bytes.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool WriteRewriteSeeds(const std::string& folder, const std::vector<std::string>
       std::fprintf(stderr, "make_sample: %s is empty, unreadable or longer than 65535 bytes\n", path.c_str());
       return false;
     }
-    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string name = ExtractFileName(path);
     for (const auto& [archive, suffix] : {std::pair{&oneMesh, "_one_mesh"}, std::pair{&sample, "_sample"}}) {
       fixture::Bytes seed;
       fixture::appendU16(seed, static_cast<std::uint16_t>(obj.size()));

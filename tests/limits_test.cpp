@@ -85,7 +85,7 @@ TEST(Limits, ArchivesClaimingGigabytesAreRefusedOrPassedOverAtOnce) {
        warning + "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written"},
       {"4 GiB chunk, placements", OneMesh(mesh, 0xFFFFFFFF).bytes(), "placements ARCHIVE", 0, warning},
       {"4 GiB chunk, place", OneMesh(mesh, 0xFFFFFFFF).bytes(), place, 1,
-       warning + "meshtool: no mesh 0: the archive lists no meshes"},
+       warning + "meshtool: No mesh 0: the archive " + path + " lists no meshes"},
       {"4 GiB chunk, swap", OneMesh(mesh, 0xFFFFFFFF).bytes(), "swap ARCHIVE OBJ OUT", 1,
        "meshtool: Chunk 2 at offset 78 runs past the end of the archive "},
       // A mesh of 2^32 - 1 vertices in a chunk of 53 bytes.

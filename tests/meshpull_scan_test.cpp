@@ -1,4 +1,4 @@
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "archive/geometry_chunk.h"
 #include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshswap/rewrite.h"
 #include "platform/exceptions.h"
 #include "platform/strings.h"

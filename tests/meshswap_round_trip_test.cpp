@@ -13,7 +13,7 @@
 #include "archive/geometry_chunk.h"
 #include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "meshswap/rewrite.h"
 
 using fixture::ArchiveBytes;

@@ -75,7 +75,8 @@ TEST(MeshtoolPlacements, FailuresExitWithNothingWritten) {
   fewer.pop_back();
   const Case cases[] = {
       {"index not a number", "x", kWingEdited, 2, "meshtool: INDEX must be a mesh number from 0\n"},
-      {"index past the last record", "4", kWingEdited, 1, "meshtool: no mesh 4: the archive lists meshes 0 to 3\n"},
+      {"index past the last record", "4", kWingEdited, 1,
+       "meshtool: No mesh 4: the archive " + fixture::fixturePath("tool_place_fail.dat") + " lists meshes 0 to 3\n"},
       {"negative index", "-1", kWingEdited, 2, "meshtool: INDEX must be a mesh number from 0\n"},
       {"a box that does not convert", "1", badBox, 1, "meshtool: '1,5' is not a valid floating point value\n"},
       {"a number beyond the single range", "1", tooLarge, 1, "meshtool: '1e39' is not a valid floating point value\n"},

@@ -235,7 +235,7 @@ TEST(Meshtool, WarnsAboutFilesThatMayBeNoArchive) {
       {{"chunks", cut}, 0, cutWarning},
       {{"meshes", cut}, 0, cutWarning},
       {{"placements", cut}, 0, cutWarning},
-      {{"inspect", cut, "0"}, 1, cutWarning + "meshtool: no mesh 0: the archive lists no meshes\n"},
+      {{"inspect", cut, "0"}, 1, cutWarning + "meshtool: No mesh 0: the archive " + cut + " lists no meshes\n"},
       {{"export", cut, "-"}, 0, cutWarning + "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n"},
       {{"chunks", tail}, 0, tailWarning},
       {{"chunks", good}, 0, ""},

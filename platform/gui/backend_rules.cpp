@@ -54,8 +54,9 @@ DialogStart StartOf(const TOpenDialog& dialog) {
 // ---- the application ---------------------------------------------------------------
 
 std::string ApplicationName(std::string_view executablePath) {
-  const std::size_t slash = executablePath.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+  // Either separator: the name comes from the system, whichever it is.
+  const std::string file = ExtractFileName(executablePath);
+  std::string_view name = file;
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return name.empty() ? std::string("mesh") : std::string(name);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/exceptions.h"
+#include "platform/file.h"
 #include "platform/strings.h"
 #include "platform/text_codec.h"
 
@@ -74,12 +75,7 @@ std::string WithDefaultExt(std::string_view fileName, std::string_view defaultEx
   std::string out(fileName);
   defaultExt = BareExtension(defaultExt);
   if (out.empty() || defaultExt.empty()) return out;
-#ifdef _WIN32
-  const std::size_t slash = out.find_last_of("/\\");
-#else
-  const std::size_t slash = out.find_last_of('/');
-#endif
-  const std::string_view name = std::string_view(out).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view name = NativeFileName(out);
   if (name.empty()) return out;  // a folder, not a file name
   // Any dot starts an extension, a leading one too: ".obj" is a name with
   // the extension obj, as the save dialog proposes it before any archive

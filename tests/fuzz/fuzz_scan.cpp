@@ -4,7 +4,7 @@
 #include "archive/chunk_stream.h"
 #include "meshpose/placement.h"
 #include "meshpull/listing.h"
-#include "meshpull/scan.h"
+#include "model/mesh_list.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

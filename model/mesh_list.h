@@ -1,5 +1,9 @@
-// The exporter's archive scan: walks an archive and collects, for every mesh,
-// its offset, the position of its geometry body and its name.
+// The meshes of an archive as every program numbers and names them: the
+// exporter's archive scan, which walks an archive and collects, for every
+// mesh, its offset, the position of its geometry body and its name; the
+// name as an OBJ file carries it; the shift of a coordinate by the mesh's
+// offset. meshpull lists and exports these meshes, meshswap puts them back
+// one by one, meshtool numbers them for every command.
 //
 // A mesh is the sequence length-66 placement (its first triple is the base
 // of the offset), geometry chunk, second-form placement (its first triple is
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "archive/chunk_stream.h"
+#include "platform/file.h"
 
 // Capacity of a name as the exporter reads it.
 inline constexpr std::size_t MESHPULL_NAME_CAPACITY = 32;
@@ -45,3 +50,31 @@ void ClassifyChunk(File& file, const archive::ChunkVisit& visit, MeshScan& scan)
 // Scans the whole archive from a fresh state. afterChunk, when given, is
 // called for every chunk after the classifier (the window's chunk listing).
 MeshScan ScanArchive(File& file, const std::function<void(const archive::ChunkVisit&)>& afterChunk = {});
+
+// A mesh number that the archive at archivePath, listing `count` meshes,
+// does not have is refused with the numbers it does have: EDataError
+// model_msg::kNoMeshNumber, or kNoMeshAtAll when it lists none.
+void CheckMeshNumber(std::int64_t number, std::size_t count, const std::string& archivePath);
+
+// A mesh name as an OBJ file carries it (the export's "o"/"g" lines, and
+// what a section of an OBJ file is matched against): CR and LF as '_' (a
+// line break would start a statement of its own), as UTF-8 when asked.
+std::string ObjMeshName(const std::string& name, bool utf8);
+
+// coordinate + offset rounded to single, as the export shifts a vertex by its
+// mesh's offset and the mesh-by-mesh swap takes the offset off again: a
+// signalling NaN or INF + -INF gives EInvalidOp, a finite sum beyond the
+// single range EOverflow.
+float ShiftedCoordinate(float coordinate, float offset);
+
+// A NaN whose quiet bit is clear: loading it is an invalid operation.
+bool IsSignallingNan(float value);
+
+namespace model_msg {
+
+// A mesh number the archive does not list: the number, the archive (GBK),
+// the last number it lists.
+inline constexpr const char* kNoMeshNumber = "No mesh %d: the archive %s lists meshes 0 to %d";
+inline constexpr const char* kNoMeshAtAll = "No mesh %d: the archive %s lists no meshes";
+
+}  // namespace model_msg
