@@ -33,6 +33,7 @@ struct MeshSwapRequest {
   bool byName = false;         // else the whole model into mesh meshNumber
   std::int32_t meshNumber = 0;
   bool correct = false;
+  bool dryRun = false;  // decide and report, write nothing
 };
 
 struct SwappedMesh {
@@ -41,6 +42,7 @@ struct SwappedMesh {
   std::int32_t line = 0;  // the section's "o"/"g" line; 0 for the whole file
   std::int32_t faces = 0, uvs = 0;
   bool unchanged = false;  // its section held its triangles as they were: copied
+  std::string changes;     // why it is rebuilt, by name (DescribeChanges); empty by number
 };
 
 struct MeshSwapReport {

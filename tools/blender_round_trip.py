@@ -30,6 +30,7 @@ OPTION_SETS = [
     ("legacy-default", "export_scene.obj", {}),
     ("legacy-triangulated", "export_scene.obj", {"use_triangles": True}),
     ("legacy-groups", "export_scene.obj", {"use_blen_objects": False, "group_by_object": True}),
+    ("legacy-smooth-bitflags", "export_scene.obj", {"use_smooth_groups": True, "use_smooth_groups_bitflags": True}),
 ]
 
 
@@ -41,7 +42,6 @@ MEASURE_SETS = [
     ("material-groups", "wm.obj_export", {"export_material_groups": True}),
     ("no-materials", "wm.obj_export", {"export_materials": False}),
     ("legacy-smooth-groups", "export_scene.obj", {"use_smooth_groups": True}),
-    ("legacy-smooth-bitflags", "export_scene.obj", {"use_smooth_groups": True, "use_smooth_groups_bitflags": True}),
     ("legacy-vertex-order", "export_scene.obj", {"keep_vertex_order": True}),
     ("legacy-no-normals", "export_scene.obj", {"use_normals": False}),
     ("legacy-no-edges", "export_scene.obj", {"use_edges": False}),
