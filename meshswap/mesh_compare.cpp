@@ -20,12 +20,17 @@ double PowerOfTen(std::int32_t e) {
   return p;
 }
 
-// Half a unit of the finest digit the file writes, or of its last
-// significant digit at `reach` (for a file that writes a fixed count of
-// significant digits).
+// The fewest significant digits a program that writes a fixed count of
+// them writes (printf's %g).
+constexpr std::int32_t FEWEST_SIGNIFICANT_DIGITS = 6;
+
+// Half a unit of the finest decimal the file writes (a file of whole
+// numbers writes them exactly), or, for a file whose numbers may have been
+// cut to a count of significant digits, of the last of them at `reach`.
 double TextPrecision(const ObjDigits& digits, double reach) {
-  const double fixed = 0.5 * PowerOfTen(digits.finestDigit);
-  const double significant = digits.mostDigits > 0 ? 0.5 * PowerOfTen(1 - digits.mostDigits) * reach : 0;
+  const double fixed = digits.finestDigit < 0 ? 0.5 * PowerOfTen(digits.finestDigit) : 0;
+  const double significant =
+      digits.mostDigits >= FEWEST_SIGNIFICANT_DIGITS ? 0.5 * PowerOfTen(1 - digits.mostDigits) * reach : 0;
   return std::max(fixed, significant);
 }
 
