@@ -64,7 +64,7 @@ std::string Written(const char* kind, const std::vector<double>& numbers, int de
 
 // What the programs do to a file, one change each (measured, see mesh_compare.h).
 struct Perturbation {
-  bool axisConversion = false;  // Blender: Y up to Z up and back, in single precision
+  bool axisConversion = false;  // Blender: Y up to Z up and back, in single precision (4.4e-8 of the other axis)
   bool fixedDecimals = false;   // six decimals for positions and texture coordinates, four for normals
   bool normalNoise = false;     // custom normals written up to 6e-4 off per component
   bool facesReversed = false;   // the faces of each object in another order
@@ -85,12 +85,12 @@ Lines Perturb(const Lines& in, const Perturbation& p) {
     if (line.rfind("v ", 0) == 0 && (p.axisConversion || p.fixedDecimals)) {
       std::vector<double> v = Numbers(line);
       if (p.axisConversion) {
-        // cos 90 degrees in single precision, and the rotation both ways.
-        const float c = static_cast<float>(std::cos(1.5707963267948966f));
-        const float y = static_cast<float>(v[1]), z = static_cast<float>(v[2]);
-        const float by = c * y - z, bz = y + c * z;
-        v[1] = c * by + bz;
-        v[2] = -by + c * bz;
+        // What Blender's conversion leaves, measured: cos 90 degrees in
+        // single precision times the other coordinate, added in single
+        // precision.
+        const float k = 4.371139e-8f, y = static_cast<float>(v[1]), z = static_cast<float>(v[2]);
+        v[1] = y + k * z;
+        v[2] = z + k * y;
       }
       out.push_back(Written("v", v, p.fixedDecimals ? 6 : 9));
     } else if (line.rfind("vt ", 0) == 0 && p.fixedDecimals) {

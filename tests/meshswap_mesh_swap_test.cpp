@@ -312,7 +312,8 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
 // Blender in the loop (tests/data/obj/blender_round_trip, see its NOTE.md):
 // our export imported, the first vertex of one object moved by +0.5 along X,
 // exported with the exporters' common option sets. Put back by name, each
-// file changes that mesh alone, and in it only that vertex's corners.
+// file changes that mesh alone, says so, and in it only that vertex's
+// corners.
 TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
   const std::string folder = TESTDATA_DIR "/obj/blender_round_trip/";
   const std::string sample = SAMPLES_DIR "/sample.dat", three = folder + "three_meshes.dat";
@@ -322,14 +323,19 @@ TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
   EXPECT_EQ(ReadText(folder + "three_meshes.obj"), ExportText(three, true, {true, true}));
 
   const std::string output = fixture::fixturePath("blender_out.dat");
-  const char* sets[] = {"default", "triangulated", "no-normals", "legacy-default", "legacy-triangulated",
-                        "legacy-groups"};
+  const char* sets[] = {"default",       "triangulated",          "no-normals", "legacy-default", "legacy-triangulated",
+                        "legacy-groups", "legacy-smooth-bitflags"};
   struct Archive {
     std::string stem, path;
     bool correct;
     std::size_t edited;
   };
-  const Archive archives[] = {{"sample", sample, false, 1}, {"three_meshes", three, true, 1}};
+  // The game-like archive's default export failed before: its far-off
+  // meshes came back off by Blender's axis conversion.
+  const std::string game = folder + "game_like.dat";
+  EXPECT_EQ(fixture::readFileBytes(game), fixture::gameLikeArchive().bytes());
+  const Archive archives[] = {
+      {"sample", sample, false, 1}, {"three_meshes", three, true, 1}, {"game_like", game, false, 4}};
   for (const Archive& a : archives) {
     const std::vector<MeshEntry> meshes = Scan(a.path);
     const archive::GeometryTables before = Geometry(a.path, a.edited);
@@ -339,27 +345,52 @@ TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
       const MeshSwapReport report =
           RunMeshSwap(a.path, folder + a.stem + "-" + set + ".obj", output, tables, MeshSwapRequest{true, 0, a.correct});
       ASSERT_EQ(report.meshes.size(), meshes.size());
-      for (const SwappedMesh& s : report.meshes) EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(a.edited));
+      for (const SwappedMesh& s : report.meshes) {
+        EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(a.edited));
+        if (!s.unchanged) {
+          EXPECT_EQ(s.changes.substr(0, 14), "1 vertex moved");
+        }
+      }
       ExpectOnlyMeshChanged(a.path, output, a.edited);
+      // The triangles that stand as before keep the archive's positions,
+      // normals and (Blender writes only 's 1') smoothing groups exactly;
+      // the moved vertex's corners are where Blender put them.
       const archive::GeometryTables after = Geometry(output, a.edited);
       ASSERT_EQ(after.faces.size(), before.faces.size());
       for (std::size_t i = 0; i < before.faces.size(); ++i) {
         const archive::GeometryFace &was = before.faces[i], &is = after.faces[i];
         const std::int32_t wasV[3] = {was.vertex1, was.vertex2, was.vertex3};
         const std::int32_t isV[3] = {is.vertex1, is.vertex2, is.vertex3};
+        const bool edited = wasV[0] == 0 || wasV[1] == 0 || wasV[2] == 0;
+        if (!edited) {
+          EXPECT_EQ(is.smoothingGroup, was.smoothingGroup) << "face " << i;
+        }
         for (int k = 0; k < 3; ++k) {
+          SCOPED_TRACE("face " + std::to_string(i) + " corner " + std::to_string(k));
           archive::Triple want = before.vertices[static_cast<std::size_t>(wasV[k])];
-          if (wasV[k] == 0) want.x += 0.5f;
           const archive::Triple got = after.vertices[static_cast<std::size_t>(isV[k])];
-          EXPECT_NEAR(got.x, want.x, 1e-5) << "face " << i << " corner " << k;
-          EXPECT_NEAR(got.y, want.y, 1e-5) << "face " << i << " corner " << k;
-          EXPECT_NEAR(got.z, want.z, 1e-5) << "face " << i << " corner " << k;
+          if (!edited) {
+            const archive::Triple& n = before.normals[static_cast<std::size_t>(wasV[k])];
+            const archive::Triple& m = after.normals[static_cast<std::size_t>(isV[k])];
+            EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z);
+            EXPECT_TRUE(n.x == m.x && n.y == m.y && n.z == m.z);
+            continue;
+          }
+          if (wasV[k] == 0) want.x += 0.5f;
+          EXPECT_NEAR(got.x, want.x, 1e-5);
+          EXPECT_NEAR(got.y, want.y, 1e-5);
+          EXPECT_NEAR(got.z, want.z, 1e-5);
         }
       }
     }
   }
-  // Object groups are written "OBJECT_MESH", which names no mesh: refused.
+  // Object groups are written "OBJECT_MESH", which names no mesh: refused,
+  // naming the option.
   ObjTables tables;
-  EXPECT_THROW(RunMeshSwap(sample, folder + "sample-object-groups.obj", output, tables, MeshSwapRequest{true, 0, false}),
-               EDataError);
+  EXPECT_THROW_MSG(
+      RunMeshSwap(sample, folder + "sample-object-groups.obj", output, tables, MeshSwapRequest{true, 0, false}),
+      EDataError,
+      "Line 4 of the OBJ file: 'hull_hull' names no mesh of the archive: it is object 'hull' and its mesh 'hull' "
+      "joined by '_', as Blender's OBJ exporter writes an object with \"Object Groups\" on ('g OBJECT_MESH'); "
+      "export with that option off, so that each object is written 'o NAME'");
 }
