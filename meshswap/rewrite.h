@@ -62,7 +62,8 @@ RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild);
 //   (a running counter's low 16 bits), the three uvIndex values (low 16 bits)
 //   and the GroupTable entry's low 8 bits; u32 U; UvTable; "TMAP"; u16 769;
 //   per face its three uvIndex values again; "NORM"; per face and corner the
-//   NormalTable entry of its normal.
+//   NormalTable entry of its normal. A rebuild's KeptFace entries put the
+//   archive's positions, normals and groups in their place.
 // That is geometryBodyLength(F, U) - 9 bytes. The tables must come from a
 // successful read.
 void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body);
