@@ -103,11 +103,27 @@ char* PutTriple(char* out, const archive::Triple& t) {
   return EndLine(out);
 }
 
-void PutCountComment(ObjText& text, std::uint64_t count, const char* what) {
+// The count comments' texts in the encoding of the names: a file written
+// with UTF-8 names is UTF-8 from its first byte to its last, so that a
+// reader that takes it as UTF-8 refuses no line of it.
+struct CommentTexts {
+  std::string start, vertices, uvs, normals;
+
+  explicit CommentTexts(bool utf8) {
+    namespace gbk = meshpull_text;
+    const auto text = [utf8](const char* t) { return utf8 ? GbkToUtf8(t) : std::string(t); };
+    start = text(gbk::OBJ_COMMENT_START);
+    vertices = text(gbk::OBJ_COMMENT_VERTICES);
+    uvs = text(gbk::OBJ_COMMENT_UVS);
+    normals = text(gbk::OBJ_COMMENT_NORMALS);
+  }
+};
+
+void PutCountComment(ObjText& text, const CommentTexts& comments, std::uint64_t count, const std::string& what) {
   char* out = text.Line();
-  out = PutLiteral(out, meshpull_text::OBJ_COMMENT_START);
+  out = PutText(out, comments.start.data(), comments.start.size());
   out = PutDecimal(out, count);
-  out = PutText(out, what, std::strlen(what));
+  out = PutText(out, what.data(), what.size());
   text.Commit(EndLine(out));
 }
 
@@ -140,8 +156,9 @@ struct ExportRun {
   std::int64_t uvBase = 1;
   int maxSmoothingGroup = 0;  // never reset between meshes
   ExportSummary summary;
+  CommentTexts comments;
 
-  explicit ExportRun(const ObjSink& sink) : text(sink) {}
+  ExportRun(const ObjSink& sink, bool utf8Names) : text(sink), comments(utf8Names) {}
 };
 
 void ReportProgress(const ExportEvents& events, const char* line) {
@@ -183,7 +200,7 @@ bool PutVertices(File& archiveFile, const archive::GeometryLayout& layout, const
         }
       });
   if (!read) return false;
-  PutCountComment(text, layout.vertexCount, meshpull_text::OBJ_COMMENT_VERTICES);
+  PutCountComment(text, run.comments, layout.vertexCount, run.comments.vertices);
   return true;
 }
 
@@ -203,7 +220,7 @@ bool PutUvs(File& archiveFile, const archive::GeometryLayout& layout, ExportRun&
         }
       });
   if (!read) return false;
-  PutCountComment(text, layout.uvCount, meshpull_text::OBJ_COMMENT_UVS);
+  PutCountComment(text, run.comments, layout.uvCount, run.comments.uvs);
   return true;
 }
 
@@ -225,7 +242,7 @@ bool PutNormals(File& archiveFile, const archive::GeometryLayout& layout, Export
         });
   }
   if (!read) return false;
-  PutCountComment(text, layout.vertexCount, meshpull_text::OBJ_COMMENT_NORMALS);
+  PutCountComment(text, run.comments, layout.vertexCount, run.comments.normals);
   return true;
 }
 
@@ -294,7 +311,7 @@ void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ExportRu
 
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
                        const ExportEvents& events, ObjNames names) {
-  ExportRun run(sink);
+  ExportRun run(sink, names.utf8Names);
   for (std::size_t i = 0; i < meshes.size(); ++i) {
     ExportMesh(archiveFile, meshes[i], correct, run, events, names);
     if (events.meshDone) events.meshDone(i + 1, meshes.size());

@@ -64,7 +64,7 @@ struct ExportSummary {
 
 struct ObjNames {
   bool objects = false;    // "o NAME" before each "g NAME"
-  bool utf8Names = false;  // names as UTF-8 instead of the archive's GBK
+  bool utf8Names = false;  // names and comments as UTF-8 instead of GBK: the whole file UTF-8
 };
 
 // Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE

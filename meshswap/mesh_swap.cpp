@@ -4,25 +4,14 @@
 #include <cmath>
 
 #include "archive/geometry_chunk.h"
-#include "model/mesh_list.h"
+#include "meshswap/mesh_compare.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
+#include "model/mesh_list.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
 
 namespace {
-
-// How far a number read back from a modelling program's OBJ file may lie from
-// the one the export wrote, relative to the number (and absolute below 1):
-// positions and texture coordinates are written with six decimals, normals
-// with four.
-constexpr double POSITION_TOLERANCE = 2e-6;
-constexpr double NORMAL_TOLERANCE = 2e-4;
-
-bool Near(float exported, float read, double tolerance) {
-  const double a = exported, b = read;
-  return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(a));  // false for a NaN
-}
 
 std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -36,66 +25,194 @@ std::string SectionNameText(const std::string& name) {
   return GbkToUtf8(gbk) == name ? gbk : name;
 }
 
-// The archive's mesh names, each in quotes, for a refusal.
-std::string MeshNameList(const std::vector<MeshEntry>& meshes) {
+// Names, each in quotes, for a refusal.
+template <class Names>
+std::string NameList(const Names& names) {
   std::string list;
-  for (const MeshEntry& mesh : meshes) {
+  for (const std::string& name : names) {
     if (!list.empty()) list.append(", ");
     list.push_back('\'');
-    list.append(EscapeControlBytes(mesh.name, true));
+    list.append(EscapeControlBytes(name, true));
     list.push_back('\'');
   }
-  return list.empty() ? "(the archive lists none)" : list;
+  return list;
 }
 
-// Whether the section's name is the mesh's, in GBK bytes or as UTF-8, with
-// its spaces as they are or each written '_' (as modelling programs write a
-// name). A space is never the second byte of a GBK character.
-bool NamesMesh(const ObjSection& section, const MeshEntry& mesh) {
+// The archive's mesh names, each in quotes, for a refusal.
+std::string MeshNameList(const std::vector<MeshEntry>& meshes) {
+  std::vector<std::string> names;
+  for (const MeshEntry& mesh : meshes) names.push_back(mesh.name);
+  return names.empty() ? "(the archive lists none)" : NameList(names);
+}
+
+// Whether `name` is the mesh's, in GBK bytes or as UTF-8, with its spaces
+// as they are or each written '_' (as modelling programs write a name). A
+// space is never the second byte of a GBK character.
+bool NamesMesh(std::string_view name, const MeshEntry& mesh) {
   std::string gbk(TrimSpaces(ObjMeshName(mesh.name, false)));
   for (int underscores = 0; underscores < 2; ++underscores) {
-    if (section.name == gbk || section.name == GbkToUtf8(gbk)) return true;
+    if (name == gbk || name == GbkToUtf8(gbk)) return true;
     std::replace(gbk.begin(), gbk.end(), ' ', '_');
   }
   return false;
 }
 
-// Whether the section holds the mesh's own triangles as the export writes
-// them, up to a modelling program's rounding.
-bool SectionKeepsMesh(File& source, const MeshEntry& mesh, const ObjTables& t, const ObjSection& section,
-                      bool correct) {
-  const archive::GeometryLayout layout = archive::locateGeometry(source, mesh.geometryOffset);
-  archive::GeometryTables g;
-  if (!layout.readable || !archive::readGeometry(source, layout, g)) return false;
-  if (g.faces.size() != static_cast<std::size_t>(section.endFace - section.firstFace)) return false;
-  for (std::size_t i = 0; i < g.faces.size(); ++i) {
-    const archive::GeometryFace& face = g.faces[i];
-    const ObjFace& read = t.FaceTable[static_cast<std::size_t>(section.firstFace) + i];
-    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
-    const std::int32_t uvs[3] = {face.uv1, face.uv2, face.uv3};
-    for (int k = 0; k < 3; ++k) {
-      const auto v = static_cast<std::size_t>(vertices[k]), uv = static_cast<std::size_t>(uvs[k]);
-      if (v >= g.vertices.size() || uv >= g.uvs.size()) return false;
-      archive::Triple p = g.vertices[v];
-      if (correct) p = {p.x + mesh.offsetX, p.y + mesh.offsetY, p.z + mesh.offsetZ};
-      // The reader keeps stored order (x, z, y) and the stored w = -v.
-      const StoredTriple& q = t.VertexTable[static_cast<std::size_t>(read.vertexIndex[k])];
-      if (!Near(p.x, q[0], POSITION_TOLERANCE) || !Near(p.y, q[2], POSITION_TOLERANCE) ||
-          !Near(p.z, q[1], POSITION_TOLERANCE))
-        return false;
-      const StoredUv& r = t.UvTable[static_cast<std::size_t>(read.uvIndex[k])];
-      if (!Near(g.uvs[uv].u, r[0], POSITION_TOLERANCE) || !Near(-g.uvs[uv].v, r[1], POSITION_TOLERANCE))
-        return false;
-      // A corner without a normal in the file says nothing about normals.
-      if (read.normalIndex[k] >= t.objNormalCount) continue;
-      const archive::Triple n = v < g.normals.size() ? g.normals[v] : archive::Triple{};
-      const StoredTriple& m = t.NormalTable[static_cast<std::size_t>(read.normalIndex[k])];
-      if (!Near(n.x, m[0], NORMAL_TOLERANCE) || !Near(n.y, m[2], NORMAL_TOLERANCE) ||
-          !Near(n.z, m[1], NORMAL_TOLERANCE))
-        return false;
+bool NamesSomeMesh(std::string_view name, const std::vector<MeshEntry>& meshes) {
+  return std::any_of(meshes.begin(), meshes.end(), [&](const MeshEntry& m) { return NamesMesh(name, m); });
+}
+
+// The characters of a UTF-8 text as code points; false when it is not UTF-8.
+bool DecodeUtf8(std::string_view text, std::vector<std::uint32_t>& points) {
+  points.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    std::uint32_t c = n == 1 ? b : b & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto f = static_cast<unsigned char>(text[i + k]);
+      if ((f & 0xC0) != 0x80) return false;
+      c = c << 6 | (f & 0x3Fu);
     }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    points.push_back(c);
+    i += n;
   }
   return true;
+}
+
+// A name that UTF-8 bytes read as Latin-1 and written as UTF-8 again gave:
+// the UTF-8 name it came from, or empty when it does not look so.
+std::string UndoubleUtf8(std::string_view name) {
+  std::vector<std::uint32_t> points;
+  if (!DecodeUtf8(name, points)) return {};
+  std::string bytes;
+  bool high = false;
+  for (std::uint32_t c : points) {
+    if (c > 0xFF) return {};
+    high = high || c >= 0x80;
+    bytes.push_back(static_cast<char>(c));
+  }
+  std::vector<std::uint32_t> inner;
+  return high && DecodeUtf8(bytes, inner) ? bytes : std::string();
+}
+
+// The refusal of a section whose name matches no mesh, naming what the
+// modelling program did where the name shows it.
+std::string NoMeshRefusal(const ObjTables& t, const ObjSection& section, const std::vector<MeshEntry>& meshes) {
+  const std::string shown = SectionNameText(section.name);
+  // OBJECT_MESH or OBJECT_GROUP: a prefix up to an underscore names a mesh.
+  for (std::size_t at = section.name.find('_'); at != std::string::npos; at = section.name.find('_', at + 1)) {
+    const std::string_view prefix = std::string_view(section.name).substr(0, at);
+    if (!NamesSomeMesh(prefix, meshes)) continue;
+    return Format(t.sectionsAreGroups ? meshswap_msg::kSectionObjectGroups : meshswap_msg::kSectionSplitByGroup,
+                  section.line, shown, SectionNameText(std::string(prefix)),
+                  SectionNameText(section.name.substr(at + 1)));
+  }
+  const std::string undone = UndoubleUtf8(section.name);
+  if (!undone.empty()) return Format(meshswap_msg::kSectionDoubleEncoded, section.line, shown, Utf8ToGbk(undone));
+  if (t.Sections.size() == 1 && meshes.size() > 1)
+    return Format(meshswap_msg::kSectionWholeFile, section.line, shown, meshes.size());
+  return Format(meshswap_msg::kSectionNamesNoMesh, section.line, shown, MeshNameList(meshes));
+}
+
+// The archive's triangles of a mesh as the export wrote them, and the
+// section's as the file has them, for the comparison.
+struct ArchiveMesh {
+  archive::GeometryTables geometry;
+  std::vector<CompareTriangle> triangles;
+  bool readable = false;
+};
+
+ArchiveMesh ReadArchiveMesh(File& source, const MeshEntry& mesh, bool correct) {
+  ArchiveMesh m;
+  const archive::GeometryLayout layout = archive::locateGeometry(source, mesh.geometryOffset);
+  archive::GeometryTables& g = m.geometry;
+  if (!layout.readable || !archive::readGeometry(source, layout, g)) return m;
+  for (const archive::GeometryFace& face : g.faces) {
+    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
+    const std::int32_t uvs[3] = {face.uv1, face.uv2, face.uv3};
+    CompareTriangle t;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto v = static_cast<std::size_t>(vertices[k]), uv = static_cast<std::size_t>(uvs[k]);
+      if (v >= g.vertices.size() || uv >= g.uvs.size()) return m;
+      archive::Triple p = g.vertices[v];
+      // As the export shifts it: in single precision.
+      if (correct) p = {p.x + mesh.offsetX, p.y + mesh.offsetY, p.z + mesh.offsetZ};
+      const archive::Triple n = v < g.normals.size() ? g.normals[v] : archive::Triple{};
+      t[k].position = {p.x, p.y, p.z};
+      t[k].uv = {g.uvs[uv].u, g.uvs[uv].v};
+      t[k].normal = {n.x, n.y, n.z};
+      t[k].vertex = vertices[k];
+    }
+    m.triangles.push_back(t);
+  }
+  m.readable = true;
+  return m;
+}
+
+// The reader keeps stored order (x, z, y) and the stored w = -v; a corner
+// whose normal the file does not give (or gives as zero) has none here.
+std::vector<CompareTriangle> SectionTriangles(const ObjTables& t, std::int32_t firstFace, std::int32_t endFace) {
+  std::vector<CompareTriangle> triangles;
+  for (std::int32_t f = firstFace; f < endFace; ++f) {
+    const ObjFace& face = t.FaceTable[static_cast<std::size_t>(f)];
+    CompareTriangle tri;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const StoredTriple& q = t.VertexTable[static_cast<std::size_t>(face.vertexIndex[k])];
+      const StoredUv& r = t.UvTable[static_cast<std::size_t>(face.uvIndex[k])];
+      tri[k].position = {q[0], q[2], q[1]};
+      tri[k].uv = {r[0], -static_cast<double>(r[1])};
+      if (face.normalIndex[k] < t.objNormalCount) {
+        const StoredTriple& m = t.NormalTable[static_cast<std::size_t>(face.normalIndex[k])];
+        tri[k].normal = {m[0], m[2], m[1]};
+      }
+    }
+    triangles.push_back(tri);
+  }
+  return triangles;
+}
+
+// Whether the file's smoothing groups say nothing: none at all, or only
+// "s 1" and "s off", as Blender writes for smooth and flat shading.
+bool GroupsSayNothing(const ObjTables& t) {
+  return std::all_of(t.GroupTable.begin(), t.GroupTable.end(), [](std::int32_t g) { return g == 0 || g == 1; });
+}
+
+// What each face of the rebuild keeps of the archive's mesh where the same
+// triangle stands: its positions, its smoothing group when the file's
+// groups say nothing, and its normals. A modelling program turns the normals
+// round an edited vertex too (Blender's custom normals by several degrees),
+// so once the triangles changed, every triangle that stands as before keeps
+// the archive's; a mesh whose triangles all stand as before takes the file's
+// normals where they differ, as they are what was edited.
+std::vector<KeptFace> KeptFaces(const ArchiveMesh& was, const MeshComparison& comparison, bool keepGroups) {
+  const MeshChanges& c = comparison.changes;
+  const bool trianglesChanged =
+      c.movedVertices > 0 || c.addedTriangles > 0 || c.removedTriangles > 0 || c.changedTriangles > 0;
+  std::vector<KeptFace> kept(comparison.matches.size());
+  const archive::GeometryTables& g = was.geometry;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const TriangleMatch& match = comparison.matches[i];
+    if (match.archiveTriangle < 0) continue;
+    const archive::GeometryFace& face = g.faces[static_cast<std::size_t>(match.archiveTriangle)];
+    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
+    KeptFace& keep = kept[i];
+    if (keepGroups) keep.group = face.smoothingGroup;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto v = static_cast<std::size_t>(vertices[(k + static_cast<std::size_t>(match.rotation)) % 3]);
+      const archive::Triple& p = g.vertices[v];
+      keep.keepPosition[k] = true;
+      keep.position[k] = {p.x, p.z, p.y};  // stored order
+      if ((!match.sameNormal[k] && !trianglesChanged) || v >= g.normals.size()) continue;
+      const archive::Triple& n = g.normals[v];
+      if (n.x == 0 && n.y == 0 && n.z == 0) continue;
+      keep.keepNormal[k] = true;
+      keep.normal[k] = {n.x, n.z, n.y};
+    }
+  }
+  return kept;
 }
 
 MeshRebuild RebuildOf(const MeshEntry& mesh, std::int32_t firstFace, std::int32_t endFace, bool ownUvs,
@@ -126,10 +243,9 @@ std::vector<std::int32_t> MatchSections(const ObjTables& t, const std::vector<Me
   for (const ObjSection& section : t.Sections) {
     std::vector<std::int32_t> named;
     for (std::size_t i = 0; i < meshes.size(); ++i)
-      if (NamesMesh(section, meshes[i])) named.push_back(static_cast<std::int32_t>(i));
+      if (NamesMesh(section.name, meshes[i])) named.push_back(static_cast<std::int32_t>(i));
     const std::string shown = SectionNameText(section.name);
-    if (named.empty())
-      throw EDataError(Format(meshswap_msg::kSectionNamesNoMesh, section.line, shown, MeshNameList(meshes)));
+    if (named.empty()) throw EDataError(NoMeshRefusal(t, section, meshes));
     if (named.size() > 1) throw EDataError(Format(meshswap_msg::kSectionAmbiguous, section.line, shown, named[0], named[1]));
     for (std::size_t j = 0; j < matched.size(); ++j)
       if (matched[j] == named[0])
@@ -151,15 +267,24 @@ MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& obj
     if (!request.byName) {
       const std::int32_t n = request.meshNumber;
       CheckMeshNumber(n, meshes.size(), sourcePath);
+      // A file of several objects would go into one mesh without a word.
+      std::vector<std::string> objects;
+      for (const ObjSection& section : tables.Sections)
+        if (std::find(objects.begin(), objects.end(), section.name) == objects.end()) objects.push_back(section.name);
+      if (objects.size() > 1) {
+        for (std::string& name : objects) name = SectionNameText(name);
+        throw EDataError(Format(meshswap_msg::kSeveralObjects, objects.size(), NameList(objects), n));
+      }
       const MeshEntry& mesh = meshes[static_cast<std::size_t>(n)];
       rebuilds.push_back(RebuildOf(mesh, 0, tables.objFaceCount(), false, request.correct));
-      report.meshes.push_back(SwappedMesh{n, mesh.name, 0, tables.objFaceCount(), tables.objUvCount(), false});
+      report.meshes.push_back(SwappedMesh{n, mesh.name, 0, tables.objFaceCount(), tables.objUvCount(), false, {}});
     } else {
       const std::vector<std::int32_t> matched = MatchSections(tables, meshes);
+      const bool keepGroups = GroupsSayNothing(tables);
       for (std::size_t j = 0; j < matched.size(); ++j) {
         const ObjSection& section = tables.Sections[j];
         const MeshEntry& mesh = meshes[static_cast<std::size_t>(matched[j])];
-        const MeshRebuild rebuild = RebuildOf(mesh, section.firstFace, section.endFace, true, request.correct);
+        MeshRebuild rebuild = RebuildOf(mesh, section.firstFace, section.endFace, true, request.correct);
         const std::int32_t faces = section.endFace - section.firstFace;
         const auto uvs = static_cast<std::int32_t>(CollectUvs(tables, rebuild).used.size());
         const std::string shown = SectionNameText(section.name);
@@ -167,16 +292,33 @@ MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& obj
           throw EDataError(Format(meshswap_msg::kSectionTooManyFaces, shown, section.line, faces, OBJ_FACE_LIMIT));
         if (uvs > OBJ_UV_LIMIT)
           throw EDataError(Format(meshswap_msg::kSectionTooManyUvs, shown, section.line, uvs, OBJ_UV_LIMIT));
-        const bool unchanged = SectionKeepsMesh(source, mesh, tables, section, request.correct);
-        if (!unchanged) rebuilds.push_back(rebuild);
-        report.meshes.push_back(SwappedMesh{matched[j], mesh.name, section.line, faces, uvs, unchanged});
+        const ArchiveMesh was = ReadArchiveMesh(source, mesh, request.correct);
+        const std::vector<CompareTriangle> is = SectionTriangles(tables, section.firstFace, section.endFace);
+        MeshComparison comparison;
+        if (was.readable) {
+          comparison = CompareMeshes(was.triangles, is, TolerancesFor(was.triangles, tables));
+        } else {
+          comparison.changes.unreadable = true;
+          comparison.matches.assign(is.size(), TriangleMatch{});
+        }
+        const bool unchanged = comparison.changes.Unchanged();
+        if (!unchanged) {
+          rebuild.kept = KeptFaces(was, comparison, keepGroups);
+          rebuilds.push_back(std::move(rebuild));
+        }
+        report.meshes.push_back(SwappedMesh{matched[j], mesh.name, section.line, faces, uvs, unchanged,
+                                            DescribeChanges(comparison.changes)});
       }
       std::sort(report.meshes.begin(), report.meshes.end(),
                 [](const SwappedMesh& a, const SwappedMesh& b) { return a.mesh < b.mesh; });
     }
+    if (request.dryRun) return nullptr;
     return [&](File& s, AtomicFileWriter& output) { return RebuildMeshes(s, sourcePath, output, tables, rebuilds); };
   };
-  tables.recordSections = request.byName;
+  // With a mesh number the sections only show a file of several objects;
+  // the whole file goes into one mesh, within its limits.
+  tables.recordSections = true;
+  tables.oneMeshLimits = !request.byName;
   report.geometryChunks = RunSwap(sourcePath, objPath, SwapOutput{outputPath, std::nullopt}, tables, plan);
   return report;
 }

@@ -10,13 +10,19 @@
 // file written with or without UTF-8 names, or saved again by a modelling
 // program in UTF-8, matches. Nothing is guessed: a name that matches no mesh,
 // a name shared by two meshes, a mesh named by two sections and a face
-// outside every section are refused. Each matched mesh is rebuilt from its
-// own section's faces, with only the texture coordinates they use; a
-// section that holds the mesh's own triangles as the export writes them
-// (same count, and each corner's position, texture coordinate and normal
-// equal up to the six decimals and four decimals that modelling programs
-// write) leaves its mesh byte for byte, so that only meshes that were edited
-// change. Smoothing groups are not compared: modelling programs keep none.
+// outside every section are refused; a name that matches no mesh says what
+// the modelling program did where the name shows it (Blender's object
+// groups, its older importer's split by group or into one object, a name
+// encoded twice). Each matched mesh is rebuilt from its own section's
+// faces, with only the texture coordinates they use; a section that holds
+// the mesh's triangles as a modelling program's round trip leaves them
+// (CompareMeshes: the same triangles in any order and from any corner, up
+// to the program's noise) leaves its mesh byte for byte, so that only
+// meshes that were edited change. A rebuilt mesh is told with what
+// differs, and keeps the archive's positions and normals on the triangles
+// that stand as before, and their smoothing groups when the file's say
+// nothing (KeptFace). With a mesh number, a file that names several objects
+// is refused: they would all go into one mesh.
 //
 // `correct` undoes the export's correction: each rebuilt mesh's offset is
 // taken from its positions in single precision, so that a mesh exported
@@ -33,6 +39,7 @@ struct MeshSwapRequest {
   bool byName = false;         // else the whole model into mesh meshNumber
   std::int32_t meshNumber = 0;
   bool correct = false;
+  bool dryRun = false;  // decide and report, write nothing
 };
 
 struct SwappedMesh {
@@ -41,6 +48,7 @@ struct SwappedMesh {
   std::int32_t line = 0;  // the section's "o"/"g" line; 0 for the whole file
   std::int32_t faces = 0, uvs = 0;
   bool unchanged = false;  // its section held its triangles as they were: copied
+  std::string changes;     // why it is rebuilt, by name (DescribeChanges); empty by number
 };
 
 struct MeshSwapReport {

@@ -109,6 +109,31 @@ inline constexpr const char* kFaceOutsideSections =
 inline constexpr const char* kNoSections =
     "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name; export with object "
     "names, or give a mesh number";
+// A name that matches no mesh where the cause is known: the line, the name,
+// then what the modelling program did and the option to change.
+inline constexpr const char* kSectionObjectGroups =
+    "Line %d of the OBJ file: '%s' names no mesh of the archive: it is object '%s' and its mesh '%s' joined by '_', "
+    "as Blender's OBJ exporter writes an object with \"Object Groups\" on ('g OBJECT_MESH'); export with that "
+    "option off, so that each object is written 'o NAME'";
+inline constexpr const char* kSectionSplitByGroup =
+    "Line %d of the OBJ file: '%s' names no mesh of the archive: it is object '%s' and its group '%s' joined by "
+    "'_', as Blender's older OBJ importer names an object with \"Split by Group\" on; import with \"Split by "
+    "Object\" alone";
+// The line, the name, the archive's count of meshes.
+inline constexpr const char* kSectionWholeFile =
+    "Line %d of the OBJ file: '%s' names no mesh of the archive, and it is the file's only object while the "
+    "archive lists %d meshes: all of them were joined into one (Blender's older OBJ importer does so with Split "
+    "\"Off\", naming the object after the file); import with Split \"Split\" (by object), so that each mesh "
+    "stays an object of its name";
+// The line, the name as its bytes say, the name read back.
+inline constexpr const char* kSectionDoubleEncoded =
+    "Line %d of the OBJ file: '%s' names no mesh of the archive: its bytes look like a UTF-8 name read as Latin-1 "
+    "and written as UTF-8 again (as Wings 3D writes names that are not ASCII), which would be '%s'; give the "
+    "object that name in the modelling program";
+// --mesh N with a file of several objects: their count and names, N.
+inline constexpr const char* kSeveralObjects =
+    "The OBJ file holds %d objects (%s), and mesh %d takes one model: put each back into the mesh of its name "
+    "with --by-name, or export only the object of that mesh";
 // The section's name and line, its count and the limit.
 inline constexpr const char* kSectionTooManyFaces =
     "'%s' (line %d of the OBJ file): %d triangles; one mesh holds at most %d (3 vertices each, numbered in 16 "

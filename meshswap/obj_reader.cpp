@@ -41,6 +41,35 @@ float RoundToSingle(double value) {
   return static_cast<float>(value);
 }
 
+// Notes how finely the number text in [begin, end) is written: the power of
+// ten of its last digit and its count of significant digits. The text is
+// one that StrToFloat took: blanks, a sign, digits with at most one
+// separator, an optional exponent.
+void NoteDigits(const char* begin, const char* end, ObjDigits& digits) {
+  const char* p = begin;
+  while (p != end && (*p == ' ' || *p == '+' || *p == '-')) ++p;
+  std::int32_t significant = 0, decimals = 0;
+  bool fraction = false;
+  for (; p != end && ((*p >= '0' && *p <= '9') || *p == OBJ_DECIMAL_SEPARATOR); ++p) {
+    if (*p == OBJ_DECIMAL_SEPARATOR) {
+      fraction = true;
+      continue;
+    }
+    if (significant > 0 || *p != '0') ++significant;
+    if (fraction) ++decimals;
+  }
+  std::int32_t exponent = 0;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 9999);
+    if (negative) exponent = -exponent;
+  }
+  digits.finestDigit = std::min(digits.finestDigit, exponent - decimals);
+  digits.mostDigits = std::max(digits.mostDigits, significant);
+}
+
 float ReadFloat(std::string_view token, bool negate) {
   const double value = StrToFloat(token, OBJ_DECIMAL_SEPARATOR);
   return RoundToSingle(negate ? -value : value);
@@ -118,16 +147,17 @@ class LineTokens {
     return TokenAt(head);
   }
 
-  float NeedFloat(int index, bool negate = false) {
+  float NeedFloat(int index, ObjDigits& digits, bool negate = false) {
     const char* head = Head();
     if (head == nullptr) throw EListError(index);
     double value = 0;
     const char* tail = ScanFloat(head, textEnd_, OBJ_DECIMAL_SEPARATOR, value);
     if (tail != nullptr && EndsToken(tail)) {
       p_ = tail;
+      NoteDigits(head, tail, digits);
       return RoundToSingle(negate ? -value : value);
     }
-    return TokenFloat(head, negate);
+    return TokenFloat(head, digits, negate);
   }
 
   // The rest of the line after the tokens read, without the spaces and tabs
@@ -179,7 +209,12 @@ class LineTokens {
   // A number that is not alone in its token, or that ScanFloat refuses: the
   // whole token's conversion, which raises the error. Out of line, so that
   // NeedFloat stays small.
-  [[gnu::noinline]] float TokenFloat(const char* head, bool negate) { return ReadFloat(TokenAt(head), negate); }
+  [[gnu::noinline]] float TokenFloat(const char* head, ObjDigits& digits, bool negate) {
+    const std::string_view token = TokenAt(head);
+    const float value = ReadFloat(token, negate);
+    NoteDigits(token.data(), token.data() + token.size(), digits);
+    return value;
+  }
 
   // Whether a token that runs up to tail ends there.
   bool EndsToken(const char* tail) const { return tail == end_ || rules_.Separates(*tail); }
@@ -217,24 +252,25 @@ void AddTriple(float x, float y, float z, std::vector<StoredTriple>& table, std:
 }
 
 // Reads three numbers (x, y, z) and keeps them as (x, z, y).
-void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, std::int32_t lineNumber,
+void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, ObjDigits& digits, std::int32_t lineNumber,
                     const char* tooMany) {
-  const float x = tokens.NeedFloat(1);
-  const float y = tokens.NeedFloat(2);
-  const float z = tokens.NeedFloat(3);
+  const float x = tokens.NeedFloat(1, digits);
+  const float y = tokens.NeedFloat(2, digits);
+  const float z = tokens.NeedFloat(3, digits);
   AddTriple(x, y, z, table, lineNumber, tooMany);
 }
 
 void AddUv(float u, float w, ObjTables& t) {
   if (t.objUvCount() == t.uvLimit)
-    throw EDataError(Format(t.recordSections ? meshswap_msg::kObjTooManyUvsInFile : meshswap_msg::kObjTooManyUvs,
-                            t.lineNumber, t.uvLimit));
+    throw EDataError(
+        Format(t.recordSections && !t.oneMeshLimits ? meshswap_msg::kObjTooManyUvsInFile : meshswap_msg::kObjTooManyUvs,
+               t.lineNumber, t.uvLimit));
   t.UvTable.push_back(StoredUv{u, w});
 }
 
 void ReadUvLine(LineTokens& tokens, ObjTables& t) {
-  const float u = tokens.NeedFloat(1);
-  const float w = tokens.NeedFloat(2, true);
+  const float u = tokens.NeedFloat(1, t.uvDigits);
+  const float w = tokens.NeedFloat(2, t.uvDigits, true);
   AddUv(u, w, t);
 }
 
@@ -245,8 +281,9 @@ void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
 
 void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
   if (t.objFaceCount() == t.faceLimit)
-    throw EDataError(Format(t.recordSections ? meshswap_msg::kObjTooManyFacesInFile : meshswap_msg::kObjTooManyFaces,
-                            t.lineNumber, t.faceLimit));
+    throw EDataError(Format(
+        t.recordSections && !t.oneMeshLimits ? meshswap_msg::kObjTooManyFacesInFile : meshswap_msg::kObjTooManyFaces,
+        t.lineNumber, t.faceLimit));
   t.FaceTable.push_back(ObjFace{{a.vertex, b.vertex, c.vertex}, {a.uv, b.uv, c.uv}, {a.normal, b.normal, c.normal}});
   t.GroupTable.push_back(t.currentGroup);
   t.FaceLine.push_back(t.lineNumber);
@@ -293,11 +330,11 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
   LineTokens tokens(line, textEnd);
   const std::string_view kind = tokens.Need(0);
   if (kind == "v") {
-    ReadTripleLine(tokens, t.VertexTable, t.lineNumber, meshswap_msg::kObjTooManyVertices);
+    ReadTripleLine(tokens, t.VertexTable, t.positionDigits, t.lineNumber, meshswap_msg::kObjTooManyVertices);
   } else if (kind == "vt") {
     ReadUvLine(tokens, t);
   } else if (kind == "vn") {
-    ReadTripleLine(tokens, t.NormalTable, t.lineNumber, meshswap_msg::kObjTooManyNormals);
+    ReadTripleLine(tokens, t.NormalTable, t.normalDigits, t.lineNumber, meshswap_msg::kObjTooManyNormals);
     ++t.objNormalCount;
   } else if (kind == "s") {
     ReadGroupLine(tokens, t);
@@ -342,8 +379,11 @@ void BeginObjRead(std::int64_t size, ObjTables& t) {
   t.refusalAdvice.clear();
   t.Sections.clear();
   t.GroupSections.clear();
-  t.faceLimit = t.recordSections ? OBJ_VERTEX_LIMIT : OBJ_FACE_LIMIT;
-  t.uvLimit = t.recordSections ? OBJ_VERTEX_LIMIT : OBJ_UV_LIMIT;
+  t.sectionsAreGroups = false;
+  t.positionDigits = t.uvDigits = t.normalDigits = ObjDigits{};
+  const bool fileLimits = t.recordSections && !t.oneMeshLimits;
+  t.faceLimit = fileLimits ? OBJ_VERTEX_LIMIT : OBJ_FACE_LIMIT;
+  t.uvLimit = fileLimits ? OBJ_VERTEX_LIMIT : OBJ_UV_LIMIT;
   ReserveFor(size, t);
 }
 
@@ -352,6 +392,7 @@ void BeginObjRead(std::int64_t size, ObjTables& t) {
 void FinishSections(ObjTables& t) {
   for (std::vector<ObjSection>* sections : {&t.Sections, &t.GroupSections})
     if (!sections->empty() && sections->back().endFace < 0) sections->back().endFace = t.objFaceCount();
+  t.sectionsAreGroups = t.Sections.empty() && !t.GroupSections.empty();
   if (t.Sections.empty()) t.Sections.swap(t.GroupSections);
   t.GroupSections.clear();
 }
@@ -438,23 +479,34 @@ void FinishObjRead(ObjTables& t) {
   CutPolygons(t);
   if (t.recordSections) FinishSections(t);
   t.counts.wrappedGroups = CountWrappedGroups(t.GroupTable);
+  // A zero normal ("vn 0 0 0", as some programs write for every corner)
+  // gives no direction: such a corner gets the triangle's normal, as one
+  // without a normal does.
+  auto zero = [&](std::int32_t n) {
+    const StoredTriple& v = t.NormalTable[static_cast<std::size_t>(n)];
+    return v[0] == 0 && v[1] == 0 && v[2] == 0;
+  };
   for (ObjFace& face : t.FaceTable) {
     std::int32_t geometric = NORMAL_PENDING;
+    bool unnamed = false;
     for (int k = 0; k < 3; ++k) {
-      if (face.normalIndex[k] != NORMAL_PENDING) continue;
-      if (face.vertexIndex[k] < t.objNormalCount) {
-        face.normalIndex[k] = face.vertexIndex[k];
-        continue;
+      std::int32_t& normal = face.normalIndex[k];
+      if (normal == NORMAL_PENDING && face.vertexIndex[k] < t.objNormalCount) normal = face.vertexIndex[k];
+      if (normal != NORMAL_PENDING) {
+        if (!zero(normal)) continue;
+        ++t.counts.zeroNormals;
+      } else {
+        unnamed = true;
       }
       if (geometric == NORMAL_PENDING) {
-        ++t.counts.computedNormals;
         geometric = static_cast<std::int32_t>(t.NormalTable.size());
         t.NormalTable.push_back(GeometricNormal(t.VertexTable[face.vertexIndex[0]],
                                                 t.VertexTable[face.vertexIndex[1]],
                                                 t.VertexTable[face.vertexIndex[2]]));
       }
-      face.normalIndex[k] = geometric;
+      normal = geometric;
     }
+    if (unnamed) ++t.counts.computedNormals;
   }
   t.lineNumber = 0;
 }
@@ -494,12 +546,15 @@ const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
   const int count = kind == 't' ? 2 : 3;
   const char* q = p + (kind == 'v' ? 2 : 3);
   double values[3];
+  const char* starts[4];
   for (int i = 0; i < count; ++i) {
+    starts[i] = q;
     const char* tail = ScanFloat(q, end, OBJ_DECIMAL_SEPARATOR, values[i]);
     if (tail == nullptr || tail == end) return nullptr;
     if (i + 1 < count ? *tail != ' ' : *tail != '\r' && *tail != '\n') return nullptr;
     q = tail + 1;
   }
+  starts[count] = q;
   const char* lineEnd = q - 1;
   if (static_cast<std::size_t>(lineEnd - p) > OBJ_LINE_LIMIT) return nullptr;
   if (*lineEnd == '\r') {
@@ -507,6 +562,8 @@ const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
     if (*q == '\n') ++q;
   }
   ++t.lineNumber;
+  ObjDigits& digits = kind == 't' ? t.uvDigits : kind == 'n' ? t.normalDigits : t.positionDigits;
+  for (int i = 0; i < count; ++i) NoteDigits(starts[i], starts[i + 1] - 1, digits);
   if (kind == 't') {
     const float u = RoundToSingle(values[0]);
     AddUv(u, RoundToSingle(-values[1]), t);

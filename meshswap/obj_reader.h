@@ -45,7 +45,9 @@
 // exporter write one normal per vertex); else the triangle's geometric normal
 // ((b - a) x (c - a) in the file's own coordinates, unit length, zero for a
 // degenerate triangle), which is added to NormalTable after the file's own
-// normals. FaceTable keeps, per corner, the NormalTable index of its normal.
+// normals. A zero normal of the file ("vn 0 0 0") names no direction and
+// counts as none. FaceTable keeps, per corner, the NormalTable index of its
+// normal.
 //
 // Failures (exceptions; the tables then hold a partial read):
 //   the file cannot be opened            EFOpenError  "Cannot open file %s"
@@ -126,6 +128,19 @@ struct ObjReadCounts {
   // Triangles with a corner for which the file names no normal, which get
   // the normal of the triangle.
   std::int32_t computedNormals = 0;
+  // Corners whose normal in the file is zero ("vn 0 0 0"): no direction, so
+  // they get the normal of their triangle too.
+  std::int32_t zeroNormals = 0;
+};
+
+// How finely the file writes one kind of number (the numbers of its "v",
+// "vt" or "vn" lines), to tell a modelling program's rounding from an edit:
+// the power of ten of the finest last digit any of them has (-6 for
+// 97.400002, -2 for 1.5E-1) and the most significant digits any has (8 for
+// 97.400002).
+struct ObjDigits {
+  std::int32_t finestDigit = 0;  // 0 too when no number was read
+  std::int32_t mostDigits = 0;
 };
 
 // The faces between a named "o" or "g" line and the end of its section.
@@ -157,6 +172,7 @@ struct ObjTables {
   // (0 when the failure belongs to no line); 0 after a complete read.
   std::int32_t lineNumber = 0;
   ObjReadCounts counts;
+  ObjDigits positionDigits, uvDigits, normalDigits;
   // After a refusal with a run-time library message: what it means and what
   // to do (empty otherwise).
   std::string refusalAdvice;
@@ -164,7 +180,11 @@ struct ObjTables {
   // the sections of "o" lines, or of "g" lines when the file names no object.
   bool recordSections = false;
   std::vector<ObjSection> Sections;
+  bool sectionsAreGroups = false;         // Sections come from "g" lines: the file names no object
   std::vector<ObjSection> GroupSections;  // while reading: the "g" sections
+  // Set with recordSections when every section goes into one mesh: the read
+  // keeps the limits of one mesh.
+  bool oneMeshLimits = false;
   std::int32_t faceLimit = OBJ_FACE_LIMIT;  // the read's limits: one mesh's, or the file's with sections
   std::int32_t uvLimit = OBJ_UV_LIMIT;
 

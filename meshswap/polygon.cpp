@@ -44,18 +44,34 @@ bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, const Point
          (d4 == 0 && within(a, b, d));
 }
 
-// The polygon on the plane of its normal: the normal's largest axis is
-// dropped and the other two kept in the order that makes the polygon turn
-// counter-clockwise (positive area).
+// The polygon on the plane of its Newell normal, seen from the side the
+// normal points to, so that it turns counter-clockwise (positive area). A
+// polygon that is not flat seen along a coordinate axis instead could fold
+// over itself there while it does not on its own plane. The plane's axes
+// are the coordinate axis that the normal leans on least, made
+// perpendicular to the normal, and the normal's cross product with it: for
+// a normal along a coordinate axis they are the other two axes exactly.
 std::vector<Point2> Flatten(std::span<const PolygonPoint> corners, const Vector& normal) {
-  int axis = 0;
-  for (int k = 1; k < 3; ++k)
-    if (std::fabs(normal[static_cast<std::size_t>(k)]) > std::fabs(normal[static_cast<std::size_t>(axis)])) axis = k;
-  // (u, v, axis) turn as (x, y, z) do: dropping z keeps (x, y), x keeps (y, z), y keeps (z, x).
-  std::size_t u = static_cast<std::size_t>((axis + 1) % 3), v = static_cast<std::size_t>((axis + 2) % 3);
-  if (normal[static_cast<std::size_t>(axis)] < 0) std::swap(u, v);
+  const double length = std::sqrt(Dot(normal, normal));
+  const Vector n{normal[0] / length, normal[1] / length, normal[2] / length};
+  std::size_t least = 0;
+  for (std::size_t k = 1; k < 3; ++k)
+    if (std::fabs(n[k]) < std::fabs(n[least])) least = k;
+  Vector u{0, 0, 0};
+  u[least] = 1;
+  const double along = n[least];
+  for (std::size_t k = 0; k < 3; ++k) u[k] -= along * n[k];
+  const double uLength = std::sqrt(Dot(u, u));
+  for (double& c : u) c /= uLength;
+  const Vector v = CrossProduct(n, u);
   std::vector<Point2> flat(corners.size());
-  for (std::size_t i = 0; i < corners.size(); ++i) flat[i] = {corners[i][u], corners[i][v]};
+  // Taken from corner 0, as the normal is: far from the origin the
+  // differences of nearby corners are exact, so the turns on the plane are
+  // those of the corners in space.
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Vector d = Minus(corners[i], corners[0]);
+    flat[i] = {Dot(d, u), Dot(d, v)};
+  }
   return flat;
 }
 

@@ -172,11 +172,18 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
     return static_cast<std::uint16_t>(uvs.uvNumber.empty() ? uv : uvs.uvNumber[static_cast<std::size_t>(uv)]);
   };
 
+  // What face i keeps of the archive's mesh, if anything.
+  auto kept = [&](std::size_t i) -> const KeptFace* { return rebuild.kept.empty() ? nullptr : &rebuild.kept[i]; };
+
   storeU32le(p, static_cast<std::uint32_t>(3 * faceCount));
   p += archive::COUNT_SIZE;
-  for (const ObjFace& face : faces)
-    for (std::int32_t v : face.vertexIndex)
-      p = PutTriple(p, Position(tables.VertexTable[static_cast<std::size_t>(v)], rebuild));
+  for (std::size_t i = 0; i < faceCount; ++i) {
+    const KeptFace* keep = kept(i);
+    for (std::size_t k = 0; k < 3; ++k)
+      p = PutTriple(p, keep != nullptr && keep->keepPosition[k]
+                           ? keep->position[k]
+                           : Position(tables.VertexTable[static_cast<std::size_t>(faces[i].vertexIndex[k])], rebuild));
+  }
 
   storeU32le(p, static_cast<std::uint32_t>(faceCount));
   p += archive::COUNT_SIZE;
@@ -188,7 +195,11 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
       storeU16le(p, uvNumber(uv));
       p += 2;
     }
-    *p++ = static_cast<unsigned char>(tables.GroupTable[static_cast<std::size_t>(rebuild.firstFace) + i]);
+    const KeptFace* keep = kept(i);
+    const std::int32_t group = keep != nullptr && keep->group >= 0
+                                   ? keep->group
+                                   : tables.GroupTable[static_cast<std::size_t>(rebuild.firstFace) + i];
+    *p++ = static_cast<unsigned char>(group);
   }
 
   storeU32le(p, static_cast<std::uint32_t>(uvCount));
@@ -211,8 +222,13 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
 
   storeU32le(p, archive::NORM_TAG);
   p += archive::TAG_SIZE;
-  for (const ObjFace& face : faces)
-    for (std::int32_t n : face.normalIndex) p = PutTriple(p, tables.NormalTable[static_cast<std::size_t>(n)]);
+  for (std::size_t i = 0; i < faceCount; ++i) {
+    const KeptFace* keep = kept(i);
+    for (std::size_t k = 0; k < 3; ++k)
+      p = PutTriple(p, keep != nullptr && keep->keepNormal[k]
+                           ? keep->normal[k]
+                           : tables.NormalTable[static_cast<std::size_t>(faces[i].normalIndex[k])]);
+  }
 }
 
 std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicFileWriter& output,
@@ -255,6 +271,7 @@ std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, 
   ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
   const SwapWrite write = plan(source);
+  if (!write) return 0;
   std::optional<AtomicFileWriter> writer;
   if (output.stream) writer.emplace(std::move(*output.stream), output.path);
   else writer.emplace(output.path);

@@ -7,6 +7,7 @@
 // RunReplace.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,12 +26,24 @@
 // - subtract: the mesh's offset in stored order, taken from every position
 //   as the export's shift adds it, in single precision (ShiftedCoordinate
 //   with the offset negated: the same faults), when `correct`.
+// What a rebuilt face keeps of the archive's own mesh, where the same
+// triangle stands there: corner k's position and normal (stored order, the
+// archive's bits) when keepPosition[k] and keepNormal[k], and the archive's
+// smoothing group when group is 0 or more.
+struct KeptFace {
+  std::array<bool, 3> keepPosition{}, keepNormal{};
+  std::array<StoredTriple, 3> position{}, normal{};
+  std::int32_t group = -1;
+};
+
 struct MeshRebuild {
   std::int64_t geometryOffset = 0;  // bodyOffset of the geometry chunk to rebuild
   std::int32_t firstFace = 0, endFace = 0;
   bool ownUvs = false;
   bool correct = false;
   StoredTriple subtract{};
+  // Empty, or one entry per face firstFace to endFace - 1.
+  std::vector<KeptFace> kept;
 };
 
 // The texture coordinates a rebuild writes: with ownUvs the UvTable indices
@@ -49,7 +62,8 @@ RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild);
 //   (a running counter's low 16 bits), the three uvIndex values (low 16 bits)
 //   and the GroupTable entry's low 8 bits; u32 U; UvTable; "TMAP"; u16 769;
 //   per face its three uvIndex values again; "NORM"; per face and corner the
-//   NormalTable entry of its normal.
+//   NormalTable entry of its normal. A rebuild's KeptFace entries put the
+//   archive's positions, normals and groups in their place.
 // That is geometryBodyLength(F, U) - 9 bytes. The tables must come from a
 // successful read.
 void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body);
@@ -93,7 +107,8 @@ struct SwapOutput {
 };
 
 // What a swap writes into the output from the open source, once everything
-// is read and checked; returns the source's number of geometry chunks.
+// is read and checked; returns the source's number of geometry chunks. A
+// plan that returns none (a dry run) ends the run with nothing written.
 using SwapWrite = std::function<std::int32_t(File& source, AtomicFileWriter& output)>;
 // Decides, from the open source and the OBJ tables read, what to write; it
 // may refuse (throw) before anything is written.
@@ -106,7 +121,8 @@ using SwapPlan = std::function<SwapWrite(File& source)>;
 // 2. ReadObjFile(objPath, tables) (with tables.recordSections as the caller
 //    set it): any failure there ends the run before an archive is opened.
 // 3. The source is opened (EFOpenError "Cannot open file %s" when it cannot).
-// 4. plan(source) decides what to write.
+// 4. plan(source) decides what to write; without a write the run ends
+//    here and returns 0.
 // 5. The output is opened (EFCreateError "Cannot create file %s" when the
 //    temporary file cannot be made), written and committed once.
 // On any failure an existing file at the output path is left as it was.

@@ -71,6 +71,8 @@ constexpr const char* kSwapIgnored =
 constexpr const char* kSwapWrapped =
     "%d smoothing group(s) outside 0 to 255 kept only their low 8 bits (the archive holds a group in a byte)";
 constexpr const char* kSwapNormals = "%d triangle(s) got the normal of their plane: the OBJ file names none for them";
+constexpr const char* kSwapZeroNormals =
+    "%d corner(s) with a zero normal ('vn 0 0 0', no direction) got the normal of their triangle";
 // An OBJ file without faces: the output, then (with later meshes) kCollapsed.
 constexpr const char* kWarnNoFaces = "warning: the OBJ file has no faces: the first mesh of %s is now empty";
 constexpr const char* kWarnNoFacesNoVertices =
@@ -81,6 +83,13 @@ constexpr const char* kCollapsed = ", and the %d later mesh(es) collapsed to the
 constexpr const char* kMeshRebuilt = "mesh %d '%s': %d triangles, %d texture coordinates, from %s of the OBJ file";
 constexpr const char* kMeshUnchanged = "mesh %d '%s': unchanged in the OBJ file (line %d), copied as it was";
 constexpr const char* kMeshesCopied = "%d of %d mesh(es) copied byte for byte";
+// By name, what differs: a rebuilt mesh's line ends with it.
+constexpr const char* kMeshChanges = " (rebuilt: %s)";
+// --dry-run: the same lines, as what would be done.
+constexpr const char* kDryRebuilt =
+    "mesh %d '%s': would be rebuilt from %s of the OBJ file, %d triangles, %d texture coordinates";
+constexpr const char* kDryUnchanged = "mesh %d '%s': unchanged in the OBJ file (line %d), would be copied as it was";
+constexpr const char* kDryCopied = "dry run, nothing written: %d of %d mesh(es) would be copied byte for byte";
 constexpr const char* kWarnMeshEmpty = "warning: mesh %d '%s' has no triangles in the OBJ file: it is now empty";
 // Pictures: what was drawn, then where the picture went.
 constexpr const char* kRenderedMesh = "mesh %d '%s': %d of %d triangles drawn";
@@ -361,6 +370,7 @@ void ReportReadCounts(const ObjReadCounts& counts) {
   if (counts.ignoredElements > 0) Summary(Format(kSwapIgnored, counts.ignoredElements));
   if (counts.wrappedGroups > 0) Summary(Format(kSwapWrapped, counts.wrappedGroups));
   if (counts.computedNormals > 0) Summary(Format(kSwapNormals, counts.computedNormals));
+  if (counts.zeroNormals > 0) Summary(Format(kSwapZeroNormals, counts.zeroNormals));
 }
 
 // `direct`: the output was a device, FIFO or standard output, written in one
@@ -387,19 +397,22 @@ void ReportSwap(const std::vector<std::string>& paths, const ObjTables& tables, 
 
 // Mesh by mesh: a line per mesh named, the count of meshes copied as they
 // were, what the reader changed, and a warning for a mesh left empty.
-void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::size_t meshCount) {
+void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::size_t meshCount, bool dryRun) {
   std::size_t rebuilt = 0;
   for (const SwappedMesh& mesh : report.meshes) {
     const std::string name = ListedName(mesh.name);
     if (mesh.unchanged) {
-      Summary(Format(kMeshUnchanged, mesh.mesh, name, mesh.line));
+      Summary(Format(dryRun ? kDryUnchanged : kMeshUnchanged, mesh.mesh, name, mesh.line));
       continue;
     }
     ++rebuilt;
     const std::string from = mesh.line == 0 ? std::string("the whole model") : Format("line %d", mesh.line);
-    Summary(Format(kMeshRebuilt, mesh.mesh, name, mesh.faces, mesh.uvs, from));
+    std::string line = dryRun ? Format(kDryRebuilt, mesh.mesh, name, from, mesh.faces, mesh.uvs)
+                              : Format(kMeshRebuilt, mesh.mesh, name, mesh.faces, mesh.uvs, from);
+    if (!mesh.changes.empty()) line += Format(kMeshChanges, mesh.changes);
+    Summary(line);
   }
-  Summary(Format(kMeshesCopied, meshCount - rebuilt, meshCount));
+  Summary(Format(dryRun ? kDryCopied : kMeshesCopied, meshCount - rebuilt, meshCount));
   ReportReadCounts(tables.counts);
   for (const SwappedMesh& mesh : report.meshes)
     if (!mesh.unchanged && mesh.faces == 0) Report(Format(kWarnMeshEmpty, mesh.mesh, ListedName(mesh.name)));
@@ -411,9 +424,12 @@ int Swap(const Arguments& args) {
   MeshSwapRequest request;
   request.byName = args.Has("--by-name");
   request.correct = args.Has("--correct");
+  request.dryRun = args.Has("--dry-run");
   if (meshNumber != nullptr && request.byName) throw UsageError{"--mesh N and --by-name exclude each other"};
   if (meshNumber == nullptr && !request.byName && request.correct)
     throw UsageError{"--correct goes with --mesh N or --by-name"};
+  if (meshNumber == nullptr && !request.byName && request.dryRun)
+    throw UsageError{"--dry-run goes with --mesh N or --by-name"};
   if (meshNumber != nullptr) request.meshNumber = static_cast<std::int32_t>(MeshIndex(*meshNumber, "N"));
   const bool meshByMesh = meshNumber != nullptr || request.byName;
   ObjTables tables;
@@ -441,7 +457,7 @@ int Swap(const Arguments& args) {
     if (tables.refusalAdvice.empty()) throw Exception(Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()));
     throw Exception(Format(meshswap_msg::kObjLineAdvised, tables.lineNumber, e.Message(), tables.refusalAdvice));
   }
-  if (meshByMesh) ReportMeshSwap(report, tables, report.meshCount);
+  if (meshByMesh) ReportMeshSwap(report, tables, report.meshCount, request.dryRun);
   else ReportSwap(paths, tables, geometryChunks, direct);
   return EXIT_DONE;
 }
@@ -625,19 +641,22 @@ const Command kCommands[] = {
     {"place", "place ARCHIVE INDEX T0 ... T14",
      "set mesh INDEX's fifteen numbers and write the archive back in place\n"
      "(nothing is written on any error)\n", {}, 2 + PLACEMENT_VALUE_COUNT, 2 + PLACEMENT_VALUE_COUNT, "ARCHIVE, INDEX and fifteen numbers", Place},
-    {"swap", "swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]",
+    {"swap", "swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]",
      "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
      "vertices of later meshes set to zero; polygons are cut into triangles.\n"
      "OUTPUT '-' writes the archive to standard output (not with --mesh or\n"
      "--by-name).\n"
-     "--mesh N rebuilds mesh N (as 'meshes' numbers them) from the whole model;\n"
+     "--mesh N rebuilds mesh N (as 'meshes' numbers them) from the whole model\n"
+     "(a file of one object);\n"
      "--by-name rebuilds each mesh from the object or group of its name\n"
      "('o NAME', or 'g NAME' in a file without objects; GBK or UTF-8 names),\n"
-     "leaving meshes whose triangles did not change as they were. With either,\n"
+     "leaving meshes whose triangles a modelling program only read and wrote\n"
+     "again as they were, and says why each other one is rebuilt. With either,\n"
      "every other mesh is copied byte for byte, and --correct takes each\n"
-     "rebuilt mesh's offset off again (for an OBJ file exported with --correct).\n"
+     "rebuilt mesh's offset off again (for an OBJ file exported with --correct);\n"
+     "--dry-run says what would be rebuilt and writes nothing.\n"
      "A summary on standard error says what changed on the way.\n",
-     {"--mesh N", "--by-name", "--correct"}, 3, 3, "SOURCE, MODEL.obj and OUTPUT", Swap},
+     {"--mesh N", "--by-name", "--correct", "--dry-run"}, 3, 3, "SOURCE, MODEL.obj and OUTPUT", Swap},
     {"render", "render ARCHIVE OUT.png [--mesh N | --all | --sheet] [--size WxH] [--yaw D] [--pitch D] [--ortho] [--wire]",
      "draw a picture of the archive's meshes as a PNG file ('-' for standard output):\n"
      "mesh N alone (0 when none is given), --all every mesh at its placement\n"

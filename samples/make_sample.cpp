@@ -7,6 +7,8 @@
 //   make_sample --rewrite-seeds FOLDER MODEL.obj...
 //   make_sample --three-meshes OUT.dat   (fixture::threeMeshArchive, for the
 //                                         mesh-by-mesh round trips)
+//   make_sample --game-like OUT.dat      (fixture::gameLikeArchive, for the
+//                                         round trips through modelling programs)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,12 +78,17 @@ int main(int argc, char** argv) {
     fixture::threeMeshArchive().writeTo(argv[2]);
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--game-like") {
+    fixture::gameLikeArchive().writeTo(argv[2]);
+    return 0;
+  }
   if (argc >= 4 && std::string(argv[1]) == "--rewrite-seeds")
     return WriteRewriteSeeds(argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
   if (argc != 2) {
     std::fprintf(stderr,
                  "usage: make_sample OUT.dat\n       make_sample --fuzz-seeds FOLDER\n"
-                 "       make_sample --rewrite-seeds FOLDER MODEL.obj...\n       make_sample --three-meshes OUT.dat\n");
+                 "       make_sample --rewrite-seeds FOLDER MODEL.obj...\n       make_sample --three-meshes OUT.dat\n"
+                 "       make_sample --game-like OUT.dat\n");
     return 2;
   }
   fixture::sampleArchive().writeTo(argv[1]);

@@ -321,7 +321,33 @@ TEST(ObjExport, LineBreaksInANameBecomeUnderscores) {
   EXPECT_EQ(lines.Text(), ReadText(out));
 }
 
-TEST(ObjExport, ObjectLinesAndUtf8NamesChangeOnlyTheNameLines) {
+namespace {
+
+// Whether every byte of the text belongs to a well-formed UTF-8 sequence
+// (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    std::uint32_t c = n == 1 ? b : b & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto f = static_cast<unsigned char>(text[i + k]);
+      if ((f & 0xC0) != 0x80) return false;
+      c = c << 6 | (f & 0x3Fu);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// With UTF-8 names the count comments are UTF-8 too: the whole file is, so
+// that a reader that takes it as UTF-8 refuses none of it.
+TEST(ObjExport, ObjectLinesAndUtf8NamesChangeOnlyTheNameAndCommentLines) {
   // 机身 in GBK; a name with a line break and a byte that no GBK text holds.
   const std::string body = "\xBB\xFA\xC9\xED", odd = "a\rb\xFF";
   ArchiveBytes a;
@@ -349,11 +375,16 @@ TEST(ObjExport, ObjectLinesAndUtf8NamesChangeOnlyTheNameLines) {
     };
     replace("g " + body + "\r\n", "g " + c.first + "\r\n");
     replace("g a_b\xFF\r\n", "g " + c.second + "\r\n");
+    if (c.names.utf8Names)
+      for (const char* comment : {"# 共 ", " 个顶点", " 个贴图坐标", " 个法向量"})
+        for (std::size_t at = 0; (at = expected.find(Utf8ToGbk(comment), at)) != std::string::npos;)
+          expected.replace(at, Utf8ToGbk(comment).size(), comment);
     if (c.names.objects) {
       expected.insert(0, "o " + c.first + "\r\n");
       replace("\r\ng\r\nv ", "\r\ng\r\no " + c.second + "\r\nv ");
     }
     EXPECT_EQ(text, expected);
+    EXPECT_EQ(IsUtf8(text), c.names.utf8Names);
   }
   EXPECT_EQ(plain.find("\r\no "), std::string::npos);
 }

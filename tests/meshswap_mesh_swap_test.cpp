@@ -176,7 +176,7 @@ TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
 TEST(MeshSwap, MeshNumberTakesTheReplaceRunsBody) {
   const std::string source = fixture::fixturePath("by_number.dat"), output = fixture::fixturePath("by_number_out.dat");
   const std::string replaced = fixture::fixturePath("replaced.dat");
-  const std::string obj = TESTDATA_DIR "/obj/dialect/three_meshes.obj";
+  const std::string obj = TESTDATA_DIR "/obj/dialect/wing.obj";  // one object
   fixture::sampleArchive().writeTo(source);
   ObjTables tables;
   RunReplace(source, obj, replaced, tables);
@@ -222,22 +222,78 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
     std::string message;
   };
   const Case cases[] = {
-      {"a mesh number past the list", source, triangle + f, {false, 4, false},
+      {"a mesh number past the list",
+       source,
+       triangle + f,
+       {false, 4, false},
        "No mesh 4: the archive " + source + " lists meshes 0 to 3"},
-      {"a copy's name", source, triangle + "o wing\n" + f + "o hull.001\n" + f, {true, 0, false},
+      {"a copy's name",
+       source,
+       triangle + "o wing\n" + f + "o hull.001\n" + f,
+       {true, 0, false},
        "Line 7 of the OBJ file: 'hull.001' names no mesh of the archive (a modelling program may have renamed it, "
-       "such as 'NAME.001' for a copy): give the object the name of the mesh it replaces, " + list},
-      {"a mesh named twice", source, triangle + "g wing\n" + f + "g rudder\n" + f + "g wing\n" + f, {true, 0, false},
+       "such as 'NAME.001' for a copy): give the object the name of the mesh it replaces, " +
+           list},
+      {"a mesh named twice",
+       source,
+       triangle + "g wing\n" + f + "g rudder\n" + f + "g wing\n" + f,
+       {true, 0, false},
        "Lines 5 and 9 of the OBJ file both name mesh 1 'wing': join them into one object"},
-      {"two meshes of one name", twins, triangle + "o gun barrel\n" + f + "o panel\n" + f, {true, 0, true},
+      {"two meshes of one name",
+       twins,
+       triangle + "o gun barrel\n" + f + "o panel\n" + f,
+       {true, 0, true},
        "Line 7 of the OBJ file: 'panel' names meshes 0 and 3 of the archive, which share that name: put them back "
        "one at a time with a mesh number"},
-      {"a face before the first object", source, triangle + f + "o wing\n" + f, {true, 0, false},
+      {"a face before the first object",
+       source,
+       triangle + f + "o wing\n" + f,
+       {true, 0, false},
        "Line 5 of the OBJ file: a face before or outside any named object or group ('o NAME' or 'g NAME') "
        "belongs to no mesh: put it into the object of the mesh it is part of"},
-      {"no names", source, triangle + f, {true, 0, false},
+      {"no names",
+       source,
+       triangle + f,
+       {true, 0, false},
        "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name; export with object "
        "names, or give a mesh number"},
+      {"a mesh number for several objects",
+       source,
+       triangle + "o wing\n" + f + "o hull\n" + f,
+       {false, 1, false},
+       "The OBJ file holds 2 objects ('wing', 'hull'), and mesh 1 takes one model: put each back into the mesh of "
+       "its name with --by-name, or export only the object of that mesh"},
+      // Where the name shows what the modelling program did, the refusal says so.
+      {"Blender's object groups",
+       source,
+       triangle + "g wing_wing\n" + f + "g hull_hull\n" + f,
+       {true, 0, false},
+       "Line 5 of the OBJ file: 'wing_wing' names no mesh of the archive: it is object 'wing' and its mesh 'wing' "
+       "joined by '_', as Blender's OBJ exporter writes an object with \"Object Groups\" on ('g OBJECT_MESH'); "
+       "export with that option off, so that each object is written 'o NAME'"},
+      {"split by group on import",
+       source,
+       triangle + "o rudder_rudder\n" + f,
+       {true, 0, false},
+       "Line 5 of the OBJ file: 'rudder_rudder' names no mesh of the archive: it is object 'rudder' and its group "
+       "'rudder' joined by '_', as Blender's older OBJ importer names an object with \"Split by Group\" on; import "
+       "with \"Split by Object\" alone"},
+      {"every mesh joined into one",
+       source,
+       triangle + "o sample\n" + f + f,
+       {true, 0, false},
+       "Line 5 of the OBJ file: 'sample' names no mesh of the archive, and it is the file's only object while the "
+       "archive lists 4 meshes: all of them were joined into one (Blender's older OBJ importer does so with Split "
+       "\"Off\", naming the object after the file); import with Split \"Split\" (by object), so that each mesh "
+       "stays an object of its name"},
+      // 炮塔's UTF-8 bytes read as Latin-1 and written as UTF-8 again.
+      {"a name encoded twice",
+       source,
+       triangle + "o wing\n" + f + "o \xC3\xA7\xC2\x82\xC2\xAE\xC3\xA5\xC2\xA1\xC2\x94\n" + f,
+       {true, 0, false},
+       "Line 7 of the OBJ file: '\xC3\xA7\xC2\x82\xC2\xAE\xC3\xA5\xC2\xA1\xC2\x94' names no mesh of the archive: its "
+       "bytes look like a UTF-8 name read as Latin-1 and written as UTF-8 again (as Wings 3D writes names that are "
+       "not ASCII), which would be '\xC5\xDA\xCB\xFE'; give the object that name in the modelling program"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -256,7 +312,8 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
 // Blender in the loop (tests/data/obj/blender_round_trip, see its NOTE.md):
 // our export imported, the first vertex of one object moved by +0.5 along X,
 // exported with the exporters' common option sets. Put back by name, each
-// file changes that mesh alone, and in it only that vertex's corners.
+// file changes that mesh alone, says so, and in it only that vertex's
+// corners.
 TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
   const std::string folder = TESTDATA_DIR "/obj/blender_round_trip/";
   const std::string sample = SAMPLES_DIR "/sample.dat", three = folder + "three_meshes.dat";
@@ -266,14 +323,19 @@ TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
   EXPECT_EQ(ReadText(folder + "three_meshes.obj"), ExportText(three, true, {true, true}));
 
   const std::string output = fixture::fixturePath("blender_out.dat");
-  const char* sets[] = {"default", "triangulated", "no-normals", "legacy-default", "legacy-triangulated",
-                        "legacy-groups"};
+  const char* sets[] = {"default",       "triangulated",          "no-normals", "legacy-default", "legacy-triangulated",
+                        "legacy-groups", "legacy-smooth-bitflags"};
   struct Archive {
     std::string stem, path;
     bool correct;
     std::size_t edited;
   };
-  const Archive archives[] = {{"sample", sample, false, 1}, {"three_meshes", three, true, 1}};
+  // The game-like archive's default export failed before: its far-off
+  // meshes came back off by Blender's axis conversion.
+  const std::string game = folder + "game_like.dat";
+  EXPECT_EQ(fixture::readFileBytes(game), fixture::gameLikeArchive().bytes());
+  const Archive archives[] = {
+      {"sample", sample, false, 1}, {"three_meshes", three, true, 1}, {"game_like", game, false, 4}};
   for (const Archive& a : archives) {
     const std::vector<MeshEntry> meshes = Scan(a.path);
     const archive::GeometryTables before = Geometry(a.path, a.edited);
@@ -283,27 +345,52 @@ TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
       const MeshSwapReport report =
           RunMeshSwap(a.path, folder + a.stem + "-" + set + ".obj", output, tables, MeshSwapRequest{true, 0, a.correct});
       ASSERT_EQ(report.meshes.size(), meshes.size());
-      for (const SwappedMesh& s : report.meshes) EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(a.edited));
+      for (const SwappedMesh& s : report.meshes) {
+        EXPECT_EQ(s.unchanged, s.mesh != static_cast<std::int32_t>(a.edited));
+        if (!s.unchanged) {
+          EXPECT_EQ(s.changes.substr(0, 14), "1 vertex moved");
+        }
+      }
       ExpectOnlyMeshChanged(a.path, output, a.edited);
+      // The triangles that stand as before keep the archive's positions,
+      // normals and (Blender writes only 's 1') smoothing groups exactly;
+      // the moved vertex's corners are where Blender put them.
       const archive::GeometryTables after = Geometry(output, a.edited);
       ASSERT_EQ(after.faces.size(), before.faces.size());
       for (std::size_t i = 0; i < before.faces.size(); ++i) {
         const archive::GeometryFace &was = before.faces[i], &is = after.faces[i];
         const std::int32_t wasV[3] = {was.vertex1, was.vertex2, was.vertex3};
         const std::int32_t isV[3] = {is.vertex1, is.vertex2, is.vertex3};
+        const bool edited = wasV[0] == 0 || wasV[1] == 0 || wasV[2] == 0;
+        if (!edited) {
+          EXPECT_EQ(is.smoothingGroup, was.smoothingGroup) << "face " << i;
+        }
         for (int k = 0; k < 3; ++k) {
+          SCOPED_TRACE("face " + std::to_string(i) + " corner " + std::to_string(k));
           archive::Triple want = before.vertices[static_cast<std::size_t>(wasV[k])];
-          if (wasV[k] == 0) want.x += 0.5f;
           const archive::Triple got = after.vertices[static_cast<std::size_t>(isV[k])];
-          EXPECT_NEAR(got.x, want.x, 1e-5) << "face " << i << " corner " << k;
-          EXPECT_NEAR(got.y, want.y, 1e-5) << "face " << i << " corner " << k;
-          EXPECT_NEAR(got.z, want.z, 1e-5) << "face " << i << " corner " << k;
+          if (!edited) {
+            const archive::Triple& n = before.normals[static_cast<std::size_t>(wasV[k])];
+            const archive::Triple& m = after.normals[static_cast<std::size_t>(isV[k])];
+            EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z);
+            EXPECT_TRUE(n.x == m.x && n.y == m.y && n.z == m.z);
+            continue;
+          }
+          if (wasV[k] == 0) want.x += 0.5f;
+          EXPECT_NEAR(got.x, want.x, 1e-5);
+          EXPECT_NEAR(got.y, want.y, 1e-5);
+          EXPECT_NEAR(got.z, want.z, 1e-5);
         }
       }
     }
   }
-  // Object groups are written "OBJECT_MESH", which names no mesh: refused.
+  // Object groups are written "OBJECT_MESH", which names no mesh: refused,
+  // naming the option.
   ObjTables tables;
-  EXPECT_THROW(RunMeshSwap(sample, folder + "sample-object-groups.obj", output, tables, MeshSwapRequest{true, 0, false}),
-               EDataError);
+  EXPECT_THROW_MSG(
+      RunMeshSwap(sample, folder + "sample-object-groups.obj", output, tables, MeshSwapRequest{true, 0, false}),
+      EDataError,
+      "Line 4 of the OBJ file: 'hull_hull' names no mesh of the archive: it is object 'hull' and its mesh 'hull' "
+      "joined by '_', as Blender's OBJ exporter writes an object with \"Object Groups\" on ('g OBJECT_MESH'); "
+      "export with that option off, so that each object is written 'o NAME'");
 }

@@ -192,6 +192,42 @@ TEST(TriangulatePolygon, KeepsTheFanWhereItCovers) {
   EXPECT_NE(triangles, (std::vector<CornerTriple>{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}));
 }
 
+// Polygons far from flat are cut on the plane of their Newell normal: seen
+// along a coordinate axis this quad folds over itself, and a cut made there
+// gives a triangle that faces away on the quad's own plane.
+TEST(TriangulatePolygon, CutsPolygonsThatAreNotFlatOnTheirOwnPlane) {
+  const std::vector<PolygonPoint> quads[] = {
+      {{-33, -469, -30}, {30, 0.5, 57}, {-735, 0, -45}, {36, 69, -58}},
+      {{-33, -30, -469}, {30, 57, 0.5}, {-735, -45, 0}, {36, -58, 69}},  // the same in stored order
+  };
+  for (const auto& quad : quads) {
+    double normal[3] = {0, 0, 0};
+    for (std::size_t i = 2; i < quad.size(); ++i) {
+      const PolygonPoint &a = quad[0], &b = quad[i - 1], &c = quad[i];
+      const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      normal[0] += u[1] * v[2] - u[2] * v[1];
+      normal[1] += u[2] * v[0] - u[0] * v[2];
+      normal[2] += u[0] * v[1] - u[1] * v[0];
+    }
+    const double area = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    std::vector<CornerTriple> triangles;
+    EXPECT_EQ(TriangulatePolygon(quad, triangles), PolygonCut::EarClipped);
+    ASSERT_EQ(triangles.size(), 2u);
+    // Each triangle's area on the quad's plane is positive, and they add up to the quad's.
+    double total = 0;
+    for (const CornerTriple& t : triangles) {
+      const PolygonPoint &a = quad[static_cast<std::size_t>(t[0])], &b = quad[static_cast<std::size_t>(t[1])],
+                         &c = quad[static_cast<std::size_t>(t[2])];
+      const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const double onPlane = (n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2]) / area;
+      EXPECT_GT(onPlane, 0) << "triangle " << t[0] << " " << t[1] << " " << t[2];
+      total += onPlane;
+    }
+    EXPECT_NEAR(total, area, 1e-9 * area);
+  }
+}
+
 TEST(TriangulatePolygon, CountsPolygonsThatAreNotSimple) {
   struct Case {
     const char* name;

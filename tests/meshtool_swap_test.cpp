@@ -187,11 +187,28 @@ TEST(MeshtoolSwap, ByNameRoundTripAndItsSummary) {
   text.replace(8, first.size(), "v 11 97.75 0.5\r\n");
   WriteText("by_name.obj", text);
 
+  // A dry run says the same as what would be done, and writes nothing.
+  std::filesystem::remove(output);
+  r = RunProgram({MESHTOOL_PATH, "swap", kSample, obj, output, "--by-name", "--correct", "--dry-run"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "mesh 0 'hull': would be rebuilt from line 1 of the OBJ file, 4 triangles, 4 texture coordinates "
+            "(rebuilt: 1 vertex moved)\n"
+            "mesh 1 'wing': unchanged in the OBJ file (line 41), would be copied as it was\n"
+            "mesh 2 '\xE7\x82\xAE\xE5\xA1\x94': unchanged in the OBJ file (line 63), would be copied as it was\n"
+            "mesh 3 'rudder': unchanged in the OBJ file (line 80), would be copied as it was\n"
+            "dry run, nothing written: 3 of 4 mesh(es) would be copied byte for byte\n"
+            "1 smoothing group(s) outside 0 to 255 kept only their low 8 bits (the archive holds a group in a "
+            "byte)\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
+
   r = RunProgram({MESHTOOL_PATH, "swap", kSample, obj, output, "--by-name", "--correct"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "mesh 0 'hull': 4 triangles, 4 texture coordinates, from line 1 of the OBJ file\n"
+            "mesh 0 'hull': 4 triangles, 4 texture coordinates, from line 1 of the OBJ file (rebuilt: 1 vertex "
+            "moved)\n"
             "mesh 1 'wing': unchanged in the OBJ file (line 41), copied as it was\n"
             "mesh 2 '\xE7\x82\xAE\xE5\xA1\x94': unchanged in the OBJ file (line 63), copied as it was\n"
             "mesh 3 'rudder': unchanged in the OBJ file (line 80), copied as it was\n"

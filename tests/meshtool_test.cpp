@@ -91,9 +91,19 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n  chunks ARCHIVE\n", ""},
       {{"-h"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
       {{"--help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
-      {{"help", "swap"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]\n\n  write OUTPUT: SOURCE", ""},
-      {{"swap", "--help"}, 0, "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]\n\n", ""},
-      {{"export", sample, "--correct", "-h"}, 0, "usage: meshtool export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]\n\n", ""},
+      {{"help", "swap"},
+       0,
+       "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]\n\n  write OUTPUT: "
+       "SOURCE",
+       ""},
+      {{"swap", "--help"},
+       0,
+       "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]\n\n",
+       ""},
+      {{"export", sample, "--correct", "-h"},
+       0,
+       "usage: meshtool export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]\n\n",
+       ""},
       {{"-V"}, 0, "meshtool ", ""},
       {{"--version"}, 0, "meshtool ", ""},
       {{},
@@ -116,12 +126,14 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"swap", sample, "a.obj"},
        2,
        "",
-       "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\nusage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]\n"
+       "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\nusage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | "
+       "--by-name] [--correct] [--dry-run]\n"
        "Try 'meshtool help swap' for more.\n"},
       {{"export", sample, "a.obj", "--fix"},
        2,
        "",
-       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names]\n"
+       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj [--correct] "
+       "[--objects] [--utf8-names]\n"
        "Try 'meshtool help export' for more.\n"},
       {{"inspect", sample, "first"},
        2,
@@ -131,16 +143,30 @@ TEST(Meshtool, HelpAndUsageErrors) {
   };
   // The swap's options, refused before any file is read.
   const std::string swapUsage =
-      "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct]\n"
+      "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]\n"
       "Try 'meshtool help swap' for more.\n";
   const Case swapCases[] = {
       {{"swap", sample, "a.obj", "b.dat", "--mesh"}, 2, "", "meshtool: '--mesh' takes a value: --mesh N\n" + swapUsage},
-      {{"swap", sample, "a.obj", "b.dat", "--mesh", "x"}, 2, "", "meshtool: N must be a mesh number from 0\n" + swapUsage},
-      {{"swap", sample, "a.obj", "b.dat", "--mesh", "-1"}, 2, "", "meshtool: N must be a mesh number from 0\n" + swapUsage},
-      {{"swap", "--by-name", sample, "a.obj", "--mesh", "0", "b.dat"}, 2, "",
+      {{"swap", sample, "a.obj", "b.dat", "--mesh", "x"},
+       2,
+       "",
+       "meshtool: N must be a mesh number from 0\n" + swapUsage},
+      {{"swap", sample, "a.obj", "b.dat", "--mesh", "-1"},
+       2,
+       "",
+       "meshtool: N must be a mesh number from 0\n" + swapUsage},
+      {{"swap", "--by-name", sample, "a.obj", "--mesh", "0", "b.dat"},
+       2,
+       "",
        "meshtool: --mesh N and --by-name exclude each other\n" + swapUsage},
-      {{"swap", sample, "a.obj", "b.dat", "--correct"}, 2, "",
+      {{"swap", sample, "a.obj", "b.dat", "--correct"},
+       2,
+       "",
        "meshtool: --correct goes with --mesh N or --by-name\n" + swapUsage},
+      {{"swap", sample, "a.obj", "b.dat", "--dry-run"},
+       2,
+       "",
+       "meshtool: --dry-run goes with --mesh N or --by-name\n" + swapUsage},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(swapCases), std::end(swapCases));

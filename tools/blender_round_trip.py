@@ -3,6 +3,12 @@
 # tools/blender_round_trip.sh, which exports the archives first:
 #
 #   blender -b --factory-startup -P tools/blender_round_trip.py -- OUT_FOLDER NAME.obj OBJECT ...
+#   blender -b --factory-startup -P tools/blender_round_trip.py -- --measure OUT_FOLDER NAME.obj ...
+#
+# With --measure, each NAME.obj is imported with every IMPORT_SETS entry and,
+# untouched, exported with every entry of OPTION_SETS and MEASURE_SETS as
+# OUT_FOLDER/NAME--IMPORT--SET.obj, for tools/blender_round_trip.sh measure to
+# put back and count.
 #
 # For each NAME.obj (written by `meshtool export --objects --utf8-names`) and
 # the OBJECT to edit: import it with the OBJ importer, move the first vertex
@@ -24,7 +30,47 @@ OPTION_SETS = [
     ("legacy-default", "export_scene.obj", {}),
     ("legacy-triangulated", "export_scene.obj", {"use_triangles": True}),
     ("legacy-groups", "export_scene.obj", {"use_blen_objects": False, "group_by_object": True}),
+    ("legacy-smooth-bitflags", "export_scene.obj", {"use_smooth_groups": True, "use_smooth_groups_bitflags": True}),
 ]
+
+
+# More export option sets for the measurement (--measure): every option a
+# modder may turn on that keeps the geometry.
+MEASURE_SETS = [
+    ("smooth-groups", "wm.obj_export", {"export_smooth_groups": True}),
+    ("smooth-bitflags", "wm.obj_export", {"export_smooth_groups": True, "smooth_group_bitflags": True}),
+    ("material-groups", "wm.obj_export", {"export_material_groups": True}),
+    ("no-materials", "wm.obj_export", {"export_materials": False}),
+    ("legacy-smooth-groups", "export_scene.obj", {"use_smooth_groups": True}),
+    ("legacy-vertex-order", "export_scene.obj", {"keep_vertex_order": True}),
+    ("legacy-no-normals", "export_scene.obj", {"use_normals": False}),
+    ("legacy-no-edges", "export_scene.obj", {"use_edges": False}),
+]
+
+# (set name, operator, options) of the importers.
+IMPORT_SETS = [
+    ("import", "wm.obj_import", {}),
+    ("import-validate", "wm.obj_import", {"validate_meshes": True}),
+    ("legacy-import", "import_scene.obj", {}),
+    ("legacy-import-no-smooth", "import_scene.obj", {"use_smooth_groups": False}),
+    ("legacy-import-split-groups", "import_scene.obj", {"use_split_groups": True}),
+    ("legacy-import-split-off", "import_scene.obj", {"split_mode": "OFF"}),
+]
+
+
+def measure(out_folder, sources):
+    for source in sources:
+        stem = os.path.splitext(os.path.basename(source))[0]
+        for import_name, import_op, import_options in IMPORT_SETS:
+            bpy.ops.wm.read_factory_settings(use_empty=True)
+            run_operator(import_op, filepath=source, **import_options)
+            for set_name, operator, options in OPTION_SETS + MEASURE_SETS:
+                path = os.path.join(out_folder, "%s--%s--%s.obj" % (stem, import_name, set_name))
+                run_operator(operator, filepath=path, **options)
+                mtl = os.path.splitext(path)[0] + ".mtl"
+                if os.path.exists(mtl):
+                    os.remove(mtl)
+                print("wrote", path)
 
 
 def run_operator(name, **options):
@@ -34,6 +80,9 @@ def run_operator(name, **options):
 
 def main():
     args = sys.argv[sys.argv.index("--") + 1:]
+    if args[0] == "--measure":
+        measure(args[1], args[2:])
+        return
     out_folder, pairs = args[0], args[1:]
     for source, edited in zip(pairs[0::2], pairs[1::2]):
         bpy.ops.wm.read_factory_settings(use_empty=True)

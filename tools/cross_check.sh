@@ -18,6 +18,7 @@ mkdir -p "$work/inputs"
 # ---- inputs: the sample, generated archives, broken ones, real OBJ files ----
 inputs=$work/inputs
 cp "$repo/samples/sample.dat" "$inputs/sample.dat"
+cp "$repo/tests/data/obj/blender_round_trip/game_like.dat" "$inputs/game_like.dat"
 mkdir -p "$inputs/seeds"
 "$linux_build/make_sample" --fuzz-seeds "$inputs/seeds"
 for size in 0 11 100 700 1000 2300 3000; do
@@ -112,6 +113,9 @@ add export sample.dat - --objects --utf8-names
 add export 模型/炮塔.dat out.obj --objects --correct
 add swap sample.dat obj/blender_round_trip_sample-default.obj out.dat --by-name
 add swap sample.dat obj/blender_round_trip_sample-object-groups.obj out.dat --by-name
+add swap game_like.dat obj/blender_round_trip_game_like-default.obj out.dat --by-name
+add swap game_like.dat obj/blender_round_trip_game_like-legacy-smooth-bitflags.obj out.dat --by-name --dry-run
+add swap sample.dat obj/dialect_three_meshes.obj out.dat --mesh 1
 add swap sample.dat obj/dialect_three_meshes.obj out.dat --by-name --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 2 --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 9
