@@ -172,18 +172,18 @@ float LightOfNormal(const View& v, Vec3 n) {
 
 // ---- per-frame records -------------------------------------------------------------
 
+// A vertex of the frame; its clip coordinates are (x, -y, W) with W its
+// depth in perspective, 1 in orthographic.
 struct VertexOut {
   float x, y, depth;  // view space
-  float X, Y, W;      // clip coordinates
   float light;        // from the vertex normal; -1: none
   std::uint32_t code;
   std::int32_t fx, fy;  // snapped screen position (code 0 only)
   float key;            // depth key, larger is nearer (code 0 only)
 };
 
-// A triangle ready for the bands: its box of pixel centres, edge functions
-// at the box's first centre and the planes of its depth key and shade.
-// Kept small (60 bytes): an archive's frame writes and reads hundreds of
+// A triangle ready for the bands: its box of pixel centres, its corners and
+// the planes of its depth key and shade. Kept small (60 bytes): an archive's frame writes and reads hundreds of
 // thousands of them, and the edge functions follow from corner 0 and two
 // edge vectors.
 struct Setup {
@@ -295,15 +295,12 @@ void Renderer::State::Transform(const VertexTask& task) {
     o.x = t.x;
     o.y = t.y;
     o.depth = t.depth;
-    o.X = t.X;
-    o.Y = t.Y;
-    o.W = t.W;
     o.code = Outcode(view, t);
     o.light = normals ? LightOfNormal(view, mesh.normals[index]) : -1;
     if (o.code == 0) {
-      o.fx = RoundToInt(ScreenX(view, o.X, o.W) * SUBPIXEL_F);
-      o.fy = RoundToInt(ScreenY(view, o.Y, o.W) * SUBPIXEL_F);
-      o.key = view.perspective ? 1.0f / o.W : -o.depth;
+      o.fx = RoundToInt(ScreenX(view, t.X, t.W) * SUBPIXEL_F);
+      o.fy = RoundToInt(ScreenY(view, t.Y, t.W) * SUBPIXEL_F);
+      o.key = view.perspective ? 1.0f / t.W : -t.depth;
     } else {
       o.fx = o.fy = 0;
       o.key = 0;
@@ -488,7 +485,9 @@ void Renderer::State::SetUp(const TriangleTask& task, Bin& bin) {
       Emit(bin, c, task, drawn);
     } else {
       ClipVertex a[9], b[9];
-      for (int i = 0; i < 3; ++i) a[i] = ClipVertex{v[i]->X, v[i]->Y, v[i]->W, v[i]->depth, light[i]};
+      for (int i = 0; i < 3; ++i) {
+        a[i] = ClipVertex{v[i]->x, -v[i]->y, view.perspective ? v[i]->depth : 1.0f, v[i]->depth, light[i]};
+      }
       int n = 3;
       ClipVertex* from = a;
       ClipVertex* to = b;

@@ -166,7 +166,8 @@ void ExpectGolden(const std::string& name, const render::Picture& picture) {
     std::printf("wrote %s\n", golden.c_str());
     return;
   }
-  const png_test::Decoded expected = png_test::DecodeRgb(png_test::ReadFileBytes(golden));
+  const std::vector<unsigned char> file = png_test::ReadFileBytes(golden);
+  const png_test::Decoded expected = png_test::DecodeRgb(file);
   ASSERT_TRUE(expected.ok) << golden << ": " << expected.error;
   std::size_t differing = 0;
   if (expected.width == picture.width && expected.height == picture.height) {
@@ -174,7 +175,14 @@ void ExpectGolden(const std::string& name, const render::Picture& picture) {
       differing += picture.rgb[i] != expected.rgb[i] || picture.rgb[i + 1] != expected.rgb[i + 1] ||
                    picture.rgb[i + 2] != expected.rgb[i + 2];
     }
-    if (differing == 0) return;
+    if (differing == 0) {
+      // The same pixels give the same file on both systems too (meshtool's
+      // pictures are compared byte for byte across them): the same filters,
+      // and the same zlib (1.2.13 in both of Debian's builds).
+      EXPECT_TRUE(png::EncodeRgb(picture.width, picture.height, picture.rgb) == file)
+          << name << ": the pixels match, the PNG bytes do not: another zlib than the one that wrote " << golden << "?";
+      return;
+    }
   }
   std::filesystem::create_directories(RENDER_ACTUAL_DIR);
   const std::string actual = std::string(RENDER_ACTUAL_DIR) + "/" + name + ".png";
