@@ -3,9 +3,10 @@
 // each with 1 thread, 4 threads and every core. The goals: at most 8 ms for
 // the 20k mesh on one thread, at most 25 ms for the archive on four.
 //
-//   build/render_bench [--benchmark_filter=archive]
+//   build/render_bench [--benchmark_filter=archive] [--benchmark_repetitions=9]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -113,7 +114,11 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name.c_str(), DrawFrames, s.make, threads)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
-          ->MinTime(0.5);
+          ->MinTime(0.5)
+          // With --benchmark_repetitions: the least disturbed run too, for
+          // a machine that others share.
+          ->ComputeStatistics("min",
+                              [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
   }
   benchmark::Initialize(&argc, argv);

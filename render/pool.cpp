@@ -1,5 +1,7 @@
 #include "render/pool.h"
 
+#include <utility>
+
 namespace render {
 
 Pool::Pool(int threads) {
@@ -16,7 +18,15 @@ Pool::~Pool() {
 }
 
 void Pool::TakeTasks() {
-  for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) function_(context_, i);
+  for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
+    try {
+      function_(context_, i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      next_.store(count_);  // no more tasks of this phase
+    }
+  }
 }
 
 void Pool::RunTasks(int count, TaskFunction function, void* context) {
@@ -38,6 +48,7 @@ void Pool::RunTasks(int count, TaskFunction function, void* context) {
   TakeTasks();
   std::unique_lock<std::mutex> lock(mutex_);
   finished_.wait(lock, [this] { return busyWorkers_ == 0; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void Pool::WorkerLoop() {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,7 +23,9 @@ class Pool {
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
   // Calls task(i) once for every i in [0, count), on any of the threads, in
-  // any order and at once; returns when all have returned.
+  // any order and at once; returns when all have returned. A task that
+  // throws (std::bad_alloc) has its exception thrown here, once the others
+  // are done; the rest of its tasks may not have run.
   template <class Task>
   void Run(int count, Task& task) {
     RunTasks(
@@ -46,6 +49,7 @@ class Pool {
   void* context_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
+  std::exception_ptr failure_;  // the first task's exception, under the mutex
 };
 
 }  // namespace render

@@ -67,12 +67,11 @@ Camera Sanitized(const Camera& c) {
   if (!Finite(s.yaw)) s.yaw = 0;
   if (!Finite(s.pitch)) s.pitch = 0;
   s.pitch = Clamp(s.pitch, -90, 90);
-  if (!(s.distance >= MIN_DISTANCE)) s.distance = s.distance > 0 ? MIN_DISTANCE : 1;  // NaN too
-  if (s.distance > MAX_DISTANCE) s.distance = MAX_DISTANCE;
+  s.distance = s.distance == s.distance ? Clamp(s.distance, MIN_DISTANCE, MAX_DISTANCE) : 1;  // NaN: 1
   if (!Finite(s.panX)) s.panX = 0;
   if (!Finite(s.panY)) s.panY = 0;
-  s.fieldOfView =
-      Finite(s.fieldOfView) ? Clamp(s.fieldOfView, MIN_FIELD_OF_VIEW, MAX_FIELD_OF_VIEW) : DEFAULT_FIELD_OF_VIEW;
+  s.fieldOfView = s.fieldOfView == s.fieldOfView ? Clamp(s.fieldOfView, MIN_FIELD_OF_VIEW, MAX_FIELD_OF_VIEW)
+                                                 : DEFAULT_FIELD_OF_VIEW;  // NaN: the default
   return s;
 }
 
@@ -173,25 +172,59 @@ float LightOfNormal(const View& v, Vec3 n) {
 
 // ---- per-frame records -------------------------------------------------------------
 
+// A vertex of the frame; its clip coordinates are (x, -y, W) with W its
+// depth in perspective, 1 in orthographic.
 struct VertexOut {
   float x, y, depth;  // view space
-  float X, Y, W;      // clip coordinates
   float light;        // from the vertex normal; -1: none
   std::uint32_t code;
   std::int32_t fx, fy;  // snapped screen position (code 0 only)
   float key;            // depth key, larger is nearer (code 0 only)
 };
 
-// A triangle ready for the bands: its box of pixel centres, edge functions
-// at the box's first centre and the planes of its depth key and shade.
+// A triangle ready for the bands: its box of pixel centres, its corners and
+// the planes of its depth key and shade. Kept small (60 bytes): an archive's frame writes and reads hundreds of
+// thousands of them, and the edge functions follow from corner 0 and two
+// edge vectors.
 struct Setup {
-  std::int32_t minX, maxX, minY, maxY;
-  std::int64_t edge[3];               // top-left bias included
-  std::int32_t edgeDx[3], edgeDy[3];  // edge vectors in subpixels
-  float key0, keyB, keyC;             // key = key0 + w1 * keyB + w2 * keyC
+  std::int16_t minX, maxX, minY, maxY;
+  std::int32_t x0, y0;     // corner 0 in subpixels
+  std::int32_t dx0, dy0;   // edge from corner 0 to 1
+  std::int32_t dx1, dy1;   // edge from corner 1 to 2
+  float key0, keyB, keyC;  // key = key0 + w1 * keyB + w2 * keyC
   float shade0, shadeB, shadeC;
   std::uint8_t red, green, blue;
 };
+
+// The edge functions of a setup: edge i runs from corner i to corner i + 1
+// (mod 3), e(p) = dx * (p.y - a.y) - dy * (p.x - a.x), less 1 where the
+// top-left rule leaves the edge's own pixel centres to the neighbour.
+struct Edges {
+  std::int64_t ax[3], ay[3], dx[3], dy[3], bias[3];
+};
+
+Edges EdgesOf(const Setup& s) {
+  Edges e;
+  e.dx[0] = s.dx0;
+  e.dy[0] = s.dy0;
+  e.dx[1] = s.dx1;
+  e.dy[1] = s.dy1;
+  e.dx[2] = -(e.dx[0] + e.dx[1]);
+  e.dy[2] = -(e.dy[0] + e.dy[1]);
+  e.ax[0] = s.x0;
+  e.ay[0] = s.y0;
+  e.ax[1] = e.ax[0] + e.dx[0];
+  e.ay[1] = e.ay[0] + e.dy[0];
+  e.ax[2] = e.ax[1] + e.dx[1];
+  e.ay[2] = e.ay[1] + e.dy[1];
+  for (int i = 0; i < 3; ++i) {
+    // Top-left rule: a pixel centre on an edge belongs to the triangle on
+    // whose left or top side the edge is, so a shared edge is drawn once.
+    const bool topLeft = e.dy[i] < 0 || (e.dy[i] == 0 && e.dx[i] > 0);
+    e.bias[i] = topLeft ? 0 : 1;
+  }
+  return e;
+}
 
 struct Corner {
   std::int32_t fx, fy;
@@ -238,6 +271,7 @@ struct Renderer::State {
   std::vector<TriangleTask> triangleTasks;
   std::vector<Bin> bins;
   std::vector<float> depth;
+  std::vector<std::uint8_t> backgroundRow;  // one row of the background colour
 
   // This frame's.
   View view{};
@@ -261,15 +295,12 @@ void Renderer::State::Transform(const VertexTask& task) {
     o.x = t.x;
     o.y = t.y;
     o.depth = t.depth;
-    o.X = t.X;
-    o.Y = t.Y;
-    o.W = t.W;
     o.code = Outcode(view, t);
     o.light = normals ? LightOfNormal(view, mesh.normals[index]) : -1;
     if (o.code == 0) {
-      o.fx = RoundToInt(ScreenX(view, o.X, o.W) * SUBPIXEL_F);
-      o.fy = RoundToInt(ScreenY(view, o.Y, o.W) * SUBPIXEL_F);
-      o.key = view.perspective ? 1.0f / o.W : -o.depth;
+      o.fx = RoundToInt(ScreenX(view, t.X, t.W) * SUBPIXEL_F);
+      o.fy = RoundToInt(ScreenY(view, t.Y, t.W) * SUBPIXEL_F);
+      o.key = view.perspective ? 1.0f / t.W : -t.depth;
     } else {
       o.fx = o.fy = 0;
       o.key = 0;
@@ -324,23 +355,17 @@ void Renderer::State::Emit(Bin& bin, const Corner (&in)[3], const TriangleTask& 
   if (minX > maxX || minY > maxY) return;
 
   Setup s;
-  s.minX = static_cast<std::int32_t>(minX);
-  s.maxX = static_cast<std::int32_t>(maxX);
-  s.minY = static_cast<std::int32_t>(minY);
-  s.maxY = static_cast<std::int32_t>(maxY);
-  const std::int64_t px = minX * SUBPIXEL + HALF_PIXEL, py = minY * SUBPIXEL + HALF_PIXEL;
-  for (int i = 0; i < 3; ++i) {
-    const Corner& a = c[i];
-    const Corner& b = c[(i + 1) % 3];
-    const std::int32_t dx = b.fx - a.fx, dy = b.fy - a.fy;
-    s.edgeDx[i] = dx;
-    s.edgeDy[i] = dy;
-    // Top-left rule: a pixel centre on an edge belongs to the triangle on
-    // whose left or top side the edge is, so a shared edge is drawn once.
-    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    s.edge[i] = std::int64_t(dx) * (py - a.fy) - std::int64_t(dy) * (px - a.fx) - (topLeft ? 0 : 1);
-  }
-  // edge[0] runs from corner 0 to 1 and weighs corner 2; edge[2] weighs corner 1.
+  s.minX = static_cast<std::int16_t>(minX);
+  s.maxX = static_cast<std::int16_t>(maxX);
+  s.minY = static_cast<std::int16_t>(minY);
+  s.maxY = static_cast<std::int16_t>(maxY);
+  s.x0 = c[0].fx;
+  s.y0 = c[0].fy;
+  s.dx0 = c[1].fx - c[0].fx;
+  s.dy0 = c[1].fy - c[0].fy;
+  s.dx1 = c[2].fx - c[1].fx;
+  s.dy1 = c[2].fy - c[1].fy;
+  // Edge 0 runs from corner 0 to 1 and weighs corner 2; edge 2 weighs corner 1.
   const float area2f = static_cast<float>(area2);
   s.key0 = c[0].key;
   s.keyB = (c[1].key - c[0].key) / area2f;
@@ -460,7 +485,9 @@ void Renderer::State::SetUp(const TriangleTask& task, Bin& bin) {
       Emit(bin, c, task, drawn);
     } else {
       ClipVertex a[9], b[9];
-      for (int i = 0; i < 3; ++i) a[i] = ClipVertex{v[i]->X, v[i]->Y, v[i]->W, v[i]->depth, light[i]};
+      for (int i = 0; i < 3; ++i) {
+        a[i] = ClipVertex{v[i]->x, -v[i]->y, view.perspective ? v[i]->depth : 1.0f, v[i]->depth, light[i]};
+      }
       int n = 3;
       ClipVertex* from = a;
       ClipVertex* to = b;
@@ -498,14 +525,8 @@ void Renderer::State::SetUp(const TriangleTask& task, Bin& bin) {
 void Renderer::State::Raster(int band, Picture& picture) {
   const int width = options.width;
   const int y0 = band * BAND_HEIGHT, y1 = std::min(options.height, y0 + BAND_HEIGHT);
-  const Colour bg = options.background;
   for (int y = y0; y < y1; ++y) {
-    std::uint8_t* row = &picture.rgb[std::size_t(y) * width * 3];
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = bg.r;
-      row[3 * x + 1] = bg.g;
-      row[3 * x + 2] = bg.b;
-    }
+    std::copy(backgroundRow.begin(), backgroundRow.end(), picture.rgb.begin() + std::size_t(y) * width * 3);
     std::fill_n(&depth[std::size_t(y) * width], width, -std::numeric_limits<float>::infinity());
   }
   const bool wire = options.wireframe;
@@ -514,24 +535,29 @@ void Renderer::State::Raster(int band, Picture& picture) {
     const Bin& bin = bins[b];
     for (std::uint32_t e = bin.bandStart[band]; e < bin.bandStart[band + 1]; ++e) {
       const Setup& s = bin.setups[bin.entries[e]];
-      const int rowFirst = std::max(s.minY, y0), rowLast = std::min(s.maxY, y1 - 1);
-      const std::int64_t stepX0 = -std::int64_t(s.edgeDy[0]) * SUBPIXEL;
-      const std::int64_t stepX1 = -std::int64_t(s.edgeDy[1]) * SUBPIXEL;
-      const std::int64_t stepX2 = -std::int64_t(s.edgeDy[2]) * SUBPIXEL;
+      const int rowFirst = std::max<int>(s.minY, y0), rowLast = std::min<int>(s.maxY, y1 - 1);
+      const Edges edges = EdgesOf(s);
+      const std::int64_t stepX0 = -edges.dy[0] * SUBPIXEL, stepY0 = edges.dx[0] * SUBPIXEL;
+      const std::int64_t stepX1 = -edges.dy[1] * SUBPIXEL, stepY1 = edges.dx[1] * SUBPIXEL;
+      const std::int64_t stepX2 = -edges.dy[2] * SUBPIXEL, stepY2 = edges.dx[2] * SUBPIXEL;
+      // The edge functions at the centre of pixel (minX, rowFirst).
+      const std::int64_t px = std::int64_t(s.minX) * SUBPIXEL + HALF_PIXEL;
+      const std::int64_t py = std::int64_t(rowFirst) * SUBPIXEL + HALF_PIXEL;
+      std::int64_t rowEdge[3];
+      for (int i = 0; i < 3; ++i) {
+        rowEdge[i] = edges.dx[i] * (py - edges.ay[i]) - edges.dy[i] * (px - edges.ax[i]) - edges.bias[i];
+      }
       float wireLimit[3] = {0, 0, 0};
       if (wire) {
         for (int i = 0; i < 3; ++i) {
-          const float dx = static_cast<float>(s.edgeDx[i]), dy = static_cast<float>(s.edgeDy[i]);
+          const float dx = static_cast<float>(edges.dx[i]), dy = static_cast<float>(edges.dy[i]);
           // The edge function is the distance to the edge times its length,
           // both in subpixels.
           wireLimit[i] = WIRE_HALF_WIDTH * SUBPIXEL_F * std::sqrt(dx * dx + dy * dy);
         }
       }
-      for (int y = rowFirst; y <= rowLast; ++y) {
-        const std::int64_t k = y - s.minY;
-        std::int64_t e0 = s.edge[0] + k * s.edgeDx[0] * SUBPIXEL;
-        std::int64_t e1 = s.edge[1] + k * s.edgeDx[1] * SUBPIXEL;
-        std::int64_t e2 = s.edge[2] + k * s.edgeDx[2] * SUBPIXEL;
+      for (int y = rowFirst; y <= rowLast; ++y, rowEdge[0] += stepY0, rowEdge[1] += stepY1, rowEdge[2] += stepY2) {
+        std::int64_t e0 = rowEdge[0], e1 = rowEdge[1], e2 = rowEdge[2];
         float* depthRow = &depth[std::size_t(y) * width];
         std::uint8_t* row = &picture.rgb[std::size_t(y) * width * 3];
         for (int x = s.minX; x <= s.maxX; ++x, e0 += stepX0, e1 += stepX1, e2 += stepX2) {
@@ -587,6 +613,12 @@ Stats Renderer::Draw(const Scene& scene, const Camera& camera, const Options& op
   picture.height = height;
   picture.rgb.resize(std::size_t(width) * height * 3);
   st.depth.resize(std::size_t(width) * height);
+  st.backgroundRow.resize(std::size_t(width) * 3);
+  for (std::size_t i = 0; i < st.backgroundRow.size(); i += 3) {
+    st.backgroundRow[i] = options.background.r;
+    st.backgroundRow[i + 1] = options.background.g;
+    st.backgroundRow[i + 2] = options.background.b;
+  }
 
   // The tasks of this frame, item by item.
   st.vertexTasks.clear();

@@ -77,6 +77,11 @@ Bounds SceneBounds(const Scene& scene);
 // shows what a perspective camera would show at target's depth, at that
 // scale, and everything before and behind target along the view direction is
 // drawn (there is no eye to be behind).
+//
+// Every function here takes any values: a NaN or infinite target, yaw,
+// pitch or pan counts as 0, pitch is held within -90 to 90, distance
+// within MIN_DISTANCE to MAX_DISTANCE (NaN: 1) and fieldOfView within 1 to
+// 170 (NaN: 40).
 struct Camera {
   Vec3 target;
   float yaw = 30;
@@ -131,7 +136,7 @@ ScreenPoint Project(const Camera& camera, int width, int height, Vec3 point);
 constexpr int MAX_PICTURE_SIZE = 8192;
 
 struct Options {
-  int width = 800, height = 600;  // 1 to MAX_PICTURE_SIZE each
+  int width = 800, height = 600;  // 1 to MAX_PICTURE_SIZE each; others are brought within
   bool wireframe = false;         // the triangles' edges drawn over their faces
   Colour background{40, 44, 52};
   Colour surfaceColour{200, 200, 196};
@@ -148,9 +153,10 @@ struct Picture {
 // What a draw did with the scene's triangles. Every triangle is counted in
 // triangles, and in at most one of badIndex and nonFinite; of the others,
 // those the near plane cuts or removes are counted in clipped, and those of
-// which some part reaches the rasteriser (in front of the near plane, inside
-// the picture's frame and not of zero area there; it may still be hidden or
-// cover no pixel) in drawn. A mesh whose coordinates are all NaN or infinite
+// which some part reaches the rasteriser in drawn: in front of the near
+// plane, not of zero area on the picture and with a pixel centre of the
+// picture inside its bounding box (it may still be hidden, or cover no
+// pixel centre itself). A mesh whose coordinates are all NaN or infinite
 // draws nothing and has every triangle in nonFinite.
 struct Stats {
   std::uint64_t triangles = 0;
@@ -168,7 +174,8 @@ struct Frame {
 // Draws scenes with a pool of worker threads that lives as long as it does.
 // One Draw at a time: a Renderer is not to be used from two threads at once.
 // The buffers a frame needs are kept for the next one, so drawing the same
-// kind of scene again allocates nothing.
+// kind of scene again into the same Picture allocates nothing. Draw throws
+// only std::bad_alloc, when memory for a frame cannot be had.
 class Renderer {
  public:
   // threads: how many threads draw, the calling one included; 0 takes one

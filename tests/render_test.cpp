@@ -166,7 +166,8 @@ void ExpectGolden(const std::string& name, const render::Picture& picture) {
     std::printf("wrote %s\n", golden.c_str());
     return;
   }
-  const png_test::Decoded expected = png_test::DecodeRgb(png_test::ReadFileBytes(golden));
+  const std::vector<unsigned char> file = png_test::ReadFileBytes(golden);
+  const png_test::Decoded expected = png_test::DecodeRgb(file);
   ASSERT_TRUE(expected.ok) << golden << ": " << expected.error;
   std::size_t differing = 0;
   if (expected.width == picture.width && expected.height == picture.height) {
@@ -174,7 +175,14 @@ void ExpectGolden(const std::string& name, const render::Picture& picture) {
       differing += picture.rgb[i] != expected.rgb[i] || picture.rgb[i + 1] != expected.rgb[i + 1] ||
                    picture.rgb[i + 2] != expected.rgb[i + 2];
     }
-    if (differing == 0) return;
+    if (differing == 0) {
+      // The same pixels give the same file on both systems too (meshtool's
+      // pictures are compared byte for byte across them): the same filters,
+      // and the same zlib (1.2.13 in both of Debian's builds).
+      EXPECT_TRUE(png::EncodeRgb(picture.width, picture.height, picture.rgb) == file)
+          << name << ": the pixels match, the PNG bytes do not: another zlib than the one that wrote " << golden << "?";
+      return;
+    }
   }
   std::filesystem::create_directories(RENDER_ACTUAL_DIR);
   const std::string actual = std::string(RENDER_ACTUAL_DIR) + "/" + name + ".png";
@@ -665,4 +673,36 @@ TEST(RenderAngles, SineAndCosineMatchTheLibraryToTheLastBits) {
   }
   EXPECT_EQ(render::SinCosDegrees(std::numeric_limits<double>::quiet_NaN()).cos, 1.0);
   EXPECT_EQ(render::SinCosDegrees(1e300).sin, 0.0);
+}
+
+TEST(RenderCamera, ValuesOutOfRangeAreBroughtWithin) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float yaw, pitch, distance, fieldOfView, panX;
+    float wantYaw, wantPitch, wantDistance, wantFieldOfView, wantPanX;
+  };
+  const Case cases[] = {
+      {"NaN everywhere", nan, nan, nan, nan, nan, 0, 0, 1, 40, 0},
+      {"infinities", inf, -inf, inf, inf, -inf, 0, 0, render::MAX_DISTANCE, 170, 0},
+      {"too small", 0, -200, -5, 0, 0, 0, -90, render::MIN_DISTANCE, 1, 0},
+      {"in range", 10, 20, 30, 50, 2, 10, 20, 30, 50, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera camera;
+    camera.yaw = c.yaw;
+    camera.pitch = c.pitch;
+    camera.distance = c.distance;
+    camera.fieldOfView = c.fieldOfView;
+    camera.panX = c.panX;
+    camera.target = Vec3{nan, 0, 0};
+    const Camera s = render::Orbit(camera, 0, 0);  // a drag of nothing: only the checks
+    EXPECT_EQ(s.yaw, c.wantYaw);
+    EXPECT_EQ(s.pitch, c.wantPitch);
+    EXPECT_EQ(s.distance, c.wantDistance);
+    EXPECT_EQ(s.fieldOfView, c.wantFieldOfView);
+    EXPECT_EQ(s.panX, c.wantPanX);
+    EXPECT_EQ(s.target.x, 0.0f);
+  }
 }
