@@ -9,12 +9,14 @@ PACKAGES=(
   adwaita-icon-theme  # the error icon of the message boxes (GTK's icon theme)
   libtinyobjloader-dev
   python3
+  zlib1g-dev  # the PNG writer's deflate (platform/png.cpp)
 )
 # The Windows build and its tests (./test.sh): MinGW-w64 with the posix
 # thread model, GoogleTest's sources, wine to run the programs, and xdotool
 # and xwininfo to drive their windows by real clicks and typing.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
+  libz-mingw-w64-dev  # zlib for MinGW, linked statically
   wine wine64
   xdotool x11-utils
 )

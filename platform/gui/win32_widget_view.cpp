@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "platform/file.h"
-#include "platform/gui/png_image.h"
+#include "platform/png.h"
 
 using gui_win32::FrameOf;
 using gui_win32::Narrow;

@@ -8,10 +8,11 @@
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
-#include <wx/imagpng.h>
 #include <wx/uiaction.h>
 
+#include "platform/file.h"
 #include "platform/gui/wx_internal.h"
+#include "platform/png.h"
 #include "platform/text_codec.h"
 
 namespace gui_inspect {
@@ -276,9 +277,14 @@ bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
     wxMemoryDC memory(bitmap);
     memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
   }
-  // The programs save no pictures, so the toolkit starts without this handler.
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-  return bitmap.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
+  // Written by our own PNG writer, as the Win32 inspection's pictures are.
+  const wxImage image = bitmap.ConvertToImage();
+  if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
+  const unsigned char* data = image.GetData();
+  const std::vector<unsigned char> rgb(data, data + std::size_t(image.GetWidth()) * std::size_t(image.GetHeight()) * 3);
+  const std::vector<unsigned char> file = png::EncodeRgb(image.GetWidth(), image.GetHeight(), rgb);
+  File out = File::Create(pngPath);
+  return out.IsOpen() && out.Write(file.data(), file.size()) && out.Close();
 }
 
 }  // namespace gui_inspect
