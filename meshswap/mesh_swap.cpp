@@ -98,6 +98,20 @@ std::string UndoubleUtf8(std::string_view name) {
   return high && DecodeUtf8(bytes, inner) ? bytes : std::string();
 }
 
+// The archive's names (GBK) that hold a space and begin with `name` and it:
+// Wings 3D and mm3d read a name only up to its first space or tab.
+std::vector<std::string> NamesOfFirstWord(std::string_view name, const std::vector<MeshEntry>& meshes) {
+  std::vector<std::string> names;
+  for (const MeshEntry& mesh : meshes) {
+    const std::string gbk(TrimSpaces(ObjMeshName(mesh.name, false)));
+    const std::size_t space = gbk.find_first_of(" \t");
+    if (space == std::string::npos) continue;
+    const std::string word = gbk.substr(0, space);
+    if (name == word || name == GbkToUtf8(word)) names.push_back(mesh.name);
+  }
+  return names;
+}
+
 // The refusal of a section whose name matches no mesh, naming what the
 // modelling program did where the name shows it.
 std::string NoMeshRefusal(const ObjTables& t, const ObjSection& section, const std::vector<MeshEntry>& meshes) {
@@ -112,6 +126,8 @@ std::string NoMeshRefusal(const ObjTables& t, const ObjSection& section, const s
   }
   const std::string undone = UndoubleUtf8(section.name);
   if (!undone.empty()) return Format(meshswap_msg::kSectionDoubleEncoded, section.line, shown, Utf8ToGbk(undone));
+  const std::vector<std::string> whole = NamesOfFirstWord(section.name, meshes);
+  if (!whole.empty()) return Format(meshswap_msg::kSectionFirstWord, section.line, shown, NameList(whole));
   if (t.Sections.size() == 1 && meshes.size() > 1)
     return Format(meshswap_msg::kSectionWholeFile, section.line, shown, meshes.size());
   return Format(meshswap_msg::kSectionNamesNoMesh, section.line, shown, MeshNameList(meshes));
@@ -152,9 +168,26 @@ ArchiveMesh ReadArchiveMesh(File& source, const MeshEntry& mesh, bool correct) {
   return m;
 }
 
+// Modelling programs that name themselves on the file's first line.
+constexpr std::string_view WINGS_3D = "Exported from Wings 3D";  // its OBJ exporter's first line, then the version
+constexpr std::string_view OPEN3D = "Created by Open3D";
+
+bool WrittenBy(const ObjTables& t, std::string_view program) { return t.firstComment.starts_with(program); }
+
+// Whether the file's normals say something about the archive's. Wings 3D
+// keeps none of the normals it reads: it writes normals it computes from
+// its own edges (measured with 2.2.9: on every mesh of our three test
+// archives, from 0.6 to 180 degrees off those it read, the flat faces of
+// an unwelded mesh smoothed, a triangle whose normal faced against its
+// corners' turn turned round). Compared, they would rebuild every mesh
+// it saved.
+bool NormalsSaySomething(const ObjTables& t) { return !WrittenBy(t, WINGS_3D); }
+
 // The reader keeps stored order (x, z, y) and the stored w = -v; a corner
-// whose normal the file does not give (or gives as zero) has none here.
-std::vector<CompareTriangle> SectionTriangles(const ObjTables& t, std::int32_t firstFace, std::int32_t endFace) {
+// whose normal the file does not give (or gives as zero), or every corner
+// without `withNormals`, has none here.
+std::vector<CompareTriangle> SectionTriangles(const ObjTables& t, std::int32_t firstFace, std::int32_t endFace,
+                                              bool withNormals) {
   std::vector<CompareTriangle> triangles;
   for (std::int32_t f = firstFace; f < endFace; ++f) {
     const ObjFace& face = t.FaceTable[static_cast<std::size_t>(f)];
@@ -164,7 +197,7 @@ std::vector<CompareTriangle> SectionTriangles(const ObjTables& t, std::int32_t f
       const StoredUv& r = t.UvTable[static_cast<std::size_t>(face.uvIndex[k])];
       tri[k].position = {q[0], q[2], q[1]};
       tri[k].uv = {r[0], -static_cast<double>(r[1])};
-      if (face.normalIndex[k] < t.objNormalCount) {
+      if (withNormals && face.normalIndex[k] < t.objNormalCount) {
         const StoredTriple& m = t.NormalTable[static_cast<std::size_t>(face.normalIndex[k])];
         tri[k].normal = {m[0], m[2], m[1]};
       }
@@ -229,7 +262,8 @@ MeshRebuild RebuildOf(const MeshEntry& mesh, std::int32_t firstFace, std::int32_
 
 // The mesh each section names; refuses what cannot be matched for certain.
 std::vector<std::int32_t> MatchSections(const ObjTables& t, const std::vector<MeshEntry>& meshes) {
-  if (t.Sections.empty()) throw EDataError(meshswap_msg::kNoSections);
+  if (t.Sections.empty())
+    throw EDataError(WrittenBy(t, OPEN3D) ? meshswap_msg::kNoSectionsOpen3D : meshswap_msg::kNoSections);
   // Every face must lie in a section; the sections follow each other in the file.
   std::int32_t covered = 0;
   for (const ObjSection& section : t.Sections) {
@@ -281,6 +315,7 @@ MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& obj
     } else {
       const std::vector<std::int32_t> matched = MatchSections(tables, meshes);
       const bool keepGroups = GroupsSayNothing(tables);
+      report.normalsCompared = NormalsSaySomething(tables);
       for (std::size_t j = 0; j < matched.size(); ++j) {
         const ObjSection& section = tables.Sections[j];
         const MeshEntry& mesh = meshes[static_cast<std::size_t>(matched[j])];
@@ -293,7 +328,8 @@ MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& obj
         if (uvs > OBJ_UV_LIMIT)
           throw EDataError(Format(meshswap_msg::kSectionTooManyUvs, shown, section.line, uvs, OBJ_UV_LIMIT));
         const ArchiveMesh was = ReadArchiveMesh(source, mesh, request.correct);
-        const std::vector<CompareTriangle> is = SectionTriangles(tables, section.firstFace, section.endFace);
+        const std::vector<CompareTriangle> is =
+            SectionTriangles(tables, section.firstFace, section.endFace, report.normalsCompared);
         MeshComparison comparison;
         if (was.readable) {
           comparison = CompareMeshes(was.triangles, is, TolerancesFor(was.triangles, tables));

@@ -13,7 +13,8 @@
 // outside every section are refused; a name that matches no mesh says what
 // the modelling program did where the name shows it (Blender's object
 // groups, its older importer's split by group or into one object, a name
-// encoded twice). Each matched mesh is rebuilt from its own section's
+// encoded twice or cut at its first space, a file of Open3D, which writes
+// no names). Each matched mesh is rebuilt from its own section's
 // faces, with only the texture coordinates they use; a section that holds
 // the mesh's triangles as a modelling program's round trip leaves them
 // (CompareMeshes: the same triangles in any order and from any corner, up
@@ -21,8 +22,10 @@
 // meshes that were edited change. A rebuilt mesh is told with what
 // differs, and keeps the archive's positions and normals on the triangles
 // that stand as before, and their smoothing groups when the file's say
-// nothing (KeptFace). With a mesh number, a file that names several objects
-// is refused: they would all go into one mesh.
+// nothing (KeptFace). The normals of a file whose first line says that
+// Wings 3D wrote it are not compared: Wings writes normals it computes, not
+// those it read. With a mesh number, a file that names several objects is
+// refused: they would all go into one mesh.
 //
 // `correct` undoes the export's correction: each rebuilt mesh's offset is
 // taken from its positions in single precision, so that a mesh exported
@@ -55,6 +58,9 @@ struct MeshSwapReport {
   std::int32_t geometryChunks = 0;
   std::size_t meshCount = 0;        // meshes the archive lists
   std::vector<SwappedMesh> meshes;  // in the archive's order
+  // By name: false when the file's normals said nothing about the archive's
+  // and were not compared (a file of Wings 3D, which writes its own).
+  bool normalsCompared = true;
 };
 
 // The new archive at outputPath: the source at sourcePath with meshes rebuilt

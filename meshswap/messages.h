@@ -130,6 +130,16 @@ inline constexpr const char* kSectionDoubleEncoded =
     "Line %d of the OBJ file: '%s' names no mesh of the archive: its bytes look like a UTF-8 name read as Latin-1 "
     "and written as UTF-8 again (as Wings 3D writes names that are not ASCII), which would be '%s'; give the "
     "object that name in the modelling program";
+// The line, the name, the names of the meshes it is the first word of.
+inline constexpr const char* kSectionFirstWord =
+    "Line %d of the OBJ file: '%s' names no mesh of the archive: it is the first word of %s, as Wings 3D and mm3d "
+    "read a name only up to its first space (mm3d also puts the groups whose names begin with the same word into "
+    "one); give the object the mesh's whole name in the modelling program";
+// A file without names whose first line says that Open3D wrote it.
+inline constexpr const char* kNoSectionsOpen3D =
+    "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name: Open3D, which its first "
+    "line names, reads all the objects of a file into one mesh and writes it without names, so its meshes cannot "
+    "be told apart; put a mesh back with a mesh number, from a file that holds that mesh alone";
 // --mesh N with a file of several objects: their count and names, N.
 inline constexpr const char* kSeveralObjects =
     "The OBJ file holds %d objects (%s), and mesh %d takes one model: put each back into the mesh of its name "

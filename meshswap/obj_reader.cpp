@@ -345,6 +345,11 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
     if (t.recordSections) StartSection(kind == "o" ? t.Sections : t.GroupSections, tokens.Rest(), t);
   } else if (IsElementWithoutFaces(kind)) {
     ++t.counts.ignoredElements;
+  } else if (t.lineNumber == 1 && line.front() == '#') {
+    std::string_view rest = line.substr(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    t.firstComment = rest.substr(0, FIRST_COMMENT_LIMIT);
   }
 }
 
@@ -377,6 +382,7 @@ void BeginObjRead(std::int64_t size, ObjTables& t) {
   t.lineNumber = 0;
   t.counts = ObjReadCounts{};
   t.refusalAdvice.clear();
+  t.firstComment.clear();
   t.Sections.clear();
   t.GroupSections.clear();
   t.sectionsAreGroups = false;

@@ -18,7 +18,9 @@
 //   g, o         start a group or an object, counted for the summary
 //   l, p, curv, curv2, surf
 //                elements without faces: passed over, and counted
-//   anything else is passed over (comments, usemtl, mtllib, …)
+//   anything else is passed over (comments, usemtl, mtllib, …); a comment
+//                on the first line is kept (firstComment): modelling programs
+//                name themselves there
 //
 // Sections, for putting meshes back by name (only when recordSections is
 // set; the default read keeps none). A named "o" or "g" line starts a section
@@ -94,6 +96,8 @@ inline constexpr std::int32_t OBJ_VERTEX_LIMIT = 1 << 20;
 // most a mesh can take) needs well under 1 MiB.
 inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t OBJ_LINE_LIMIT = 4 << 20;
+// A program's name in the first comment fits in far fewer bytes.
+inline constexpr std::size_t FIRST_COMMENT_LIMIT = 100;
 
 // A float triple in the archive's stored order: (OBJ x, OBJ z, OBJ y).
 using StoredTriple = std::array<float, 3>;
@@ -176,6 +180,10 @@ struct ObjTables {
   // After a refusal with a run-time library message: what it means and what
   // to do (empty otherwise).
   std::string refusalAdvice;
+  // The file's first line when it is a comment, without its '#' and the
+  // spaces and tabs round the rest (at most FIRST_COMMENT_LIMIT bytes of it),
+  // such as "Exported from Wings 3D 2.2.9"; empty otherwise.
+  std::string firstComment;
   // Set before a read to record the sections; the read fills Sections with
   // the sections of "o" lines, or of "g" lines when the file names no object.
   bool recordSections = false;

@@ -73,6 +73,9 @@ constexpr const char* kSwapWrapped =
 constexpr const char* kSwapNormals = "%d triangle(s) got the normal of their plane: the OBJ file names none for them";
 constexpr const char* kSwapZeroNormals =
     "%d corner(s) with a zero normal ('vn 0 0 0', no direction) got the normal of their triangle";
+constexpr const char* kSwapOwnNormals =
+    "the OBJ file's normals were not compared with the archive's: Wings 3D writes normals it computes, not those "
+    "it read; triangles that stand as before keep the archive's";
 // An OBJ file without faces: the output, then (with later meshes) kCollapsed.
 constexpr const char* kWarnNoFaces = "warning: the OBJ file has no faces: the first mesh of %s is now empty";
 constexpr const char* kWarnNoFacesNoVertices =
@@ -413,6 +416,7 @@ void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::
     Summary(line);
   }
   Summary(Format(dryRun ? kDryCopied : kMeshesCopied, meshCount - rebuilt, meshCount));
+  if (!report.normalsCompared) Summary(kSwapOwnNormals);
   ReportReadCounts(tables.counts);
   for (const SwappedMesh& mesh : report.meshes)
     if (!mesh.unchanged && mesh.faces == 0) Report(Format(kWarnMeshEmpty, mesh.mesh, ListedName(mesh.name)));

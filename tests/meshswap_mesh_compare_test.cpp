@@ -1,8 +1,8 @@
 // Telling a modelling program's round trip from an edit: our export of a
 // game-like archive, changed as the programs change it (measured: Blender's
 // single-precision axis conversion, its normal noise and its six and four
-// decimals, faces grouped out of order, Wings 3D's other first corner,
-// mm3d's "vn 0 0 0"), then put back by name. Untouched, every mesh comes
+// decimals, faces grouped out of order, Wings 3D's other first corner and
+// normals of its own making, mm3d's "vn 0 0 0"), then put back by name. Untouched, every mesh comes
 // back byte for byte; edited, only the edited mesh is rebuilt, with why.
 #include "meshswap/mesh_compare.h"
 
@@ -70,6 +70,7 @@ struct Perturbation {
   bool facesReversed = false;   // the faces of each object in another order
   bool cornerRotated = false;   // each face from its second corner
   bool zeroNormals = false;     // "vn 0 0 0" for every normal
+  bool ownNormals = false;      // Wings 3D: its first line, and every normal one it computed, not the file's
 };
 
 Lines Perturb(const Lines& in, const Perturbation& p) {
@@ -81,6 +82,7 @@ Lines Perturb(const Lines& in, const Perturbation& p) {
     faces.clear();
   };
   int normal = 0;
+  if (p.ownNormals) out.push_back("# Exported from Wings 3D 2.2.9");
   for (const std::string& line : in) {
     if (line.rfind("v ", 0) == 0 && (p.axisConversion || p.fixedDecimals)) {
       std::vector<double> v = Numbers(line);
@@ -95,8 +97,10 @@ Lines Perturb(const Lines& in, const Perturbation& p) {
       out.push_back(Written("v", v, p.fixedDecimals ? 6 : 9));
     } else if (line.rfind("vt ", 0) == 0 && p.fixedDecimals) {
       out.push_back(Written("vt", Numbers(line), 6));
-    } else if (line.rfind("vn ", 0) == 0 && (p.normalNoise || p.fixedDecimals || p.zeroNormals)) {
+    } else if (line.rfind("vn ", 0) == 0 && (p.normalNoise || p.fixedDecimals || p.zeroNormals || p.ownNormals)) {
       std::vector<double> n = Numbers(line);
+      // Another direction (Wings's differ from the file's by up to 180 degrees, measured).
+      if (p.ownNormals) n = {-n[1], n[2], n[0]};
       for (std::size_t k = 0; k < 3; ++k) {
         if (p.normalNoise) n[k] += ((normal * 3 + static_cast<int>(k)) % 3 - 1) * 6e-4;
         if (p.zeroNormals) n[k] = 0;
@@ -169,14 +173,15 @@ TEST(MeshCompare, ARoundTripsNoiseIsNoEditAndAnEditIsNamed) {
   };
   const NoiseCase noises[] = {
       {"as exported", {}},
-      {"single-precision axis conversion", {true, false, false, false, false, false}},
-      {"fixed decimals", {false, true, false, false, false, false}},
-      {"normal noise", {false, false, true, false, false, false}},
-      {"faces reversed", {false, false, false, true, false, false}},
-      {"another first corner", {false, false, false, false, true, false}},
-      {"zero normals", {false, false, false, false, false, true}},
-      {"Blender", {true, true, true, true, false, false}},
-      {"all of them", {true, true, true, true, true, true}},
+      {"single-precision axis conversion", {true, false, false, false, false, false, false}},
+      {"fixed decimals", {false, true, false, false, false, false, false}},
+      {"normal noise", {false, false, true, false, false, false, false}},
+      {"faces reversed", {false, false, false, true, false, false, false}},
+      {"another first corner", {false, false, false, false, true, false, false}},
+      {"zero normals", {false, false, false, false, false, true, false}},
+      {"Blender", {true, true, true, true, false, false, false}},
+      {"Wings 3D", {false, false, false, false, true, false, true}},
+      {"all of them", {true, true, true, true, true, true, true}},
   };
   struct EditCase {
     const char* name;
@@ -219,9 +224,11 @@ TEST(MeshCompare, ARoundTripsNoiseIsNoEditAndAnEditIsNamed) {
   }();
   for (const NoiseCase& noise : noises)
     for (const EditCase& edit : edits) {
-      // A normal edit says nothing where the file's normals are zero.
-      if (noise.perturbation.zeroNormals && edit.changes.rfind("normals", 0) == 0) continue;
       SCOPED_TRACE(std::string(noise.name) + ", " + edit.name);
+      // A normal edit is no edit where the file's normals say nothing: zero,
+      // or Wings 3D's own.
+      const bool normalsSayNothing = noise.perturbation.zeroNormals || noise.perturbation.ownNormals;
+      const std::string changes = normalsSayNothing && edit.changes.rfind("normals", 0) == 0 ? "" : edit.changes;
       Lines lines = plain;
       if (edit.edit) edit.edit(lines);
       fixture::writeFileBytes(obj, [&] {
@@ -231,20 +238,53 @@ TEST(MeshCompare, ARoundTripsNoiseIsNoEditAndAnEditIsNamed) {
       ObjTables tables;
       const MeshSwapReport report = RunMeshSwap(source, obj, output, tables, MeshSwapRequest{true, 0, false, false});
       ASSERT_EQ(report.meshes.size(), meshes.size());
+      EXPECT_EQ(report.normalsCompared, !noise.perturbation.ownNormals);
       for (const SwappedMesh& m : report.meshes) {
-        const bool edited = !edit.changes.empty() && m.name == "wing";
+        const bool edited = !changes.empty() && m.name == "wing";
         EXPECT_EQ(m.unchanged, !edited) << m.name << ": " << m.changes;
         if (edited) {
-          EXPECT_EQ(m.changes, edit.changes);
+          EXPECT_EQ(m.changes, changes);
         }
       }
-      if (edit.changes.empty()) {
+      if (changes.empty()) {
         EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(source));
       }
       if (noise.perturbation.zeroNormals) {
         EXPECT_GT(tables.counts.zeroNormals, 0);
       }
     }
+}
+
+// Normals of Wings 3D's own are passed over only in a file that Wings 3D
+// wrote: without its first line they are normals that changed.
+TEST(MeshCompare, OnlyWings3dsFirstLineTakesItsNormalsAsNothing) {
+  const std::string source = fixture::fixturePath("own_normals.dat"), obj = fixture::fixturePath("own_normals.obj");
+  fixture::gameLikeArchive().writeTo(source);
+  std::string exported;
+  {
+    File file = File::Open(source, File::Mode::Read);
+    WriteObj(
+        file, ScanArchive(file).meshes, false, [&](const char* d, std::size_t n) { exported.append(d, n); }, {},
+        ObjNames{true, true});
+  }
+  Perturbation wings;
+  wings.ownNormals = true;
+  Lines lines = Perturb(SplitLines(exported), wings);
+  for (const bool firstLine : {true, false}) {
+    SCOPED_TRACE(firstLine);
+    if (!firstLine) lines.erase(lines.begin());
+    const std::string text = JoinLines(lines);
+    fixture::writeFileBytes(obj, fixture::Bytes(text.begin(), text.end()));
+    ObjTables tables;
+    const MeshSwapReport report = RunMeshSwap(source, obj, source + ".out", tables, MeshSwapRequest{true, 0, false, true});
+    EXPECT_EQ(report.normalsCompared, !firstLine);
+    for (const SwappedMesh& m : report.meshes) {
+      EXPECT_EQ(m.unchanged, firstLine) << m.name;
+      if (!firstLine) {
+        EXPECT_EQ(m.changes.rfind("normals changed on ", 0), 0u) << m.name << ": " << m.changes;
+      }
+    }
+  }
 }
 
 // The tolerances are no looser than a round trip needs: just past them a

@@ -211,6 +211,14 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
       .placement(90, {0, 0, 0, 0, 0, 0})
       .name("panel");
   twinArchive.writeTo(twins);
+  // Two names whose first word is 'gun'.
+  const std::string guns = fixture::fixturePath("guns.dat");
+  fixture::threeMeshArchive()
+      .placement(66, {0, 0, 0, 0, 0, 0})
+      .geometry(MeshSpec{})
+      .placement(90, {0, 0, 0, 0, 0, 0})
+      .name("gun mount")
+      .writeTo(guns);
   const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n";
   const std::string f = "f 1/1 2/1 3/1\n";
   const std::string list = "one of 'hull', 'wing', '\xC5\xDA\xCB\xFE', 'rudder'";  // 炮塔 in GBK
@@ -294,6 +302,22 @@ TEST(MeshSwap, RefusesWhatItCannotMatch) {
        "Line 7 of the OBJ file: '\xC3\xA7\xC2\x82\xC2\xAE\xC3\xA5\xC2\xA1\xC2\x94' names no mesh of the archive: its "
        "bytes look like a UTF-8 name read as Latin-1 and written as UTF-8 again (as Wings 3D writes names that are "
        "not ASCII), which would be '\xC5\xDA\xCB\xFE'; give the object that name in the modelling program"},
+      // Wings 3D and mm3d keep a name's first word ('gun barrel' as 'gun').
+      {"a name cut at its first space",
+       guns,
+       triangle + "o panel\n" + f + "o gun\n" + f,
+       {true, 0, true},
+       "Line 7 of the OBJ file: 'gun' names no mesh of the archive: it is the first word of 'gun barrel', "
+       "'gun mount', as Wings 3D and mm3d read a name only up to its first space (mm3d also puts the groups whose "
+       "names begin with the same word into one); give the object the mesh's whole name in the modelling program"},
+      // Open3D's first line, as it writes it, and no names after it.
+      {"Open3D's file",
+       source,
+       "# Created by Open3D \n# object name: sample\n" + triangle + f,
+       {true, 0, false},
+       "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name: Open3D, which its first "
+       "line names, reads all the objects of a file into one mesh and writes it without names, so its meshes "
+       "cannot be told apart; put a mesh back with a mesh number, from a file that holds that mesh alone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -393,4 +417,74 @@ TEST(MeshSwap, BlenderFilesChangeOnlyTheEditedMesh) {
       "Line 4 of the OBJ file: 'hull_hull' names no mesh of the archive: it is object 'hull' and its mesh 'hull' "
       "joined by '_', as Blender's OBJ exporter writes an object with \"Object Groups\" on ('g OBJECT_MESH'); "
       "export with that option off, so that each object is written 'o NAME'");
+}
+
+// The other programs in the loop (tests/data/obj/PROGRAM_round_trip, each
+// with its NOTE.md): our export of the sample or the three-mesh archive
+// read and written again by three.js, Open3D, mm3d and Wings 3D, untouched
+// or with the first vertex of one object moved by +0.5 along X. Put back by
+// name, an untouched file leaves the archive byte for byte, an edited one
+// changes that mesh alone, and what a program did that cannot be put back
+// is refused, saying what it did.
+TEST(MeshSwap, OtherProgramsFilesChangeOnlyTheEditedMesh) {
+  const std::string data = TESTDATA_DIR "/obj/";
+  const std::string sample = SAMPLES_DIR "/sample.dat", three = data + "blender_round_trip/three_meshes.dat";
+  const std::string output = fixture::fixturePath("programs_out.dat");
+  const std::string gun =
+      "'gun' names no mesh of the archive: it is the first word of 'gun barrel', as Wings 3D and mm3d read a name "
+      "only up to its first space (mm3d also puts the groups whose names begin with the same word into one); give "
+      "the object the mesh's whole name in the modelling program";
+  struct Case {
+    const char* file;
+    bool threeMeshes;    // else the sample
+    std::int32_t edited;  // the mesh edited, or -1
+    std::string refusal;  // empty: put back
+  };
+  const Case cases[] = {
+      {"threejs_round_trip/three_meshes-default.obj", true, -1, ""},
+      {"threejs_round_trip/three_meshes-default-edited.obj", true, 1, ""},
+      {"open3d_round_trip/sample-default.obj", false, -1,
+       "The OBJ file names no object or group ('o NAME' or 'g NAME') to put back by name: Open3D, which its first "
+       "line names, reads all the objects of a file into one mesh and writes it without names, so its meshes "
+       "cannot be told apart; put a mesh back with a mesh number, from a file that holds that mesh alone"},
+      // "vn 0 0 0" for every normal.
+      {"mm3d_round_trip/sample-default.obj", false, -1, ""},
+      {"mm3d_round_trip/sample-default-edited.obj", false, 1, ""},
+      {"mm3d_round_trip/three_meshes-default.obj", true, -1, "Line 98 of the OBJ file: " + gun},
+      {"wings_round_trip/sample-default.obj", false, -1,
+       "Line 24 of the OBJ file: '\xC3\xA7\xC2\x82\xC2\xAE\xC3\xA5\xC2\xA1\xC2\x94' names no mesh of the archive: "
+       "its bytes look like a UTF-8 name read as Latin-1 and written as UTF-8 again (as Wings 3D writes names that "
+       "are not ASCII), which would be '\xC5\xDA\xCB\xFE'; give the object that name in the modelling program"},
+      {"wings_round_trip/three_meshes-default.obj", true, -1, "Line 3 of the OBJ file: " + gun},
+      // Named again as the refusals ask; every normal is Wings 3D's own,
+      // every triangle starts at another corner.
+      {"wings_round_trip/sample-renamed.obj", false, -1, ""},
+      {"wings_round_trip/three_meshes-renamed.obj", true, -1, ""},
+      {"wings_round_trip/three_meshes-renamed-edited.obj", true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string& source = c.threeMeshes ? three : sample;
+    const MeshSwapRequest request{true, 0, c.threeMeshes};
+    WriteText(output, "old");
+    ObjTables tables;
+    if (!c.refusal.empty()) {
+      EXPECT_THROW_MSG(RunMeshSwap(source, data + c.file, output, tables, request), EDataError, c.refusal);
+      EXPECT_EQ(ReadText(output), "old");
+      continue;
+    }
+    const MeshSwapReport report = RunMeshSwap(source, data + c.file, output, tables, request);
+    ASSERT_EQ(report.meshes.size(), Scan(source).size());
+    for (const SwappedMesh& s : report.meshes) {
+      EXPECT_EQ(s.unchanged, s.mesh != c.edited) << s.name << ": " << s.changes;
+      if (!s.unchanged) {
+        EXPECT_EQ(s.changes, "1 vertex moved");
+      }
+    }
+    if (c.edited < 0) {
+      EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(source));
+    } else {
+      ExpectOnlyMeshChanged(source, output, static_cast<std::size_t>(c.edited));
+    }
+  }
 }

@@ -248,6 +248,29 @@ TEST(ObjReader, SmoothingGroupsStartAtZeroEveryRead) {
   EXPECT_EQ(t.GroupTable, (std::vector<std::int32_t>{0}));
 }
 
+// Where modelling programs name themselves: the first line's comment,
+// trimmed and cut to its first bytes; none from a later line, a byte-order
+// mark skipped, nothing left over from the read before.
+TEST(ObjReader, KeepsTheFirstLinesComment) {
+  struct Case {
+    std::string text, comment;
+  };
+  const Case cases[] = {
+      {"# Exported from Wings 3D 2.2.9\r\nv 0 0 0\r\n", "Exported from Wings 3D 2.2.9"},
+      {"# Created by Open3D \n", "Created by Open3D"},
+      {"\xEF\xBB\xBF#\tBlender 3.4.1\n", "Blender 3.4.1"},
+      {"#" + std::string(FIRST_COMMENT_LIMIT + 5, 'x'), std::string(FIRST_COMMENT_LIMIT, 'x')},
+      {"v 0 0 0\n# Exported by Maverick Model 3D\n", ""},
+      {"\n# after an empty line\n", ""},
+  };
+  ObjTables t;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReadObjText(c.text, t);
+    EXPECT_EQ(t.firstComment, c.comment);
+  }
+}
+
 TEST(ObjReader, CornersWithoutANormalNumberGetOne) {
   ObjTables t;
   // Fewer normals than vertices: corners 1 and 2 take the normal at their

@@ -413,6 +413,12 @@ TEST(RunReplace, RebuildsTheSampleFromEveryRealObjFile) {
       {"dialect/sphere_two_meshes.obj", {168, 128, 2, 0}},
       {"dialect/three_meshes.obj", {3, 7, 2, 0}},
       {"dialect/wing.obj", {1, 3, 1, 0}},
+      // Other programs' exports after importing ours (see each folder's
+      // NOTE.md): mm3d's normals are all zero, Open3D writes no names.
+      {"mm3d_round_trip/sample-default.obj", {9, 27, 4, 0}},
+      {"mm3d_round_trip/sample-default-edited.obj", {9, 27, 4, 0}},
+      {"mm3d_round_trip/three_meshes-default.obj", {9, 27, 3, 0}},
+      {"open3d_round_trip/sample-default.obj", {9, 27, 1, 0}},
       {"public/concave_polygon.obj", corner(77, "27//1")},
       {"public/fuze.obj", {1000, 664, 1, 0}},
       {"public/max_cache_box_44.obj", {1536, 145, 1, 0}},
@@ -425,6 +431,13 @@ TEST(RunReplace, RebuildsTheSampleFromEveryRealObjFile) {
       {"public/synthetic_color_suzanne_1_obj.obj", {0, 0, 0, 0, "List index out of bounds (0)", 1585}},
       // A "\" continues a line in some readers; here it is a corner that is no number.
       {"public/wallhole.obj", {0, 0, 0, 0, "'\\' is not a valid integer value", 282}},
+      {"threejs_round_trip/three_meshes-default.obj", {9, 27, 3, 0}},
+      {"threejs_round_trip/three_meshes-default-edited.obj", {9, 27, 3, 0}},
+      {"wings_round_trip/sample-default.obj", {9, 15, 4, 0}},
+      {"wings_round_trip/sample-renamed.obj", {9, 15, 4, 0}},
+      {"wings_round_trip/three_meshes-default.obj", {9, 15, 3, 0}},
+      {"wings_round_trip/three_meshes-renamed.obj", {9, 15, 3, 0}},
+      {"wings_round_trip/three_meshes-renamed-edited.obj", {9, 15, 3, 0}},
   };
   const std::string root = TESTDATA_DIR "/obj/";
   const std::string sample = SAMPLES_DIR "/sample.dat";

@@ -19,6 +19,7 @@ mkdir -p "$work/inputs"
 inputs=$work/inputs
 cp "$repo/samples/sample.dat" "$inputs/sample.dat"
 cp "$repo/tests/data/obj/blender_round_trip/game_like.dat" "$inputs/game_like.dat"
+cp "$repo/tests/data/obj/blender_round_trip/three_meshes.dat" "$inputs/three_meshes.dat"
 mkdir -p "$inputs/seeds"
 "$linux_build/make_sample" --fuzz-seeds "$inputs/seeds"
 for size in 0 11 100 700 1000 2300 3000; do
@@ -115,6 +116,12 @@ add swap sample.dat obj/blender_round_trip_sample-default.obj out.dat --by-name
 add swap sample.dat obj/blender_round_trip_sample-object-groups.obj out.dat --by-name
 add swap game_like.dat obj/blender_round_trip_game_like-default.obj out.dat --by-name
 add swap game_like.dat obj/blender_round_trip_game_like-legacy-smooth-bitflags.obj out.dat --by-name --dry-run
+# Other programs' files: Wings 3D's normals passed over, names refused for what the program did.
+add swap sample.dat obj/wings_round_trip_sample-renamed.obj out.dat --by-name
+add swap three_meshes.dat obj/wings_round_trip_three_meshes-renamed-edited.obj out.dat --by-name --correct
+add swap three_meshes.dat obj/wings_round_trip_three_meshes-default.obj out.dat --by-name --correct
+add swap sample.dat obj/open3d_round_trip_sample-default.obj out.dat --by-name
+add swap sample.dat obj/mm3d_round_trip_sample-default-edited.obj out.dat --by-name --dry-run
 add swap sample.dat obj/dialect_three_meshes.obj out.dat --mesh 1
 add swap sample.dat obj/dialect_three_meshes.obj out.dat --by-name --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 2 --correct
