@@ -152,6 +152,11 @@ TEST(GuiInput, NativeEventsBecomeTheFormsInputOnce) {
          in.Clicked(*f.Button1);
        },
        {"exit Edit1", "click"}},
+      {"a button held down: the exit waits for the click",
+       [](FormInput& in, InputForm& f) {
+         in.FocusArrived(*f.Button1, FocusArrival{true, false});
+       },
+       {}},
       {"Tab to the button", [](FormInput& in, InputForm& f) { in.FocusArrived(*f.Button1, {}); }, {"exit Edit1"}},
       {"a press on the check box that toggles its mark",
        [](FormInput& in, InputForm& f) {
@@ -173,9 +178,12 @@ TEST(GuiInput, NativeEventsBecomeTheFormsInputOnce) {
        [](FormInput& in, InputForm& f) { in.ListPressed(*f.ListBox1, 0); },
        {"exit Edit1", "select 0"}},
       {"a press below the last row", [](FormInput& in, InputForm& f) { in.ListPressed(*f.ListBox1, -1); }, {}},
-      {"an arrow key in the list",
-       [](FormInput& in, InputForm& f) { in.SelectionChanged(*f.ListBox1, 2); },
-       {"exit Edit1", "select 2"}},
+      {"an arrow key in the list that holds the focus",
+       [](FormInput& in, InputForm& f) {
+         f.ActiveControl = f.ListBox1;
+         in.SelectionChanged(*f.ListBox1, 2);
+       },
+       {"select 2"}},
       {"a press in another box moves the focus with its native focus event",
        [](FormInput& in, InputForm& f) {
          in.FocusArrived(*f.Edit2, FocusArrival{true, false});

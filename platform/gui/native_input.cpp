@@ -1,5 +1,6 @@
 #include "platform/gui/native_input.h"
 
+#include <cassert>
 #include <utility>
 
 #include "platform/text_codec.h"
@@ -81,6 +82,7 @@ bool PressRepeatsSelection(const TListBox& list, int row) {
 }
 
 std::vector<std::string> MemoLines(std::string_view utf8, std::string_view lineBreak) {
+  assert(!lineBreak.empty());
   std::vector<std::string> lines;
   if (utf8.empty()) return lines;
   for (std::size_t start = 0;;) {

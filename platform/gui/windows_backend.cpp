@@ -15,7 +15,7 @@
 //
 // Nobody here runs a real Windows: the backend keeps to documented Win32
 // behaviour, and its tests run under wine.
-#include "platform/gui/win32_internal.h"
+#include "platform/gui/windows_internal.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -35,7 +35,7 @@
 #include "platform/gui/native_input.h"
 #include "platform/text_codec.h"
 
-namespace gui_win32 {
+namespace gui_windows {
 
 // ---- texts --------------------------------------------------------------------
 
@@ -62,11 +62,11 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-}  // namespace gui_win32
+}  // namespace gui_windows
 
-using gui_win32::Narrow;
-using gui_win32::Widen;
-using gui_win32::WindowText;
+using gui_windows::Narrow;
+using gui_windows::Widen;
+using gui_windows::WindowText;
 
 namespace {
 
@@ -788,7 +788,7 @@ class NativeHost : public gui_rules::BackendHost {
   }
 
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
-    gui_win32::ShowMessageBox(text, kind, caption);
+    gui_windows::ShowMessageBox(text, kind, caption);
   }
 };
 
@@ -800,13 +800,13 @@ NativeHost nativeHost;
 
 void TApplication::Initialize() {
   SetGuiHost(&nativeHost);
-  if (!gui_win32::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
+  if (!gui_windows::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
 }
 
 void TApplication::Run() {
-  if (!gui_win32::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
+  if (!gui_windows::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
   if (TForm* main = MainForm()) {
-    gui_win32::ShowForm(*main);
+    gui_windows::ShowForm(*main);
     loopWindow = WindowOf(*main);
     MSG msg;
     while (loopWindow != nullptr && GetMessageW(&msg, nullptr, 0, 0) > 0) Deliver(msg);
@@ -814,10 +814,10 @@ void TApplication::Run() {
   // The windows go before their forms.
   CloseAllWindows();
   DestroyForms();
-  gui_win32::StopToolkit();
+  gui_windows::StopToolkit();
 }
 
-namespace gui_win32 {
+namespace gui_windows {
 
 bool StartToolkit() {
   if (toolkitRunning) return true;
@@ -963,4 +963,4 @@ void ShowMessageBox(const std::string& text, TMessageKind kind, const std::strin
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
 
-}  // namespace gui_win32
+}  // namespace gui_windows
