@@ -117,7 +117,7 @@ class FakeWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     return true;
   }
   // ---- gui_input::Toolkit ----
-  void Defer(std::function<void()> action) override { deferred.push_back(std::move(action)); }
+  void Defer(TForm&, std::function<void()> action) override { deferred.push_back(std::move(action)); }
   void SyncForms() override {
     ++syncs;
     mirror.Sync();

@@ -9,16 +9,21 @@ namespace gui_input {
 
 // ---- the input of one form's window -------------------------------------------
 
+// Neither touches this object once the input ran: it belongs to the window,
+// which a handler may have closed.
 void FormInput::Now(const std::function<void()>& input) {
+  Toolkit& toolkit = toolkit_;
   input();
-  toolkit_.SyncForms();
+  toolkit.SyncForms();
 }
 
 void FormInput::AfterTheEvent(TForm& form, std::function<void()> input) {
   const unsigned refusals = form.FocusRefusals;
-  toolkit_.Defer([this, &form, refusals, input = std::move(input)] {
+  Toolkit& toolkit = toolkit_;
+  toolkit.Defer(form, [&toolkit, &form, refusals, input = std::move(input)] {
     if (form.FocusRefusals != refusals) return;
-    Now(input);
+    input();
+    toolkit.SyncForms();
   });
 }
 

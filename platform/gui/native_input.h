@@ -32,13 +32,15 @@ namespace gui_input {
 
 // ---- what the toolkit lends --------------------------------------------------
 
+// One for the backend, not one per window: a handler may close the window
+// whose input it runs, and the toolkit is still asked to sync after it.
 class Toolkit {
  public:
   virtual ~Toolkit() = default;
   // Runs action once the native event being handled is over and what the
   // toolkit queued before it has been handled, in the order of the calls;
-  // never once the window is gone.
-  virtual void Defer(std::function<void()> action) = 0;
+  // never once the form's window is gone.
+  virtual void Defer(TForm& form, std::function<void()> action) = 0;
   // Every shown form's mirror sends what changed (a handler may change any
   // form).
   virtual void SyncForms() = 0;
