@@ -89,7 +89,8 @@ class FakeControl : public gui_mirror::NativeControl {
 
 class FakeWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
  public:
-  FakeWindow() : mirror(form, *this), input(mirror, *this) {
+  FakeWindow() : mirror(form, *this), input(mirror, *this, SyncShown) {
+    shown = this;
     for (const auto& component : form.Components()) {
       auto* control = dynamic_cast<TControl*>(component.get());
       natives.push_back(std::make_unique<FakeControl>(control->Name, sent));
@@ -117,11 +118,13 @@ class FakeWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     return true;
   }
   // ---- gui_input::Toolkit ----
-  void Defer(TForm&, std::function<void()> action) override { deferred.push_back(std::move(action)); }
-  void SyncForms() override {
-    ++syncs;
-    mirror.Sync();
+  void Defer(std::function<void()> action) override { deferred.push_back(std::move(action)); }
+  // The backend's sync of every window: here the one window a test shows.
+  static void SyncShown() {
+    ++shown->syncs;
+    shown->mirror.Sync();
   }
+  static inline FakeWindow* shown = nullptr;
 
   GuiScript script{"app"};
   InputForm form;

@@ -12,18 +12,17 @@ namespace gui_input {
 // Neither touches this object once the input ran: it belongs to the window,
 // which a handler may have closed.
 void FormInput::Now(const std::function<void()>& input) {
-  Toolkit& toolkit = toolkit_;
+  const SyncForms syncForms = syncForms_;
   input();
-  toolkit.SyncForms();
+  syncForms();
 }
 
 void FormInput::AfterTheEvent(TForm& form, std::function<void()> input) {
   const unsigned refusals = form.FocusRefusals;
-  Toolkit& toolkit = toolkit_;
-  toolkit.Defer(form, [&toolkit, &form, refusals, input = std::move(input)] {
+  toolkit_.Defer([syncForms = syncForms_, &form, refusals, input = std::move(input)] {
     if (form.FocusRefusals != refusals) return;
     input();
-    toolkit.SyncForms();
+    syncForms();
   });
 }
 

@@ -32,19 +32,20 @@ namespace gui_input {
 
 // ---- what the toolkit lends --------------------------------------------------
 
-// One for the backend, not one per window: a handler may close the window
-// whose input it runs, and the toolkit is still asked to sync after it.
+// The deferral of one window.
 class Toolkit {
  public:
   virtual ~Toolkit() = default;
   // Runs action once the native event being handled is over and what the
   // toolkit queued before it has been handled, in the order of the calls;
-  // never once the form's window is gone.
-  virtual void Defer(TForm& form, std::function<void()> action) = 0;
-  // Every shown form's mirror sends what changed (a handler may change any
-  // form).
-  virtual void SyncForms() = 0;
+  // never once the window is gone.
+  virtual void Defer(std::function<void()> action) = 0;
 };
+
+// Has every shown form's mirror send what changed (a handler may change any
+// form). A plain function, not the window's: a handler may close the window
+// whose input it runs.
+using SyncForms = void (*)();
 
 // How the focus came to a native control.
 struct FocusArrival {
@@ -63,7 +64,8 @@ enum class PointerButton { Left, Right, Middle };
 
 class FormInput {
  public:
-  FormInput(gui_mirror::FormMirror& mirror, Toolkit& toolkit) : mirror_(mirror), toolkit_(toolkit) {}
+  FormInput(gui_mirror::FormMirror& mirror, Toolkit& toolkit, SyncForms syncForms)
+      : mirror_(mirror), toolkit_(toolkit), syncForms_(syncForms) {}
 
   // The button reported a click.
   void Clicked(TButton& button);
@@ -114,6 +116,7 @@ class FormInput {
 
   gui_mirror::FormMirror& mirror_;
   Toolkit& toolkit_;
+  SyncForms syncForms_;
 };
 
 // ---- the rules, as pure functions ---------------------------------------------

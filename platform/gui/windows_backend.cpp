@@ -203,15 +203,6 @@ FormWindow* loopWindow = nullptr;  // the main form's, while Run's loop runs
 
 void SyncAll();
 
-// What the shared input layer borrows from the toolkit.
-class InputToolkit : public gui_input::Toolkit {
- public:
-  void Defer(TForm& form, std::function<void()> action) override;
-  void SyncForms() override { SyncAll(); }
-};
-
-InputToolkit inputToolkit;
-
 // A native control as the mirror sees it, and the input it reports.
 class Widget : public gui_mirror::NativeControl {
  public:
@@ -306,9 +297,9 @@ class Widget : public gui_mirror::NativeControl {
 
 LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-class FormWindow : public gui_mirror::NativeForm {
+class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
  public:
-  explicit FormWindow(TForm& form) : form_(form), mirror_(form, *this), input_(mirror_, inputToolkit) {
+  explicit FormWindow(TForm& form) : form_(form), mirror_(form, *this), input_(mirror_, *this, SyncAll) {
     const gui_rules::Frame frame = gui_rules::FrameOf(form);
     style_ = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
     if (frame.systemMenu) style_ |= WS_SYSMENU;
@@ -373,9 +364,10 @@ class FormWindow : public gui_mirror::NativeForm {
     return true;
   }
 
-  // Runs action after the messages queued now (the rest of a press), as
-  // long as the window lives.
-  void Defer(std::function<void()> action) {
+  // ---- gui_input::Toolkit ----
+  // After the messages queued now (the rest of a press), as long as the
+  // window lives.
+  void Defer(std::function<void()> action) override {
     deferred_.push_back(std::move(action));
     PostMessageW(hwnd_, WM_DEFERRED_INPUT, 0, 0);
   }
@@ -500,10 +492,6 @@ class FormWindow : public gui_mirror::NativeForm {
 };
 
 FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
-
-void InputToolkit::Defer(TForm& form, std::function<void()> action) {
-  if (FormWindow* w = WindowOf(form)) w->Defer(std::move(action));
-}
 
 // Application->Repaint, from inside a handler: the forms' changes go to their
 // windows, and each window, frame and controls, is painted anew at once (a

@@ -210,23 +210,14 @@ std::vector<FormWindow*> openWindows;
 
 void SyncAll();
 
-// What the shared input layer borrows from the toolkit.
-class InputToolkit : public gui_input::Toolkit {
- public:
-  void Defer(TForm& form, std::function<void()> action) override;
-  void SyncForms() override { SyncAll(); }
-};
-
-InputToolkit inputToolkit;
-
-class FormWindow : public wxFrame, public gui_mirror::NativeForm {
+class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_input::Toolkit {
  public:
   explicit FormWindow(TForm& form)
       : wxFrame(nullptr, wxID_ANY, FromGbk(form.Caption), wxPoint(form.Left, form.Top), wxDefaultSize,
                 FrameStyle(form)),
         form_(form),
         mirror_(form, *this),
-        input_(mirror_, inputToolkit) {
+        input_(mirror_, *this, SyncAll) {
     form_.Peer = this;
     openWindows.push_back(this);
     panel_ = new wxPanel(this, wxID_ANY, wxPoint(0, 0), wxSize(form.ClientWidth, form.ClientHeight),
@@ -275,9 +266,8 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
     return true;
   }
 
-  // Runs action after the input the toolkit queued before it, as long as
-  // the window lives.
-  void Defer(std::function<void()> action) { deferred_.Add(std::move(action)); }
+  // ---- gui_input::Toolkit ----
+  void Defer(std::function<void()> action) override { deferred_.Add(std::move(action)); }
 
  private:
   static long FrameStyle(const TForm& form) {
@@ -386,10 +376,6 @@ void SyncAll() {
 }
 
 FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
-
-void InputToolkit::Defer(TForm& form, std::function<void()> action) {
-  if (FormWindow* w = WindowOf(form)) w->Defer(std::move(action));
-}
 
 // Application->Repaint, from inside a handler: the forms' changes go to their
 // windows and each window is painted anew at once, all of it (a dialog that
