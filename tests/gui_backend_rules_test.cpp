@@ -176,23 +176,6 @@ TEST(GuiRules, EachProgramIsNamedAfterItsExecutable) {
   }
 }
 
-// A press on the selected row is a click the native list does not report;
-// any other press is reported as a change of selection, or is on no row.
-TEST(GuiRules, OnlyAPressOnTheSelectedRowRepeatsIt) {
-  TListBox list;
-  list.Items.Add("a");
-  list.Items.Add("b");
-  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, -1));  // nothing selected, no row
-  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 0));
-  list.ItemIndex = 1;
-  EXPECT_TRUE(gui_rules::PressRepeatsSelection(list, 1));
-  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 0));
-  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, -1));
-  list.Items.Clear();
-  list.ItemIndex = 1;  // set by code beyond the items: no row to click
-  EXPECT_FALSE(gui_rules::PressRepeatsSelection(list, 1));
-}
-
 // A memo's text in one string: ASCII lines as they stand, every other line
 // through the decoder (which may give more characters than the line has
 // bytes), joined by the backend's line break.
@@ -219,4 +202,51 @@ TEST(GuiRules, AMemoTextJoinsItsLinesAndDecodesOnlyTheOthers) {
     EXPECT_EQ(gui_rules::MemoText(c.lines, c.lineBreak, decoder), c.text);
   }
   EXPECT_EQ(decoded, (std::vector<std::string>{Gbk("顶点 OK"), "\xB0", "\xB0\xA1"}));
+}
+
+namespace {
+
+// A backend's host whose native parts log what they are asked.
+class LoggingHost : public gui_rules::BackendHost {
+ public:
+  bool running = false;
+  bool chooses = true;
+  std::vector<std::string> log;
+
+ protected:
+  bool ToolkitRunning() const override { return running; }
+  void SyncForms() override { log.push_back("sync"); }
+  bool ExecuteNativeDialog(TOpenDialog& dialog) override {
+    log.push_back("dialog " + dialog.Name);
+    return chooses;
+  }
+  void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
+    log.push_back(std::string(kind == TMessageKind::Error ? "error " : "box ") + caption + ": " + text);
+  }
+};
+
+}  // namespace
+
+// While the toolkit runs, the windows show what the handlers did before a
+// dialog or box shows over them; without a toolkit a dialog is cancelled
+// and a box is printed, in UTF-8.
+TEST(GuiRules, ABackendsHostSyncsTheFormsOrWorksWithoutAToolkit) {
+  LoggingHost host;
+  TOpenDialog dialog;
+  dialog.Name = "OpenDialog1";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(host.ExecuteDialog(dialog));
+  host.ShowMessageBox(Gbk("无法打开"), TMessageKind::Error, Gbk("模型"));
+  host.ShowMessageBox("OK", TMessageKind::Information, "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "模型: 无法打开\nOK\n");
+  EXPECT_TRUE(host.log.empty());
+
+  host.running = true;
+  EXPECT_TRUE(host.ExecuteDialog(dialog));
+  host.chooses = false;
+  EXPECT_FALSE(host.ExecuteDialog(dialog));
+  host.ShowMessageBox("x.", TMessageKind::Error, "app");
+  host.ShowMessageBox("ok", TMessageKind::Information, "app");
+  EXPECT_EQ(host.log, (std::vector<std::string>{"sync", "dialog OpenDialog1", "sync", "dialog OpenDialog1", "sync",
+                                                "error app: x.", "sync", "box app: ok"}));
 }

@@ -12,7 +12,7 @@ source tools/setup.sh
 ensure_packages clang libclang-rt-14-dev
 seconds=${1:-600}
 shift || true
-CXX=clang++ configure_build build-fuzz -DMESH_FUZZ=ON -DMESH_SANITIZE=ON -DMESH_WINDOWS=OFF -DMESH_BENCH=OFF
+CXX=clang++ configure_build build-fuzz -DMESH_FUZZ=ON -DMESH_SANITIZE=ON -DMESH_WINDOW_PROGRAMS=OFF -DMESH_BENCH=OFF
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=($(sed -n 's/^set(FUZZ_TARGETS \(.*\))$/\1/p' CMakeLists.txt))
 cmake --build build-fuzz --target "${targets[@]}" -j"$(nproc)"

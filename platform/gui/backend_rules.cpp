@@ -100,21 +100,26 @@ std::wstring MemoText(const std::vector<std::string>& lines, std::wstring_view l
 
 bool RenewsMemo(long characters) { return characters > (1 << 16); }
 
-// ---- lists ----------------------------------------------------------------------
-
-bool PressRepeatsSelection(const TListBox& list, int row) {
-  return row >= 0 && row < list.Items.Count() && row == list.ItemIndex;
-}
-
 // ---- message boxes ----------------------------------------------------------------
 
 int MessageBoxWidth(int contentWidth, int captionWidth) {
   return std::max(contentWidth, captionWidth + 2 * kTitleBarRoom);
 }
 
-void PrintMessageBox(const std::string& text, const std::string& caption) {
-  if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
-  std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+bool BackendHost::ExecuteDialog(TOpenDialog& dialog) {
+  if (!ToolkitRunning()) return false;
+  SyncForms();
+  return ExecuteNativeDialog(dialog);
+}
+
+void BackendHost::ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
+  if (!ToolkitRunning()) {
+    if (!caption.empty()) std::fprintf(stderr, "%s: ", GbkToUtf8(caption).c_str());
+    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+    return;
+  }
+  SyncForms();
+  ShowNativeMessageBox(text, kind, caption);
 }
 
 // ---- the frame ------------------------------------------------------------------

@@ -67,14 +67,6 @@ std::wstring MemoText(const std::vector<std::string>& lines, std::wstring_view l
 // of a second, ten times what destroying it takes).
 bool RenewsMemo(long characters);
 
-// ---- lists ----------------------------------------------------------------------
-
-// Whether a press on a list's row (-1: on no row) is a click the native list
-// does not report: one on the row already selected. A list runs OnClick for
-// every click on an item, that row again included (it shows the same mesh
-// anew), so the backend passes such a press on as user::ClickItem itself.
-bool PressRepeatsSelection(const TListBox& list, int row);
-
 // ---- message boxes ----------------------------------------------------------------
 
 // Room a title bar keeps on each side of its caption (buttons, icon), so that
@@ -86,9 +78,27 @@ inline constexpr int kTitleBarRoom = 48;
 // its title bar cuts the caption.
 int MessageBoxWidth(int contentWidth, int captionWidth);
 
-// A message box asked for while no toolkit runs (a program that could not
-// open the display says why): "caption: text" on standard error, in UTF-8.
-void PrintMessageBox(const std::string& text, const std::string& caption);
+// The dialogs and message boxes a window backend installs (SetGuiHost).
+// While its toolkit runs, each shows natively, once every form's window shows
+// what the handlers changed so far. Asked for while no toolkit runs (a
+// program that could not open the display says why), a dialog is cancelled
+// and a message box is printed: "caption: text" on standard error, in UTF-8.
+class BackendHost : public TGuiHost {
+ public:
+  bool ExecuteDialog(TOpenDialog& dialog) final;
+  void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) final;
+
+ protected:
+  virtual bool ToolkitRunning() const = 0;
+  // Every shown form's mirror sends what changed.
+  virtual void SyncForms() = 0;
+  // The native dialog; on true it has set dialog.FileName.
+  virtual bool ExecuteNativeDialog(TOpenDialog& dialog) = 0;
+  // The native box (modal): the text, the error icon for an error, one OK
+  // button, the caption as its title (gui_rules::MessageBoxWidth wide at
+  // least).
+  virtual void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) = 0;
+};
 
 // ---- the frame ------------------------------------------------------------------
 

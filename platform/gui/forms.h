@@ -2,8 +2,10 @@
 // object, the form, its controls and dialogs, ShowMessage. This part is
 // headless: controls keep their state in plain members, and everything that
 // needs a screen (dialogs, message boxes) goes through a replaceable host.
-// The wxWidgets backend (platform_wx, wx_backend.cpp) shows a form as a native
-// window and mirrors these members to the widgets after every event.
+// A window backend (the library window_backend: wx_backend.cpp on Linux,
+// windows_backend.cpp on Windows) shows a form as a native window, mirrors
+// these members to the native controls after every event (mirror.h) and
+// turns native input into the calls of namespace user (native_input.h).
 //
 // A program's window:
 //

@@ -10,11 +10,6 @@ int Scaled(int designed, int dpi) {
   return static_cast<int>((product + half) / 96);
 }
 
-bool FocusComesWithClick(const TWinControl& control) {
-  return dynamic_cast<const TButton*>(&control) != nullptr || dynamic_cast<const TCheckBox*>(&control) != nullptr ||
-         dynamic_cast<const TListBox*>(&control) != nullptr;
-}
-
 // What a native control was last told.
 struct FormMirror::Entry {
   TControl* control;

@@ -74,13 +74,6 @@ class NativeForm {
   virtual bool MoveFocusTo(NativeControl& control) = 0;
 };
 
-// Whether a press of the pointer on this control moves the focus through
-// the press's own click or selection event rather than through the native
-// focus event that comes first: a button, check box or list box. For these
-// the focus may only move with the click, so that the box losing it exits
-// once, before the click acts, and a refused exit stops the click.
-bool FocusComesWithClick(const TWinControl& control);
-
 class FormMirror {
  public:
   FormMirror(TForm& form, NativeForm& native, int dpi = 96);

@@ -1,10 +1,12 @@
 // The wxWidgets backend: a form becomes a frame with a panel and one native
 // widget per control. The form's members are the truth; the shared mirror
 // (mirror.h) copies what changed to the widgets after every event and before
-// every modal box, and native input goes back through user:: so the focus
-// order and the trampoline are the same as headless. What it decides like
-// every backend (filters, frames, faces) is in backend_rules.h. The programs need only this file; what the window tests and
-// the screenshot tool see and do is in wx_widget_view.cpp.
+// every modal box, and each native event goes to the shared input layer
+// (native_input.h), which turns it into the form's input as every backend
+// does. What it decides like every backend (filters, frames, faces, the
+// host's order) is in backend_rules.h. The programs need only this file;
+// what the window tests and the screenshot tool see and do is in
+// wx_widget_view.cpp.
 #include "platform/gui/wx_backend.h"
 
 #include <wx/wx.h>
@@ -13,7 +15,6 @@
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
-#include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +30,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/backend_rules.h"
 #include "platform/gui/mirror.h"
+#include "platform/gui/native_input.h"
 #include "platform/gui/wx_internal.h"
 #include "platform/text_codec.h"
 
@@ -40,9 +42,7 @@ namespace {
 
 wxString FromGbk(const std::string& gbk) { return wxString::FromUTF8(GbkToUtf8(gbk)); }
 wxString FromNative(const std::string& path) { return wxString::FromUTF8(NativeToUtf8(path)); }
-std::string ToGbk(const wxString& s) { return Utf8ToGbk(s.utf8_string()); }
 std::string ToNative(const wxString& s) { return Utf8ToNative(s.utf8_string()); }
-
 
 // ---- fonts and colours --------------------------------------------------------
 
@@ -107,11 +107,11 @@ class MeshApp : public wxApp {
 };
 
 // A widget as the mirror sees it: the setters of its control's kind. A
-// memo's widget is made by `remake`, which a big text is dropped with.
+// memo's widget is made by `renew`, which a big text is dropped with.
 class Widget : public gui_mirror::NativeControl {
  public:
-  Widget(TControl& control, wxWindow* widget, std::function<wxWindow*()> remake = {})
-      : control_(control), widget_(widget), remake_(std::move(remake)) {}
+  Widget(TControl& control, wxWindow* widget, std::function<wxWindow*()> renew = {})
+      : control_(control), widget_(widget), renew_(std::move(renew)) {}
   wxWindow* Window() const { return widget_; }
 
   void SetFont(const TFont& font) override { widget_->SetFont(MakeFont(font)); }
@@ -144,7 +144,7 @@ class Widget : public gui_mirror::NativeControl {
     const wxString text(gui_rules::MemoText(lines, L"\n", [](const std::string& line) {
       return FromGbk(line).ToStdWstring();
     }));
-    if (remake_ && gui_rules::RenewsMemo(static_cast<wxTextCtrl*>(widget_)->GetLastPosition())) Remake();
+    if (renew_ && gui_rules::RenewsMemo(static_cast<wxTextCtrl*>(widget_)->GetLastPosition())) Renew();
     static_cast<wxTextCtrl*>(widget_)->ChangeValue(text);
   }
   void SetSelection(int index) override {
@@ -160,9 +160,9 @@ class Widget : public gui_mirror::NativeControl {
  private:
   // Swaps the widget for a fresh one in the same state, in the same place in
   // the tab order, with the focus when the old one had it.
-  void Remake() {
+  void Renew() {
     auto* old = static_cast<wxTextCtrl*>(widget_);
-    auto* fresh = static_cast<wxTextCtrl*>(remake_());
+    auto* fresh = static_cast<wxTextCtrl*>(renew_());
     fresh->SetFont(old->GetFont());
     fresh->SetSize(old->GetRect());
     fresh->SetEditable(old->IsEditable());
@@ -178,7 +178,7 @@ class Widget : public gui_mirror::NativeControl {
 
   TControl& control_;
   wxWindow* widget_;
-  std::function<wxWindow*()> remake_;
+  std::function<wxWindow*()> renew_;
 };
 
 // Input that waits until the toolkit has handled what it queued before (the
@@ -210,20 +210,14 @@ std::vector<FormWindow*> openWindows;
 
 void SyncAll();
 
-// Runs input that came from a widget, then mirrors what the handlers changed.
-template <class Action>
-void UserAction(Action&& action) {
-  action();
-  SyncAll();
-}
-
-class FormWindow : public wxFrame, public gui_mirror::NativeForm {
+class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_input::Toolkit {
  public:
   explicit FormWindow(TForm& form)
       : wxFrame(nullptr, wxID_ANY, FromGbk(form.Caption), wxPoint(form.Left, form.Top), wxDefaultSize,
                 FrameStyle(form)),
         form_(form),
-        mirror_(form, *this) {
+        mirror_(form, *this),
+        input_(mirror_, *this, SyncAll) {
     form_.Peer = this;
     openWindows.push_back(this);
     panel_ = new wxPanel(this, wxID_ANY, wxPoint(0, 0), wxSize(form.ClientWidth, form.ClientHeight),
@@ -255,10 +249,7 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
   TForm& Form() { return form_; }
   wxPanel* Panel() { return panel_; }
 
-  wxWindow* WidgetOf(const TControl* control) const {
-    auto* widget = static_cast<Widget*>(mirror_.NativeOf(control));
-    return widget == nullptr ? nullptr : widget->Window();
-  }
+  Widget* WidgetOf(const TControl* control) const { return static_cast<Widget*>(mirror_.NativeOf(control)); }
 
   // Copies the form's members to the widgets.
   void Sync() {
@@ -274,6 +265,9 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
     widget->SetFocus();
     return true;
   }
+
+  // ---- gui_input::Toolkit ----
+  void Defer(std::function<void()> action) override { deferred_.Add(std::move(action)); }
 
  private:
   static long FrameStyle(const TForm& form) {
@@ -293,68 +287,51 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
     openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
   }
 
+  // Each widget reports its native events to the input layer, which decides
+  // what they do.
   void CreateWidget(TControl& control) {
     const wxPoint pos(control.Left, control.Top);
     const wxSize size(control.Width, control.Height);
     wxWindow* widget = nullptr;
     if (auto* button = dynamic_cast<TButton*>(&control)) {
       auto* w = new wxButton(panel_, wxID_ANY, wxString(), pos, size);
-      w->Bind(wxEVT_BUTTON, [button](wxCommandEvent&) { UserAction([&] { user::Click(*button); }); });
+      w->Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) { input_.Clicked(*button); });
       widget = w;
     } else if (auto* box = dynamic_cast<TCheckBox*>(&control)) {
       auto* w = new wxCheckBox(panel_, wxID_ANY, wxString(), pos, size);
-      w->Bind(wxEVT_CHECKBOX, [box, w](wxCommandEvent&) {
-        UserAction([&] {
-          if (box->Checked != w->GetValue()) user::Click(*box);
-        });
-      });
+      w->Bind(wxEVT_CHECKBOX, [this, box, w](wxCommandEvent&) { input_.Toggled(*box, w->GetValue()); });
       widget = w;
     } else if (auto* edit = dynamic_cast<TEdit*>(&control)) {
       long style = edit->BorderStyle == bsNone ? wxBORDER_NONE : wxBORDER_DEFAULT;
       auto* w = new wxTextCtrl(panel_, wxID_ANY, wxString(), pos, size, style);
       w->Bind(wxEVT_TEXT, [this, edit, w](wxCommandEvent&) {
-        if (mirror_.Syncing()) return;
-        const std::string typed = edit->TextIsPath ? ToNative(w->GetValue()) : ToGbk(w->GetValue());
-        // What the user typed is what the widget shows.
-        mirror_.Typed(*edit, typed);
-        UserAction([&] { user::Type(*edit, typed); });
+        input_.TextChanged(*edit, [w] { return w->GetValue().utf8_string(); });
       });
       widget = w;
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
       widget = MakeMemo(*memo, pos, size);
     } else if (auto* list = dynamic_cast<TListBox*>(&control)) {
       auto* w = new wxListBox(panel_, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
-      w->Bind(wxEVT_LISTBOX, [this, list](wxCommandEvent& e) {
-        if (mirror_.Syncing()) return;
-        const int index = e.GetInt();
-        // After the focus change the same press queued, so the box that loses
-        // the focus exits before the selection changes. When that exit keeps
-        // the focus, the press is over: no second exit, no selection.
-        ClickItemAfterPress(*list, index);
-      });
-      // A press on the row already selected changes no selection, so the
-      // list reports nothing; it is a click all the same.
+      w->Bind(wxEVT_LISTBOX, [this, list](wxCommandEvent& e) { input_.SelectionChanged(*list, e.GetInt()); });
       w->Bind(wxEVT_LEFT_DOWN, [this, list, w](wxMouseEvent& e) {
         e.Skip();
-        if (mirror_.Syncing()) return;
-        const int row = w->HitTest(e.GetPosition());
-        if (gui_rules::PressRepeatsSelection(*list, row)) ClickItemAfterPress(*list, row);
+        input_.ListPressed(*list, w->HitTest(e.GetPosition()));
       });
       widget = w;
     } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
       widget = new LabelWidget(panel_, *label);
     }
     if (widget == nullptr) return;
-    Dress(control, widget);
-    std::function<wxWindow*()> remake;
+    AttachWidget(control, widget);
+    std::function<wxWindow*()> renew;
     if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-      remake = [this, memo] {
+      renew = [this, memo] {
         wxWindow* fresh = MakeMemo(*memo, wxDefaultPosition, wxDefaultSize);
-        Dress(*memo, fresh);
+        AttachWidget(*memo, fresh);
         return fresh;
       };
     }
-    widgets_.push_back(std::make_unique<Widget>(control, widget, std::move(remake)));
+    widgets_.push_back(std::make_unique<Widget>(control, widget, std::move(renew)));
     mirror_.Add(control, *widgets_.back());
   }
 
@@ -364,47 +341,29 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm {
     if (memo.ScrollBars == ssHorizontal || memo.ScrollBars == ssBoth) style |= wxHSCROLL;
     auto* w = new wxTextCtrl(panel_, wxID_ANY, wxString(), pos, size, style);
     w->Bind(wxEVT_TEXT, [this, memo = &memo, w](wxCommandEvent&) {
-      if (mirror_.Syncing()) return;
-      UserAction([&] {
-        user::Focus(*memo);
-        std::vector<std::string> lines;
-        wxStringTokenizer split(w->GetValue(), "\n", wxTOKEN_RET_EMPTY_ALL);
-        while (split.HasMoreTokens()) lines.push_back(ToGbk(split.GetNextToken()));
-        memo->Lines.Assign(std::move(lines));
-        mirror_.Typed(*memo);
-      });
+      const auto shown = [w] { return w->GetValue().utf8_string(); };
+      input_.MemoChanged(*memo, shown, "\n");
     });
     return w;
   }
 
-  // The colour and the focus events every control's widget has.
-  void Dress(TControl& control, wxWindow* widget) {
+  // What every control's widget gets when it is made (a renewed memo's
+  // too): its colour, and its focus events reported.
+  void AttachWidget(TControl& control, wxWindow* widget) {
     if (!ApplyColour(widget, control.Color) && dynamic_cast<TLabel*>(&control) != nullptr) {
       widget->SetBackgroundColour(panel_->GetBackgroundColour());
     }
     if (auto* focusable = dynamic_cast<TWinControl*>(&control)) {
       widget->Bind(wxEVT_SET_FOCUS, [this, focusable](wxFocusEvent& e) {
         e.Skip();
-        if (mirror_.Syncing()) return;
-        if (wxGetMouseState().LeftIsDown() && gui_mirror::FocusComesWithClick(*focusable)) return;
-        deferred_.Add([focusable] {
-          if (focusable->Focused()) return;
-          UserAction([&] { user::Focus(*focusable); });
-        });
+        input_.FocusArrived(*focusable, {wxGetMouseState().LeftIsDown(), false});
       });
     }
   }
 
-  void ClickItemAfterPress(TListBox& list, int index) {
-    const unsigned refusals = list.Owner()->FocusRefusals;
-    deferred_.Add([&list, index, refusals] {
-      if (list.Owner()->FocusRefusals != refusals) return;
-      UserAction([&] { user::ClickItem(list, index); });
-    });
-  }
-
   TForm& form_;
   gui_mirror::FormMirror mirror_;
+  gui_input::FormInput input_;
   std::vector<std::unique_ptr<Widget>> widgets_;
   wxPanel* panel_ = nullptr;
   bool detached_ = false;
@@ -430,7 +389,8 @@ void RepaintWindows() {
   }
 }
 
-wxWindow* TopWindowForDialogs() {
+// The window that owns the dialogs and message boxes: the first one shown.
+wxWindow* DialogOwner() {
   for (FormWindow* w : openWindows) {
     if (w->IsShown()) return w;
   }
@@ -441,17 +401,18 @@ wxWindow* TopWindowForDialogs() {
 
 bool toolkitRunning = false;
 
-class WxHost : public TGuiHost {
- public:
-  bool ExecuteDialog(TOpenDialog& dialog) override {
-    if (!toolkitRunning) return false;
-    SyncAll();
+class NativeHost : public gui_rules::BackendHost {
+ protected:
+  bool ToolkitRunning() const override { return toolkitRunning; }
+  void SyncForms() override { SyncAll(); }
+
+  bool ExecuteNativeDialog(TOpenDialog& dialog) override {
     long style = dialog.IsSaveDialog() ? wxFD_SAVE : wxFD_OPEN;
     if (dialog.Options.Contains(ofFileMustExist) && !dialog.IsSaveDialog()) style |= wxFD_FILE_MUST_EXIST;
     if (dialog.Options.Contains(ofOverwritePrompt) && dialog.IsSaveDialog()) style |= wxFD_OVERWRITE_PROMPT;
     const gui_rules::DialogStart start = gui_rules::StartOf(dialog);
     const wxString title = dialog.Title.empty() ? wxString(wxFileSelectorPromptStr) : FromGbk(dialog.Title);
-    wxFileDialog native(TopWindowForDialogs(), title, FromNative(start.folder), FromNative(start.name),
+    wxFileDialog native(DialogOwner(), title, FromNative(start.folder), FromNative(start.name),
                         wxString::FromUTF8(gui_wx::WildcardFromFilter(GbkToUtf8(dialog.Filter))), style);
     if (dialog.FilterIndex > 0) native.SetFilterIndex(dialog.FilterIndex - 1);
     if (native.ShowModal() != wxID_OK) return false;
@@ -460,24 +421,19 @@ class WxHost : public TGuiHost {
     return true;
   }
 
-  void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
-    if (!toolkitRunning) {
-      gui_rules::PrintMessageBox(text, caption);
-      return;
-    }
-    SyncAll();
+  void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     gui_wx::ShowMessageBox(text, kind, caption);
   }
 };
 
-WxHost wxHost;
+NativeHost nativeHost;
 
 }  // namespace
 
 // ---- the application ---------------------------------------------------------------
 
 void TApplication::Initialize() {
-  SetGuiHost(&wxHost);
+  SetGuiHost(&nativeHost);
   if (!gui_wx::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
 }
 
@@ -530,7 +486,8 @@ void ShowForm(TForm& form) {
   window->Show();
   window->Raise();
   ProcessEvents();
-  window->Sync();
+  // The events may have closed the window (a quick Alt+F4), which deleted it.
+  if (FormWindow* shown = WindowOf(form)) shown->Sync();
 }
 
 void CloseForm(TForm& form) {
@@ -559,7 +516,7 @@ wxWindow* ClientAreaOf(const TForm& form) {
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
 
-TGuiHost& Host() { return wxHost; }
+TGuiHost& Host() { return nativeHost; }
 
 // The toolkit's own font, bold as title bars draw it.
 int CaptionWidth(const wxString& caption) {
@@ -570,7 +527,7 @@ int CaptionWidth(const wxString& caption) {
 
 void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
   const wxString title = FromGbk(caption);
-  wxDialog box(TopWindowForDialogs(), wxID_ANY, title);
+  wxDialog box(DialogOwner(), wxID_ANY, title);
   auto* message = new wxBoxSizer(wxHORIZONTAL);
   // The error icon comes from the icon theme (adwaita-icon-theme); the
   // other boxes ("OK", "ok") show their text alone.
@@ -592,7 +549,8 @@ void ShowMessageBox(const std::string& text, TMessageKind kind, const std::strin
 wxWindow* WidgetOf(const TControl& control) {
   if (control.Owner() == nullptr) return nullptr;
   FormWindow* w = WindowOf(*control.Owner());
-  return w == nullptr ? nullptr : w->WidgetOf(&control);
+  Widget* widget = w == nullptr ? nullptr : w->WidgetOf(&control);
+  return widget == nullptr ? nullptr : widget->Window();
 }
 
 // ---- the label: text placed both ways in a fixed area ---------------------------

@@ -117,6 +117,27 @@ TEST(WindowFocus, AnExitThatThrowsKeepsTheFocusInItsBox) {
   EXPECT_EQ(gui_inspect::Inspect(*form.ListBox1).selection, 0);
 }
 
+// The focus arrives in the list and waits for the rest of its native event;
+// meanwhile a click is refused by the box's exit. The refusal ends what was
+// in flight: the waiting arrival runs no second exit (no second error box)
+// and leaves the focus in the box.
+TEST(WindowFocus, AFocusArrivalQueuedBeforeARefusedExitIsDropped) {
+  GuiScript script("app");
+  Shown<ExitForm> shown;
+  ExitForm& form = shown.form;
+  gui_inspect::PointerClick(*form.Edit1);
+  ASSERT_EQ(form.ActiveControl, form.Edit1);
+  form.exitThrows = true;
+  gui_inspect::NativeFocus(*form.ListBox1);
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::ProcessEvents();
+  EXPECT_EQ(form.log, (std::vector<std::string>{"exit, list at 0"}));
+  EXPECT_EQ(script.MessageTexts(), (std::vector<std::string>{"bad."}));
+  EXPECT_EQ(form.ActiveControl, form.Edit1);
+  EXPECT_TRUE(gui_inspect::Inspect(*form.Edit1).focused);
+  EXPECT_FALSE(gui_inspect::Inspect(*form.ListBox1).focused);
+}
+
 namespace {
 
 // Labels centred both ways in a fixed area, and disabled read-only boxes that

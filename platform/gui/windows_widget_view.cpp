@@ -5,7 +5,7 @@
 // only by the window tests and the screenshot tool.
 #include "platform/gui/widget_view.h"
 
-#include "platform/gui/win32_internal.h"  // windows.h before commdlg.h
+#include "platform/gui/windows_internal.h"  // windows.h before commdlg.h
 
 #include <commdlg.h>
 
@@ -14,11 +14,11 @@
 #include "platform/file.h"
 #include "platform/png.h"
 
-using gui_win32::FrameOf;
-using gui_win32::Narrow;
-using gui_win32::Widen;
-using gui_win32::WidgetOf;
-using gui_win32::WindowText;
+using gui_windows::FrameOf;
+using gui_windows::Narrow;
+using gui_windows::Widen;
+using gui_windows::WidgetOf;
+using gui_windows::WindowText;
 
 namespace {
 
@@ -74,11 +74,11 @@ namespace gui_inspect {
 
 // ---- the toolkit and the windows ------------------------------------------------
 
-bool StartToolkit() { return gui_win32::StartToolkit(); }
-void StopToolkit() { gui_win32::StopToolkit(); }
-void ShowForm(TForm& form) { gui_win32::ShowForm(form); }
-void CloseForm(TForm& form) { gui_win32::CloseForm(form); }
-void ProcessEvents() { gui_win32::ProcessEvents(); }
+bool StartToolkit() { return gui_windows::StartToolkit(); }
+void StopToolkit() { gui_windows::StopToolkit(); }
+void ShowForm(TForm& form) { gui_windows::ShowForm(form); }
+void CloseForm(TForm& form) { gui_windows::CloseForm(form); }
+void ProcessEvents() { gui_windows::ProcessEvents(); }
 
 // The system's queue has no background work of lower rank than input: the
 // loop is the queue handled as messages arrive.
@@ -86,7 +86,7 @@ void RunLoop(int milliseconds) {
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    gui_win32::ProcessEvents();
+    gui_windows::ProcessEvents();
   }
 }
 
@@ -156,7 +156,7 @@ WidgetView Inspect(const TControl& control) {
     view.text = Narrow(WindowText(w));
     // Paint what is pending, so the box is that of the text on show.
     UpdateWindow(w);
-    const RECT drawn = gui_win32::DrawnTextOf(*label);
+    const RECT drawn = gui_windows::DrawnTextOf(*label);
     view.textLeft = drawn.left;
     view.textTop = drawn.top;
     view.textWidth = drawn.right - drawn.left;
@@ -167,7 +167,7 @@ WidgetView Inspect(const TControl& control) {
   return view;
 }
 
-std::string ChineseFallbackFace() { return gui_win32::ChineseFallbackFace(); }
+std::string ChineseFallbackFace() { return gui_windows::ChineseFallbackFace(); }
 
 // ---- message boxes ---------------------------------------------------------------
 
@@ -194,7 +194,7 @@ BOOL CALLBACK ReadBox(HWND window, LPARAM) {
   boxView->shown = true;
   const std::wstring caption = WindowText(window);
   boxView->caption = Narrow(caption);
-  boxView->captionWidth = gui_win32::CaptionWidth(caption);
+  boxView->captionWidth = gui_windows::CaptionWidth(caption);
   RECT r;
   GetWindowRect(window, &r);
   boxView->width = r.right - r.left;
@@ -215,7 +215,7 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
   MessageBoxView view;
   boxView = &view;
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCloseBox);
-  gui_win32::ShowMessageBox(text, kind, caption);
+  gui_windows::ShowMessageBox(text, kind, caption);
   KillTimer(nullptr, timer);
   boxView = nullptr;
   return view;
@@ -253,7 +253,7 @@ std::string InspectDialogFolder(TOpenDialog& dialog) {
   std::string folder;
   dialogFolder = &folder;
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCancelDialog);
-  gui_win32::Host().ExecuteDialog(dialog);
+  gui_windows::Host().ExecuteDialog(dialog);
   KillTimer(nullptr, timer);
   dialogFolder = nullptr;
   return folder;

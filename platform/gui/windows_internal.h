@@ -1,6 +1,6 @@
 // What the two halves of the Win32 backend share: the product half
-// (win32_backend.cpp: the window class, the forms' windows, dialogs and
-// message boxes) and the inspection half (win32_widget_view.cpp: what the window
+// (windows_backend.cpp: the window class, the forms' windows, dialogs and
+// message boxes) and the inspection half (windows_widget_view.cpp: what the window
 // tests and the screenshot tool see and do). Only these two files include
 // it, and with it windows.h.
 #pragma once
@@ -22,7 +22,7 @@
 
 #include "platform/gui/forms.h"
 
-namespace gui_win32 {
+namespace gui_windows {
 
 // The toolkit and the forms' windows, as the functions of the same names in
 // gui_inspect (platform/gui/widget_view.h) describe them: TApplication::Run uses
@@ -62,4 +62,4 @@ std::string Narrow(std::wstring_view wide);
 // A window's text (a control's caption or contents).
 std::wstring WindowText(HWND hwnd);
 
-}  // namespace gui_win32
+}  // namespace gui_windows

@@ -3,10 +3,10 @@
 // (BUTTON, auto check box, owner-drawn STATIC for labels, EDIT, multi-line
 // EDIT for the memo, LISTBOX). The form's members are the truth; the shared
 // mirror (mirror.h) sends what changed to the controls after every event and
-// before every modal box, and native input goes back through user::, so the
-// focus order and the trampoline are those of the headless forms and of the
-// wx backend. What it decides like every backend (filters, frames, faces) is
-// in backend_rules.h; this file only speaks Win32.
+// before every modal box, and each native event goes to the shared input
+// layer (native_input.h), which turns it into the form's input as every
+// backend does. What it decides like every backend (filters, frames, faces,
+// the host's order) is in backend_rules.h; this file only speaks Win32.
 //
 // Every call takes UTF-16: texts come from the forms' GBK through the
 // platform's codec, paths from their native encoding (UTF-8). The windows are
@@ -15,7 +15,7 @@
 //
 // Nobody here runs a real Windows: the backend keeps to documented Win32
 // behaviour, and its tests run under wine.
-#include "platform/gui/win32_internal.h"
+#include "platform/gui/windows_internal.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -32,9 +32,10 @@
 #include "platform/exceptions.h"
 #include "platform/gui/backend_rules.h"
 #include "platform/gui/mirror.h"
+#include "platform/gui/native_input.h"
 #include "platform/text_codec.h"
 
-namespace gui_win32 {
+namespace gui_windows {
 
 // ---- texts --------------------------------------------------------------------
 
@@ -61,17 +62,16 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-}  // namespace gui_win32
+}  // namespace gui_windows
 
-using gui_win32::Narrow;
-using gui_win32::Widen;
-using gui_win32::WindowText;
+using gui_windows::Narrow;
+using gui_windows::Widen;
+using gui_windows::WindowText;
 
 namespace {
 
 std::wstring FromGbk(const std::string& gbk) { return Widen(GbkToUtf8(gbk)); }
 std::wstring FromNative(const std::string& path) { return Widen(NativeToUtf8(path)); }
-std::string ToGbk(std::wstring_view text) { return Utf8ToGbk(Narrow(text)); }
 std::string ToNative(std::wstring_view text) { return Utf8ToNative(Narrow(text)); }
 
 // ---- the screen's density -------------------------------------------------------
@@ -187,7 +187,8 @@ int ColourIndex(TColor colour) {
 
 // ---- the window of one form ---------------------------------------------------------
 
-constexpr UINT WM_CALL_AFTER = WM_APP + 1;
+// Runs the first action of the window's deferred input.
+constexpr UINT WM_DEFERRED_INPUT = WM_APP + 1;
 // Destroys the control window in wParam, which a fresh one replaced.
 constexpr UINT WM_DESTROY_REPLACED = WM_APP + 2;
 // Control ids start above IDOK and IDCANCEL, which the dialog keys send.
@@ -202,18 +203,10 @@ FormWindow* loopWindow = nullptr;  // the main form's, while Run's loop runs
 
 void SyncAll();
 
-// Runs input that came from a native control, then mirrors what the
-// handlers changed.
-template <class Action>
-void UserAction(Action&& action) {
-  action();
-  SyncAll();
-}
-
 // A native control as the mirror sees it, and the input it reports.
-class Control : public gui_mirror::NativeControl {
+class Widget : public gui_mirror::NativeControl {
  public:
-  Control(FormWindow& window, TControl& control, HWND hwnd) : window_(window), control_(control), hwnd_(hwnd) {}
+  Widget(FormWindow& window, TControl& control, HWND hwnd) : window_(window), control_(control), hwnd_(hwnd) {}
   HWND Handle() const { return hwnd_; }
   TControl& Model() const { return control_; }
   const RECT& DrawnText() const { return drawnText_; }
@@ -282,7 +275,7 @@ class Control : public gui_mirror::NativeControl {
   // A notification the control sent its window (WM_COMMAND).
   void Command(WORD code);
   // The control took the keyboard focus (WM_SETFOCUS, seen through the
-  // subclass that CreateControl installs).
+  // subclass that AttachWidget installs).
   void FocusArrived();
   // The left button went down on the control at `at` (client coordinates,
   // as WM_LBUTTONDOWN and WM_LBUTTONDBLCLK have them), before the control
@@ -293,7 +286,6 @@ class Control : public gui_mirror::NativeControl {
 
  private:
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
-  void ClickItemAfterPress(TListBox& list, int index);
   void Renew();
 
   FormWindow& window_;
@@ -305,9 +297,9 @@ class Control : public gui_mirror::NativeControl {
 
 LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-class FormWindow : public gui_mirror::NativeForm {
+class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
  public:
-  explicit FormWindow(TForm& form) : form_(form), mirror_(form, *this) {
+  explicit FormWindow(TForm& form) : form_(form), mirror_(form, *this), input_(mirror_, *this, SyncAll) {
     const gui_rules::Frame frame = gui_rules::FrameOf(form);
     style_ = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
     if (frame.systemMenu) style_ |= WS_SYSMENU;
@@ -333,25 +325,22 @@ class FormWindow : public gui_mirror::NativeForm {
 
     // Focusable controls first, in tab order (Tab follows the order of
     // creation), then the rest.
-    for (TWinControl* control : form.TabOrderList()) CreateControl(*control);
+    for (TWinControl* control : form.TabOrderList()) CreateWidget(*control);
     for (const auto& component : form.Components()) {
       auto* control = dynamic_cast<TControl*>(component.get());
-      if (control != nullptr && dynamic_cast<TWinControl*>(control) == nullptr) CreateControl(*control);
+      if (control != nullptr && dynamic_cast<TWinControl*>(control) == nullptr) CreateWidget(*control);
     }
     Sync();
   }
 
   HWND Handle() const { return hwnd_; }
   TForm& Form() const { return form_; }
-  bool Syncing() const { return mirror_.Syncing(); }
   bool RestoringFocus() const { return restoringFocus_; }
-  gui_mirror::FormMirror& Mirror() { return mirror_; }
+  gui_input::FormInput& Input() { return input_; }
 
-  Control* ControlOf(const TControl* control) const {
-    return static_cast<Control*>(mirror_.NativeOf(control));
-  }
-  Control* ControlOf(HWND hwnd) const {
-    for (const auto& c : controls_) {
+  Widget* WidgetOf(const TControl* control) const { return static_cast<Widget*>(mirror_.NativeOf(control)); }
+  Widget* WidgetOf(HWND hwnd) const {
+    for (const auto& c : widgets_) {
       if (c->Handle() == hwnd) return c.get();
     }
     return nullptr;
@@ -361,25 +350,26 @@ class FormWindow : public gui_mirror::NativeForm {
     if (hwnd_ != nullptr) mirror_.Sync();
   }
 
-  // Runs action once the messages queued now have been handled, as long as
-  // the window lives: input that must wait for the rest of a press.
-  void CallAfter(std::function<void()> action) {
-    deferred_.push_back(std::move(action));
-    PostMessageW(hwnd_, WM_CALL_AFTER, 0, 0);
-  }
-
   // ---- gui_mirror::NativeForm ----
   void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd_, FromGbk(caption).c_str()); }
   void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
   bool MoveFocusTo(gui_mirror::NativeControl& control) override {
     if (!IsWindowVisible(hwnd_)) return false;
-    auto& c = static_cast<Control&>(control);
+    auto& c = static_cast<Widget&>(control);
     SetFocus(c.Handle());
     // An edit box that the program gives the focus (the one whose exit was
     // refused) shows its text selected, as the component library's boxes
     // do, so that what the user types next replaces it.
     if (dynamic_cast<const TEdit*>(&c.Model()) != nullptr) SendMessageW(c.Handle(), EM_SETSEL, 0, -1);
     return true;
+  }
+
+  // ---- gui_input::Toolkit ----
+  // After the messages queued now (the rest of a press), as long as the
+  // window lives.
+  void Defer(std::function<void()> action) override {
+    deferred_.push_back(std::move(action));
+    PostMessageW(hwnd_, WM_DEFERRED_INPUT, 0, 0);
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -393,7 +383,7 @@ class FormWindow : public gui_mirror::NativeForm {
     SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  void CreateControl(TControl& control) {
+  void CreateWidget(TControl& control) {
     const wchar_t* className = nullptr;
     DWORD style = WS_CHILD;
     DWORD exStyle = 0;
@@ -429,19 +419,20 @@ class FormWindow : public gui_mirror::NativeForm {
       style |= SS_OWNERDRAW;
     }
     if (className == nullptr) return;
-    const int id = FIRST_CONTROL_ID + static_cast<int>(controls_.size());
+    const int id = FIRST_CONTROL_ID + static_cast<int>(widgets_.size());
     HWND hwnd = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, hwnd_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    controls_.push_back(std::make_unique<Control>(*this, control, hwnd));
-    mirror_.Add(control, *controls_.back());
-    AttachWindow(*controls_.back(), hwnd);
+    widgets_.push_back(std::make_unique<Widget>(*this, control, hwnd));
+    mirror_.Add(control, *widgets_.back());
+    AttachWidget(*widgets_.back(), hwnd);
   }
 
  public:
-  // What every window of a control gets when it is made: no limit on the
-  // text of a box (the component library's boxes take text of any length),
-  // and the subclass that sees the focus arrive.
-  static void AttachWindow(Control& c, HWND hwnd) {
+  // What every window of a control gets when it is made (a renewed memo's
+  // too): no limit on the text of a box (the component library's boxes
+  // take text of any length), and the subclass that reports its focus and
+  // presses.
+  static void AttachWidget(Widget& c, HWND hwnd) {
     if (dynamic_cast<TEdit*>(&c.Model()) != nullptr || dynamic_cast<TMemo*>(&c.Model()) != nullptr) {
       SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
     }
@@ -449,7 +440,7 @@ class FormWindow : public gui_mirror::NativeForm {
       SetWindowSubclass(hwnd, FocusSubclass, 0, reinterpret_cast<DWORD_PTR>(&c));
     }
   }
-  static void DetachWindow(HWND hwnd) { RemoveWindowSubclass(hwnd, FocusSubclass, 0); }
+  static void DetachWidget(HWND hwnd) { RemoveWindowSubclass(hwnd, FocusSubclass, 0); }
 
  private:
 
@@ -459,16 +450,16 @@ class FormWindow : public gui_mirror::NativeForm {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, FocusSubclass, 0);
     // A quick second press on the same place comes as a double click.
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-      reinterpret_cast<Control*>(control)->LeftButtonDown(lParam);
+      reinterpret_cast<Widget*>(control)->LeftButtonDown(lParam);
     }
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    if (message == WM_SETFOCUS) reinterpret_cast<Control*>(control)->FocusArrived();
+    if (message == WM_SETFOCUS) reinterpret_cast<Widget*>(control)->FocusArrived();
     return result;
   }
 
   // The brush a control's background takes, with the colour set in dc.
   LRESULT ControlColour(HDC dc, HWND hwnd) {
-    const Control* c = ControlOf(hwnd);
+    const Widget* c = WidgetOf(hwnd);
     if (c == nullptr) return 0;
     TColor colour = c->Model().Color;
     if (colour == clDefault) colour = form_.Color;  // check boxes and buttons stand on the form
@@ -489,10 +480,11 @@ class FormWindow : public gui_mirror::NativeForm {
 
   TForm& form_;
   gui_mirror::FormMirror mirror_;
+  gui_input::FormInput input_;
   HWND hwnd_ = nullptr;
   bool created_ = false;  // CreateWindowExW succeeded: the window owns this object
   DWORD style_ = 0, exStyle_ = 0;
-  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<std::unique_ptr<Widget>> widgets_;
   std::deque<std::function<void()>> deferred_;
   bool restoringFocus_ = false;
 
@@ -528,7 +520,7 @@ void SyncAll() {
 // font, in the same place in the tab order, with the focus when the old one
 // had it. The old window is hidden at once and destroyed once the running
 // message is over: it may be one of its own.
-void Control::Renew() {
+void Widget::Renew() {
   HWND old = hwnd_;
   HWND parent = GetParent(old);
   RECT place;
@@ -546,8 +538,8 @@ void Control::Renew() {
   // children; once the old one is gone, in its place.
   SetWindowPos(fresh, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (font_ != nullptr) SendMessageW(fresh, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  FormWindow::AttachWindow(*this, fresh);
-  FormWindow::DetachWindow(old);
+  FormWindow::AttachWidget(*this, fresh);
+  FormWindow::DetachWidget(old);
   const bool focused = GetFocus() == old;
   // From here on the old window's notifications belong to no control.
   hwnd_ = fresh;
@@ -556,87 +548,38 @@ void Control::Renew() {
   PostMessageW(parent, WM_DESTROY_REPLACED, reinterpret_cast<WPARAM>(old), 0);
 }
 
-// ---- input from the controls ------------------------------------------------------
+// ---- input from the controls: the native facts, to the input layer -------------
 
-void Control::FocusArrived() {
+void Widget::FocusArrived() {
   auto* focusable = dynamic_cast<TWinControl*>(&control_);
-  if (focusable == nullptr || window_.Syncing() || window_.RestoringFocus()) return;
-  // A press on a button, check box or list moves the focus with its click.
-  if (GetKeyState(VK_LBUTTON) < 0 && gui_mirror::FocusComesWithClick(*focusable)) return;
-  // When an exit keeps the focus before this runs, the move is over (its
-  // error box took the focus and gave it back).
-  const unsigned refusals = focusable->Owner()->FocusRefusals;
-  window_.CallAfter([focusable, refusals] {
-    if (focusable->Owner()->FocusRefusals != refusals || focusable->Focused()) return;
-    UserAction([&] { user::Focus(*focusable); });
-  });
+  if (focusable == nullptr) return;
+  window_.Input().FocusArrived(*focusable, {GetKeyState(VK_LBUTTON) < 0, window_.RestoringFocus()});
 }
 
-void Control::Command(WORD code) {
-  if (window_.Syncing()) return;
+void Widget::Command(WORD code) {
+  gui_input::FormInput& input = window_.Input();
+  const auto shown = [this] { return Narrow(WindowText(hwnd_)); };
   if (auto* button = dynamic_cast<TButton*>(&control_)) {
-    if (code == BN_CLICKED) UserAction([&] { user::Click(*button); });
+    if (code == BN_CLICKED) input.Clicked(*button);
   } else if (auto* box = dynamic_cast<TCheckBox*>(&control_)) {
-    if (code == BN_CLICKED) {
-      const bool shown = SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
-      UserAction([&] {
-        if (box->Checked != shown) user::Click(*box);
-      });
-    }
+    if (code == BN_CLICKED) input.Toggled(*box, SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED);
   } else if (auto* edit = dynamic_cast<TEdit*>(&control_)) {
-    if (code == EN_CHANGE) {
-      const std::wstring text = WindowText(hwnd_);
-      const std::string typed = edit->TextIsPath ? ToNative(text) : ToGbk(text);
-      window_.Mirror().Typed(*edit, typed);
-      UserAction([&] { user::Type(*edit, typed); });
-    }
+    if (code == EN_CHANGE) input.TextChanged(*edit, shown);
   } else if (auto* memo = dynamic_cast<TMemo*>(&control_)) {
-    if (code == EN_CHANGE) {
-      UserAction([&] {
-        user::Focus(*memo);
-        std::vector<std::string> lines;
-        const std::string all = ToGbk(WindowText(hwnd_));
-        std::size_t start = 0;
-        for (;;) {
-          const std::size_t end = all.find("\r\n", start);
-          lines.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
-          if (end == std::string::npos) break;
-          start = end + 2;
-        }
-        memo->Lines.Assign(std::move(lines));
-        window_.Mirror().Typed(*memo);
-      });
-    }
+    if (code == EN_CHANGE) input.MemoChanged(*memo, shown, "\r\n");
   } else if (auto* list = dynamic_cast<TListBox*>(&control_)) {
-    if (code == LBN_SELCHANGE) {
-      const int index = static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
-      // After the rest of the press, so that the box losing the focus exits
-      // before the selection changes; when that exit keeps the focus, the
-      // press is over: no second exit, no selection.
-      ClickItemAfterPress(*list, index);
-    }
+    if (code == LBN_SELCHANGE) input.SelectionChanged(*list, static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0)));
   }
 }
 
-void Control::LeftButtonDown(LPARAM at) {
+void Widget::LeftButtonDown(LPARAM at) {
   auto* list = dynamic_cast<TListBox*>(&control_);
-  if (list == nullptr || window_.Syncing()) return;
-  // A press on the row already selected changes no selection, so the list
-  // sends no LBN_SELCHANGE; it is a click all the same.
+  if (list == nullptr) return;
   const LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, at);
-  const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
-  if (gui_rules::PressRepeatsSelection(*list, row)) ClickItemAfterPress(*list, row);
+  window_.Input().ListPressed(*list, HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1);
 }
 
-void Control::ClickItemAfterPress(TListBox& list, int index) {
-  const unsigned refusals = list.Owner()->FocusRefusals;
-  window_.CallAfter([&list, index, refusals] {
-    if (list.Owner()->FocusRefusals != refusals) return;
-    UserAction([&] { user::ClickItem(list, index); });
-  });
-}
-
-void Control::Draw(const DRAWITEMSTRUCT& item, HBRUSH background) {
+void Widget::Draw(const DRAWITEMSTRUCT& item, HBRUSH background) {
   const auto& label = static_cast<const TLabel&>(control_);
   HDC dc = item.hDC;
   const RECT area = item.rcItem;
@@ -666,7 +609,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (lParam != 0) {
-        if (Control* c = ControlOf(reinterpret_cast<HWND>(lParam))) c->Command(HIWORD(wParam));
+        if (Widget* c = WidgetOf(reinterpret_cast<HWND>(lParam))) c->Command(HIWORD(wParam));
       }
       return 0;
     case WM_CTLCOLOREDIT:
@@ -677,7 +620,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      Control* c = ControlOf(item.hwndItem);
+      Widget* c = WidgetOf(item.hwndItem);
       if (c == nullptr) break;
       const int index = ColourIndex(c->Model().Color == clDefault ? form_.Color : c->Model().Color);
       c->Draw(item, GetSysColorBrush(index >= 0 ? index : COLOR_BTNFACE));
@@ -697,7 +640,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // shows, the form holds the focus where the click was going, and the
       // exit must not run again for it.
       TWinControl* target = form_.ActiveControl != nullptr ? form_.ActiveControl : form_.NextTabStop(nullptr);
-      if (Control* c = ControlOf(target)) {
+      if (Widget* c = WidgetOf(target)) {
         restoringFocus_ = form_.ActiveControl != nullptr;
         SetFocus(c->Handle());
         restoringFocus_ = false;
@@ -715,7 +658,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY_REPLACED:
       DestroyWindow(reinterpret_cast<HWND>(wParam));
       return 0;
-    case WM_CALL_AFTER:
+    case WM_DEFERRED_INPUT:
       if (!deferred_.empty()) {
         std::function<void()> action = std::move(deferred_.front());
         deferred_.pop_front();
@@ -762,7 +705,8 @@ void CloseAllWindows() {
   for (FormWindow* w : windows) DestroyWindow(w->Handle());
 }
 
-HWND OwnerForBoxes() {
+// The window that owns the dialogs and message boxes: the first one shown.
+HWND DialogOwner() {
   for (FormWindow* w : openWindows) {
     if (IsWindowVisible(w->Handle())) return w->Handle();
   }
@@ -799,11 +743,12 @@ DWORD DialogFlags(const TOpenDialog& dialog) {
   return flags;
 }
 
-class Win32Host : public TGuiHost {
- public:
-  bool ExecuteDialog(TOpenDialog& dialog) override {
-    if (!toolkitRunning) return false;
-    SyncAll();
+class NativeHost : public gui_rules::BackendHost {
+ protected:
+  bool ToolkitRunning() const override { return toolkitRunning; }
+  void SyncForms() override { SyncAll(); }
+
+  bool ExecuteNativeDialog(TOpenDialog& dialog) override {
     // "description\0patterns\0...\0": the pairs, each pattern list joined by ';'.
     std::wstring filter;
     for (const gui_rules::FilterPair& pair : gui_rules::FilterPairs(GbkToUtf8(dialog.Filter))) {
@@ -825,7 +770,7 @@ class Win32Host : public TGuiHost {
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = OwnerForBoxes();
+    ofn.hwndOwner = DialogOwner();
     ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(std::max(dialog.FilterIndex, 1));
     ofn.lpstrFile = file.data();
@@ -841,31 +786,26 @@ class Win32Host : public TGuiHost {
     return true;
   }
 
-  void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
-    if (!toolkitRunning) {
-      gui_rules::PrintMessageBox(text, caption);
-      return;
-    }
-    SyncAll();
-    gui_win32::ShowMessageBox(text, kind, caption);
+  void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
+    gui_windows::ShowMessageBox(text, kind, caption);
   }
 };
 
-Win32Host win32Host;
+NativeHost nativeHost;
 
 }  // namespace
 
 // ---- the application ---------------------------------------------------------------
 
 void TApplication::Initialize() {
-  SetGuiHost(&win32Host);
-  if (!gui_win32::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
+  SetGuiHost(&nativeHost);
+  if (!gui_windows::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
 }
 
 void TApplication::Run() {
-  if (!gui_win32::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
+  if (!gui_windows::StartToolkit()) throw Exception(gui_msg::kCannotOpenDisplay);
   if (TForm* main = MainForm()) {
-    gui_win32::ShowForm(*main);
+    gui_windows::ShowForm(*main);
     loopWindow = WindowOf(*main);
     MSG msg;
     while (loopWindow != nullptr && GetMessageW(&msg, nullptr, 0, 0) > 0) Deliver(msg);
@@ -873,10 +813,10 @@ void TApplication::Run() {
   // The windows go before their forms.
   CloseAllWindows();
   DestroyForms();
-  gui_win32::StopToolkit();
+  gui_windows::StopToolkit();
 }
 
-namespace gui_win32 {
+namespace gui_windows {
 
 bool StartToolkit() {
   if (toolkitRunning) return true;
@@ -916,7 +856,8 @@ void ShowForm(TForm& form) {
   SetForegroundWindow(window->Handle());
   UpdateWindow(window->Handle());
   ProcessEvents();
-  window->Sync();
+  // The events may have closed the window (a quick Alt+F4), which deleted it.
+  if (FormWindow* shown = WindowOf(form)) shown->Sync();
 }
 
 void CloseForm(TForm& form) {
@@ -946,20 +887,20 @@ HWND WidgetOf(const TControl& control) {
   if (control.Owner() == nullptr) return nullptr;
   FormWindow* window = WindowOf(*control.Owner());
   if (window == nullptr) return nullptr;
-  Control* c = window->ControlOf(&control);
+  Widget* c = window->WidgetOf(&control);
   return c == nullptr ? nullptr : c->Handle();
 }
 
 RECT DrawnTextOf(const TLabel& label) {
   if (label.Owner() == nullptr) return RECT{0, 0, 0, 0};
   FormWindow* window = WindowOf(*label.Owner());
-  Control* c = window == nullptr ? nullptr : window->ControlOf(&label);
+  Widget* c = window == nullptr ? nullptr : window->WidgetOf(&label);
   return c == nullptr ? RECT{0, 0, 0, 0} : c->DrawnText();
 }
 
 bool FaceInstalled(const std::string& face) { return Faces().installed(face); }
 
-TGuiHost& Host() { return win32Host; }
+TGuiHost& Host() { return nativeHost; }
 
 int CaptionWidth(const std::wstring& caption) {
   NONCLIENTMETRICSW metrics{};
@@ -1016,10 +957,10 @@ void ShowMessageBox(const std::string& text, TMessageKind kind, const std::strin
   boxHook = SetWindowsHookExW(WH_CBT, WidenBox, nullptr, GetCurrentThreadId());
   // The error icon for errors; "OK" and "ok" stand alone, as ShowMessage shows them.
   const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : 0;
-  MessageBoxW(OwnerForBoxes(), FromGbk(text).c_str(), title.c_str(), MB_OK | icon);
+  MessageBoxW(DialogOwner(), FromGbk(text).c_str(), title.c_str(), MB_OK | icon);
   if (boxHook != nullptr) UnhookWindowsHookEx(std::exchange(boxHook, nullptr));
 }
 
 std::string ChineseFallbackFace() { return gui_rules::ChineseFallbackFace(Faces()); }
 
-}  // namespace gui_win32
+}  // namespace gui_windows
