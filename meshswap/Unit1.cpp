@@ -140,8 +140,9 @@ void TForm1::Button4Click() {
   if (!Preview) {
     Preview = std::make_unique<preview::TPreviewForm>();
     Preview->OfferWholeArchive(false);
-    ShowModelInPreview();
   }
+  // Read anew at every press: the file may have been saved again since.
+  ShowModelInPreview();
   Preview->Open();
 }
 

@@ -43,7 +43,8 @@ class TForm1 : public TForm {
   // an existing file of the output's name left as it was.
   void Button2Click();
   // Opens the preview of the OBJ file's model as the replace writes it:
-  // every face cut into triangles, each with its own three corners.
+  // every face cut into triangles, each with its own three corners; the
+  // file is read anew at every press.
   void Button4Click();
 
   // ---- what the handlers share ---------------------------------------------

@@ -157,6 +157,11 @@ TEST(PreviewMeshswap, ShowsTheModelAsItWillBeWrittenOrWhyItCannot) {
   EXPECT_GT(Drawn(Painted(preview)), 100);
   // The quad is cut into two triangles of three corners each.
   EXPECT_EQ(preview.Label1->Caption, Status(preview_text::STATUS_ONE_MESH, "preview_quad.obj", 6, 2));
+  // Saved again by the modelling program: the next press shows what it holds now.
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
+  fixture::writeFileBytes(good, fixture::Bytes(triangle.begin(), triangle.end()));
+  user::Click(*form.Button4);
+  EXPECT_EQ(preview.Label1->Caption, Status(preview_text::STATUS_ONE_MESH, "preview_quad.obj", 3, 1));
 
   const std::string bad = fixture::fixturePath("preview_bad.obj");
   const std::string text = "v 0 0 0\nv 1 0\n";
