@@ -43,6 +43,7 @@ void RunLoop(int milliseconds);
 struct FormView {
   std::string caption;
   int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
+  int clientLeft = 0, clientTop = 0;  // the client area's top left on the screen
   bool resizable = false;
   bool hasMinimizeBox = false, hasMaximizeBox = false;
   bool enabled = false;  // the window takes input
@@ -146,6 +147,9 @@ void PressKey(int key);
 void ResizeForm(const TForm& form, int clientWidth, int clientHeight);
 // The close button of the form's window (the system's request to close it).
 void PressCloseButton(const TForm& form);
+// The form's window moved, as a user drags it by its title bar, so that its
+// client area's top left is at (clientLeft, clientTop) on the screen.
+void MoveForm(const TForm& form, int clientLeft, int clientTop);
 
 // ---- pictures ------------------------------------------------------------------
 

@@ -154,6 +154,10 @@ FormView InspectForm(const TForm& form) {
   view.top = outer.top;
   view.clientWidth = client.right - client.left;
   view.clientHeight = client.bottom - client.top;
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  view.clientLeft = origin.x;
+  view.clientTop = origin.y;
   const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
   view.resizable = (style & WS_THICKFRAME) != 0;
   view.hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
@@ -452,6 +456,18 @@ void ResizeForm(const TForm& form, int clientWidth, int clientHeight) {
   const int width = clientWidth + (outer.right - outer.left) - client.right;
   const int height = clientHeight + (outer.bottom - outer.top) - client.bottom;
   SetWindowPos(frame, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ProcessEvents();
+}
+
+void MoveForm(const TForm& form, int clientLeft, int clientTop) {
+  HWND frame = FrameOf(form);
+  if (frame == nullptr) return;
+  RECT outer;
+  GetWindowRect(frame, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  SetWindowPos(frame, nullptr, clientLeft - (origin.x - outer.left), clientTop - (origin.y - outer.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ProcessEvents();
 }
 

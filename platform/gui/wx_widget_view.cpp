@@ -60,6 +60,9 @@ FormView InspectForm(const TForm& form) {
   view.top = pos.y;
   view.clientWidth = client.x;
   view.clientHeight = client.y;
+  const wxPoint origin = gui_wx::ClientAreaOf(form)->GetScreenPosition();
+  view.clientLeft = origin.x;
+  view.clientTop = origin.y;
   view.resizable = w->HasFlag(wxRESIZE_BORDER);
   view.hasMinimizeBox = w->HasFlag(wxMINIMIZE_BOX);
   view.hasMaximizeBox = w->HasFlag(wxMAXIMIZE_BOX);
@@ -390,6 +393,19 @@ void ResizeForm(const TForm& form, int clientWidth, int clientHeight) {
   frame->SetClientSize(wanted);
   // The display server answers a resize in its own time.
   for (int round = 0; round < 100 && client->GetClientSize() != wanted; ++round) {
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ProcessEvents();
+}
+
+void MoveForm(const TForm& form, int clientLeft, int clientTop) {
+  wxFrame* frame = gui_wx::FrameOf(form);
+  if (frame == nullptr) return;
+  const wxPoint client = gui_wx::ClientAreaOf(form)->GetScreenPosition(), outer = frame->GetPosition();
+  const wxPoint wanted(clientLeft - (client.x - outer.x), clientTop - (client.y - outer.y));
+  frame->Move(wanted);
+  for (int round = 0; round < 100 && frame->GetPosition() != wanted; ++round) {
     ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
