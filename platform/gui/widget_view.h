@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/forms.h"
@@ -133,6 +134,11 @@ void PointerDoubleClickItem(const TListBox& list, int index);
 // button pressed there, moved on, released wherever the pointer is.
 void PointerPressAt(const TControl& control, int x, int y, TMouseButton button = mbLeft);
 void PointerMoveTo(const TControl& control, int x, int y);
+// The real pointer moved through points of the control's native control in
+// turn as fast as the display system takes them, the toolkit handling the
+// moves once all are sent, as a quick hand's moves come faster than the
+// window draws.
+void PointerMoveAlong(const TControl& control, const std::vector<std::pair<int, int>>& points);
 void PointerReleaseButton(TMouseButton button = mbLeft);
 // The wheel turned by `notches` (positive: away from the user), one notch
 // at a time, with the pointer in the middle of the control.

@@ -372,6 +372,13 @@ void PointerMoveTo(const TControl& control, int x, int y) {
   ProcessEvents();
 }
 
+void PointerMoveAlong(const TControl& control, const std::vector<std::pair<int, int>>& points) {
+  HWND w = WidgetOf(control);
+  if (w == nullptr) return;
+  for (const auto& [x, y] : points) PointerTo(w, x, y);
+  ProcessEvents();
+}
+
 void PointerReleaseButton(TMouseButton button) {
   SendButton(UpFlag(button));
   ProcessEvents();

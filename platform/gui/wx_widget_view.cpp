@@ -321,6 +321,20 @@ void PointerMoveTo(const TControl& control, int x, int y) {
   ProcessEvents();
 }
 
+void PointerMoveAlong(const TControl& control, const std::vector<std::pair<int, int>>& points) {
+  wxWindow* w = gui_wx::WidgetOf(control);
+  Display* display = XTestDisplay();
+  if (w == nullptr || display == nullptr) return;
+  // Through XTest itself: the toolkit's simulator handles the events after
+  // every move.
+  for (const auto& [x, y] : points) {
+    const wxPoint at = OnScreen(w, x, y);
+    XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+  }
+  XSync(display, False);
+  Delivered(wxGetX11Display());
+}
+
 void PointerReleaseButton(TMouseButton button) {
   wxUIActionSimulator pointer;
   pointer.MouseUp(ButtonOf(button));
