@@ -2,7 +2,7 @@
 // xvfb-run -a build/preview_frame_bench; the Win32 one is built by
 // `cmake --build build-win --target preview_frame_bench` and runs under
 // wine): an 800 x 600 picture of a mesh of 20k triangles (render_bench's
-// torus), turned a step at a time as a drag turns it, each step painted by
+// torus, fixtures/meshes.h), turned a step at a time as a drag turns it, each step painted by
 // the toolkit as its next paint would paint it.
 //
 // Prints, in milliseconds, the median and the slowest of the frames:
@@ -18,47 +18,19 @@
 // Usage: preview_frame_bench [frames] (default 60).
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fixtures/meshes.h"
 #include "platform/gui/widget_view.h"
 #include "preview/preview_form.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// render_bench's torus around the Y axis with smooth normals: 2 * around *
-// tube triangles.
-render::Mesh Torus(int around, int tube, float ringRadius, float tubeRadius) {
-  render::Mesh m;
-  const double pi = 3.14159265358979323846;
-  for (int i = 0; i < around; ++i) {
-    const double u = 2 * pi * i / around;
-    for (int j = 0; j < tube; ++j) {
-      const double v = 2 * pi * j / tube;
-      const float cu = float(std::cos(u)), su = float(std::sin(u)), cv = float(std::cos(v)), sv = float(std::sin(v));
-      m.positions.push_back(
-          {(ringRadius + tubeRadius * cv) * cu, tubeRadius * sv, (ringRadius + tubeRadius * cv) * su});
-      m.normals.push_back({cv * cu, sv, cv * su});
-    }
-  }
-  for (int i = 0; i < around; ++i) {
-    for (int j = 0; j < tube; ++j) {
-      const auto a = std::uint32_t(i * tube + j), b = std::uint32_t(((i + 1) % around) * tube + j);
-      const auto c = std::uint32_t(((i + 1) % around) * tube + (j + 1) % tube),
-                 d = std::uint32_t(i * tube + (j + 1) % tube);
-      m.triangles.push_back({a, c, b});
-      m.triangles.push_back({a, d, c});
-    }
-  }
-  return m;
-}
 
 struct Figures {
   double median = 0, slowest = 0;
@@ -85,7 +57,7 @@ int main(int argc, char** argv) {
     user::Resize(form, 800, form.ClientHeight + 600 - box.Height);
     std::vector<preview::PreviewMesh> meshes(1);
     meshes[0].name = "torus";
-    meshes[0].mesh = Torus(100, 100, 1.0f, 0.4f);
+    meshes[0].mesh = fixture::Torus(1.0f, 0.4f, 100, 100);
     meshes[0].loaded = true;
     form.SetMeshes(std::move(meshes), {}, 0);
     form.Open();

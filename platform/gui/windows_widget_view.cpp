@@ -105,6 +105,14 @@ void PointerTo(HWND w, int x, int y) {
   SetCursorPos(at.x, at.y);
 }
 
+// The pointer to the middle of the window's client area, its move handled.
+void PointerToMiddle(HWND w) {
+  RECT r;
+  GetClientRect(w, &r);
+  PointerTo(w, r.right / 2, r.bottom / 2);
+  gui_windows::ProcessEvents();
+}
+
 // The control's window, its form's window in front; nullptr when it is not shown.
 HWND RaisedWidget(const TControl& control) {
   HWND w = WidgetOf(control);
@@ -387,10 +395,7 @@ void PointerReleaseButton(TMouseButton button) {
 void PointerWheel(const TControl& control, int notches) {
   HWND w = RaisedWidget(control);
   if (w == nullptr) return;
-  RECT r;
-  GetClientRect(w, &r);
-  PointerTo(w, r.right / 2, r.bottom / 2);
-  ProcessEvents();
+  PointerToMiddle(w);
   for (int i = 0; i < std::abs(notches); ++i) {
     INPUT input{};
     input.type = INPUT_MOUSE;
@@ -404,10 +409,7 @@ void PointerWheel(const TControl& control, int notches) {
 void PointerDoubleClick(const TControl& control) {
   HWND w = RaisedWidget(control);
   if (w == nullptr) return;
-  RECT r;
-  GetClientRect(w, &r);
-  PointerTo(w, r.right / 2, r.bottom / 2);
-  ProcessEvents();
+  PointerToMiddle(w);
   SendDoubleClick();
   ProcessEvents();
 }

@@ -282,6 +282,28 @@ bool MiddleOfItem(wxListBox* w, int index, wxPoint& at) {
   return false;
 }
 
+// The middle of the widget's client area.
+wxPoint Middle(wxWindow* w) {
+  const wxSize size = w->GetClientSize();
+  return wxPoint(size.x / 2, size.y / 2);
+}
+
+// The real pointer to `at` of the widget's client area, then a click of the
+// left button there, or two at once, as the toolkit takes a double click.
+void ClickAt(wxWindow* w, const wxPoint& at, bool twice) {
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(w->ClientToScreen(at));
+  ProcessEvents();
+  if (twice) {
+    pointer.MouseDblClick();
+  } else {
+    pointer.MouseDown();
+    ProcessEvents();
+    pointer.MouseUp();
+  }
+  ProcessEvents();
+}
+
 // The X server's event queue has what XTest sent and the toolkit has
 // handled it.
 void Delivered(Display* display) {
@@ -299,8 +321,8 @@ Display* XTestDisplay() {
 void PointerPress(const TControl& control) {
   wxWindow* w = RaisedWidget(control);
   if (w == nullptr) return;
-  const wxSize size = w->GetClientSize();
-  PointerPressAt(control, size.x / 2, size.y / 2);
+  const wxPoint middle = Middle(w);
+  PointerPressAt(control, middle.x, middle.y);
 }
 
 void PointerPressAt(const TControl& control, int x, int y, TMouseButton button) {
@@ -345,9 +367,8 @@ void PointerWheel(const TControl& control, int notches) {
   wxWindow* w = RaisedWidget(control);
   Display* display = XTestDisplay();
   if (w == nullptr || display == nullptr) return;
-  const wxSize size = w->GetClientSize();
   wxUIActionSimulator pointer;
-  pointer.MouseMove(w->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+  pointer.MouseMove(w->ClientToScreen(Middle(w)));
   ProcessEvents();
   const unsigned int wheelButton = notches > 0 ? 4 : 5;  // away from the user: up
   for (int i = 0; i < std::abs(notches); ++i) {
@@ -358,25 +379,13 @@ void PointerWheel(const TControl& control, int notches) {
 }
 
 void PointerDoubleClick(const TControl& control) {
-  wxWindow* w = RaisedWidget(control);
-  if (w == nullptr) return;
-  const wxSize size = w->GetClientSize();
-  wxUIActionSimulator pointer;
-  pointer.MouseMove(w->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
-  ProcessEvents();
-  pointer.MouseDblClick();
-  ProcessEvents();
+  if (wxWindow* w = RaisedWidget(control)) ClickAt(w, Middle(w), true);
 }
 
 void PointerDoubleClickItem(const TListBox& list, int index) {
   auto* w = dynamic_cast<wxListBox*>(RaisedWidget(list));
   wxPoint at;
-  if (w == nullptr || !MiddleOfItem(w, index, at)) return;
-  wxUIActionSimulator pointer;
-  pointer.MouseMove(w->ClientToScreen(at));
-  ProcessEvents();
-  pointer.MouseDblClick();
-  ProcessEvents();
+  if (w != nullptr && MiddleOfItem(w, index, at)) ClickAt(w, at, true);
 }
 
 void PressKey(int key) {
@@ -446,13 +455,7 @@ void PointerClick(const TControl& control) {
 void PointerClickItem(const TListBox& list, int index) {
   auto* w = dynamic_cast<wxListBox*>(RaisedWidget(list));
   wxPoint at;
-  if (w == nullptr || !MiddleOfItem(w, index, at)) return;
-  wxUIActionSimulator pointer;
-  pointer.MouseMove(w->ClientToScreen(at));
-  ProcessEvents();
-  pointer.MouseDown();
-  ProcessEvents();
-  PointerRelease();
+  if (w != nullptr && MiddleOfItem(w, index, at)) ClickAt(w, at, false);
 }
 
 // ---- pictures ------------------------------------------------------------------
