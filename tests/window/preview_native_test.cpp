@@ -192,9 +192,8 @@ TEST(PreviewNative, ThePreviewResizesAndClosesAloneAndComesBack) {
   gui_inspect::PointerClick(*preview.CheckBox2);
   EXPECT_TRUE(preview.CheckBox2->Checked);
   EXPECT_EQ(gui_inspect::InspectMessageBox("x", TMessageKind::Information, "app").ownerCaption, "预览");
-  gui_inspect::PointerClick(*form.CheckBox2);
+  gui_inspect::PointerClick(*form.CheckBox1);  // the program's window has the input again
   EXPECT_EQ(gui_inspect::InspectMessageBox("x", TMessageKind::Information, "app").ownerCaption, "meshpull v0.06");
-  gui_inspect::PointerClick(*form.CheckBox2);
 
   gui_inspect::PressCloseButton(preview);
   EXPECT_FALSE(preview.Visible);
