@@ -7,42 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixtures/meshes.h"
 #include "render/render.h"
 
 namespace {
-
-// A torus around the Y axis with smooth normals: 2 * around * tube
-// triangles, about half of them facing the camera, and self-hiding.
-render::Mesh Torus(int around, int tube, float ringRadius, float tubeRadius) {
-  render::Mesh m;
-  const double pi = 3.14159265358979323846;
-  for (int i = 0; i < around; ++i) {
-    const double u = 2 * pi * i / around;
-    for (int j = 0; j < tube; ++j) {
-      const double v = 2 * pi * j / tube;
-      const float cu = float(std::cos(u)), su = float(std::sin(u)), cv = float(std::cos(v)), sv = float(std::sin(v));
-      m.positions.push_back(
-          {(ringRadius + tubeRadius * cv) * cu, tubeRadius * sv, (ringRadius + tubeRadius * cv) * su});
-      m.normals.push_back({cv * cu, sv, cv * su});
-    }
-  }
-  for (int i = 0; i < around; ++i) {
-    for (int j = 0; j < tube; ++j) {
-      const auto a = std::uint32_t(i * tube + j), b = std::uint32_t(((i + 1) % around) * tube + j);
-      const auto c = std::uint32_t(((i + 1) % around) * tube + (j + 1) % tube),
-                 d = std::uint32_t(i * tube + (j + 1) % tube);
-      m.triangles.push_back({a, c, b});
-      m.triangles.push_back({a, d, c});
-    }
-  }
-  return m;
-}
 
 struct Case {
   std::string name;
@@ -52,7 +24,7 @@ struct Case {
 
 Case& OneMesh20k() {
   static Case c = [] {
-    Case k{"mesh_20k", {Torus(100, 100, 1.0f, 0.4f)}, {}};
+    Case k{"mesh_20k", {fixture::Torus(1.0f, 0.4f, 100, 100)}, {}};
     k.scene.items.push_back({&k.meshes[0], {}, false});
     return k;
   }();
@@ -61,7 +33,7 @@ Case& OneMesh20k() {
 
 Case& OneMesh100k() {
   static Case c = [] {
-    Case k{"mesh_100k", {Torus(250, 200, 1.0f, 0.4f)}, {}};
+    Case k{"mesh_100k", {fixture::Torus(1.0f, 0.4f, 250, 200)}, {}};
     k.scene.items.push_back({&k.meshes[0], {}, false});
     return k;
   }();
@@ -73,7 +45,7 @@ Case& OneMesh100k() {
 Case& Archive() {
   static Case c = [] {
     Case k{"archive_800k", {}, {}};
-    for (int i = 0; i < 40; ++i) k.meshes.push_back(Torus(100, 100, 1.0f, 0.3f + 0.01f * i));
+    for (int i = 0; i < 40; ++i) k.meshes.push_back(fixture::Torus(1.0f, 0.3f + 0.01f * i, 100, 100));
     for (int i = 0; i < 40; ++i) {
       k.scene.items.push_back({&k.meshes[i], {float(i % 8) * 3.0f, float(i / 8) * 0.5f, float(i / 8) * 3.0f}, i == 17});
     }

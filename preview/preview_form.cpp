@@ -114,7 +114,7 @@ void TPreviewForm::OfferWholeArchive(bool offered) {
 }
 
 void TPreviewForm::Open() {
-  if (!Visible) Show();
+  Show();
   ShowStatus();
   Changed();
 }

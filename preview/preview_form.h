@@ -50,7 +50,8 @@ class TPreviewForm : public TForm {
   void MoveMesh(int index, render::Vec3 offset);
   // Whether the whole-archive switch is offered (meshswap shows one model).
   void OfferWholeArchive(bool offered);
-  // Shows the window (and brings it in front), or does nothing when it shows.
+  // Shows the window and brings it in front (it may be behind the
+  // program's own, opened before).
   void Open();
 
   // ---- handlers ------------------------------------------------------------

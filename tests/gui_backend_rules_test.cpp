@@ -223,6 +223,16 @@ class LoggingHost : public gui_rules::BackendHost {
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     log.push_back(std::string(kind == TMessageKind::Error ? "error " : "box ") + caption + ": " + text);
   }
+  // A form's window is this object's address, as a backend's is its own.
+  void ShowNativeForm(TForm& form) override {
+    log.push_back((form.Peer == nullptr ? "make and show " : "show ") + form.Name);
+    form.Peer = this;
+  }
+  void HideNativeForm(TForm& form) override { log.push_back("hide " + form.Name); }
+  void DestroyNativeForm(TForm& form) override {
+    log.push_back("destroy " + form.Name);
+    form.Peer = nullptr;
+  }
 };
 
 }  // namespace
@@ -249,4 +259,26 @@ TEST(GuiRules, ABackendsHostSyncsTheFormsOrWorksWithoutAToolkit) {
   host.ShowMessageBox("ok", TMessageKind::Information, "app");
   EXPECT_EQ(host.log, (std::vector<std::string>{"sync", "dialog OpenDialog1", "sync", "dialog OpenDialog1", "sync",
                                                 "error app: x.", "sync", "box app: ok"}));
+}
+
+// A second form gets its window while the toolkit runs only, made the first
+// time; it hides and goes only when it has one, and the forms' windows show
+// what the handlers did once it is up.
+TEST(GuiRules, ABackendsHostGivesSecondFormsTheirWindows) {
+  LoggingHost host;
+  TForm form;
+  form.Name = "preview";
+  host.FormShown(form);
+  host.FormHidden(form);
+  host.FormDestroyed(form);
+  EXPECT_TRUE(host.log.empty());
+
+  host.running = true;
+  host.FormShown(form);
+  host.FormShown(form);
+  host.FormHidden(form);
+  host.FormDestroyed(form);
+  host.FormDestroyed(form);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"make and show preview", "sync", "show preview", "sync", "hide preview",
+                                                "destroy preview"}));
 }

@@ -264,3 +264,24 @@ TEST(GuiMirror, DesignedPixelsScaleToTheNearestPixel) {
     EXPECT_EQ(gui_mirror::Scaled(c.designed, c.dpi), c.scaled);
   }
 }
+
+// A native length (a window the user resized) in designed pixels: the
+// nearest, and every designed length back as it was at 96 dpi and above.
+TEST(GuiMirror, NativePixelsComeBackAsDesignedPixels) {
+  struct Case {
+    int native, dpi, designed;
+  };
+  const Case cases[] = {
+      {8, 96, 8},  {12, 144, 8}, {13, 144, 9}, {901, 144, 601}, {-17, 144, -11}, {1, 120, 1},
+      {2, 192, 1}, {3, 192, 2},  {1, 48, 2},   {0, 144, 0},     {5, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.native) + " at " + std::to_string(c.dpi));
+    EXPECT_EQ(gui_mirror::Designed(c.native, c.dpi), c.designed);
+  }
+  for (int dpi : {96, 120, 144, 168, 192, 240}) {
+    for (int designed = -1000; designed <= 1000; ++designed) {
+      ASSERT_EQ(gui_mirror::Designed(gui_mirror::Scaled(designed, dpi), dpi), designed) << designed << " at " << dpi;
+    }
+  }
+}

@@ -32,6 +32,8 @@ class InputForm : public TForm {
     CheckBox1 = Add<TCheckBox>("CheckBox1");
     ListBox1 = Add<TListBox>("ListBox1");
     Memo1 = Add<TMemo>("Memo1");
+    PaintBox1 = Add<TPaintBox>("PaintBox1");
+    PaintBox1->SetBounds(0, 100, 200, 100);
     for (const char* item : {"a", "b", "c"}) ListBox1->Items.Add(item);
     ListBox1->ItemIndex = 0;
     Edit1->OnExit = [this] {
@@ -45,6 +47,31 @@ class InputForm : public TForm {
     Button1->OnClick = [this] { log.push_back("click"); };
     CheckBox1->OnClick = [this] { log.push_back(CheckBox1->Checked ? "checked" : "unchecked"); };
     ListBox1->OnClick = [this] { log.push_back("select " + std::to_string(ListBox1->ItemIndex)); };
+    ListBox1->OnDblClick = [this] { log.push_back("double click " + std::to_string(ListBox1->ItemIndex)); };
+    const auto at = [](TMouseButton b, TShiftState s, int x, int y) {
+      return std::string("LRM").substr(b, 1) + (s.Shift ? " shift " : " ") + std::to_string(x) + "," +
+             std::to_string(y);
+    };
+    PaintBox1->OnMouseDown = [this, at](TMouseButton b, TShiftState s, int x, int y) {
+      log.push_back("down " + at(b, s, x, y));
+    };
+    PaintBox1->OnMouseUp = [this, at](TMouseButton b, TShiftState s, int x, int y) {
+      log.push_back("up " + at(b, s, x, y));
+    };
+    PaintBox1->OnMouseMove = [this](TShiftState, int x, int y) {
+      log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    PaintBox1->OnMouseWheel = [this](int delta, TShiftState, int x, int y) {
+      log.push_back("wheel " + std::to_string(delta) + " at " + std::to_string(x) + "," + std::to_string(y));
+    };
+    PaintBox1->OnDblClick = [this] { log.push_back("double click picture"); };
+    PaintBox1->OnKeyDown = [this](int key, TShiftState) { log.push_back("key " + std::to_string(key)); };
+    PaintBox1->OnPaint = [this] {
+      log.push_back("paint " + std::to_string(PaintBox1->PixelWidth()) + "x" +
+                    std::to_string(PaintBox1->PixelHeight()));
+    };
+    OnResize = [this] { log.push_back("resize " + std::to_string(ClientWidth) + "x" + std::to_string(ClientHeight)); };
+    OnClose = [this] { log.push_back("closed"); };
     ActiveControl = Edit1;
   }
   TEdit* Edit1;
@@ -53,6 +80,7 @@ class InputForm : public TForm {
   TCheckBox* CheckBox1;
   TListBox* ListBox1;
   TMemo* Memo1;
+  TPaintBox* PaintBox1;
   Log log;
   bool exitThrows = false;
   std::string handlerText;  // what Edit1's OnChange sets Text to, when not empty
@@ -64,7 +92,6 @@ class FakeControl : public gui_mirror::NativeControl {
  public:
   FakeControl(std::string name, Log& sent) : name_(std::move(name)), sent_(sent) {}
   void SetFont(const TFont&) override {}
-  void SetPlace(const gui_mirror::Rect&) override {}
   void SetEnabled(bool) override {}
   void SetVisible(bool) override {}
   void SetChecked(bool) override { Report(); }
@@ -77,7 +104,13 @@ class FakeControl : public gui_mirror::NativeControl {
     Report();
   }
   void SetSelection(int) override { Report(); }
+  void SetPlace(const gui_mirror::Rect& r) override {
+    if (resizes) resizes(r.width, r.height);
+  }
+  void Repaint() override { sent_.push_back(name_ + ".Repaint"); }
   std::function<void()> reports;
+  // A native control that reports its new size, as the toolkits do.
+  std::function<void(int, int)> resizes;
 
  private:
   void Report() {
@@ -119,6 +152,9 @@ class FakeWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
   }
   // ---- gui_input::Toolkit ----
   void Defer(std::function<void()> action) override { deferred.push_back(std::move(action)); }
+  void CapturePointer(TControl& control) override { captures.push_back("capture " + control.Name); }
+  void FreePointer(TControl& control) override { captures.push_back("free " + control.Name); }
+  double PixelsPerUnit() const override { return pixelsPerUnit; }
   // The backend's sync of every window: here the one window a test shows.
   static void SyncShown() {
     ++shown->syncs;
@@ -132,9 +168,11 @@ class FakeWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
   FormInput input;
   std::vector<std::unique_ptr<FakeControl>> natives;
   std::deque<std::function<void()>> deferred;
-  Log sent;  // what the mirror sent to the fake controls
+  Log sent;      // what the mirror sent to the fake controls
+  Log captures;  // the pointer captures asked of the toolkit
   int syncs = 0;
   bool reportsFocus = false;
+  double pixelsPerUnit = 1;
 };
 
 }  // namespace
@@ -179,6 +217,13 @@ TEST(GuiInput, NativeEventsBecomeTheFormsInputOnce) {
        {"exit Edit1", "select 1"}},
       {"a press on the row already selected, which the list does not report",
        [](FormInput& in, InputForm& f) { in.ListPressed(*f.ListBox1, 0); },
+       {"exit Edit1", "select 0"}},
+      {"a press on the row already selected that the list reports as a change too (wine)",
+       [](FormInput& in, InputForm& f) {
+         in.FocusArrived(*f.ListBox1, FocusArrival{true, false});
+         in.ListPressed(*f.ListBox1, 0);
+         in.SelectionChanged(*f.ListBox1, 0);
+       },
        {"exit Edit1", "select 0"}},
       {"a press below the last row", [](FormInput& in, InputForm& f) { in.ListPressed(*f.ListBox1, -1); }, {}},
       {"an arrow key in the list that holds the focus",
@@ -354,11 +399,12 @@ TEST(GuiInput, EventsThatTheMirrorsSettersCauseAreNoInput) {
   EXPECT_EQ(f.ActiveControl, f.Edit2);
 }
 
-TEST(GuiInput, OnlyButtonsCheckBoxesAndListsTakeTheFocusWithTheirClick) {
+TEST(GuiInput, OnlyButtonsCheckBoxesListsAndPicturesTakeTheFocusWithTheirClick) {
   InputForm f;
   EXPECT_TRUE(gui_input::FocusComesWithClick(*f.Button1));
   EXPECT_TRUE(gui_input::FocusComesWithClick(*f.CheckBox1));
   EXPECT_TRUE(gui_input::FocusComesWithClick(*f.ListBox1));
+  EXPECT_TRUE(gui_input::FocusComesWithClick(*f.PaintBox1));
   EXPECT_FALSE(gui_input::FocusComesWithClick(*f.Edit1));
   EXPECT_FALSE(gui_input::FocusComesWithClick(*f.Memo1));
 }
@@ -378,4 +424,288 @@ TEST(GuiInput, OnlyAPressOnTheSelectedRowRepeatsIt) {
   list.Items.Clear();
   list.ItemIndex = 1;  // set by code beyond the items: no row to click
   EXPECT_FALSE(gui_input::PressRepeatsSelection(list, 1));
+}
+
+// A double click on a list, as each toolkit reports it, clicks once (the
+// first press) and then double-clicks; a refused exit stops both.
+TEST(GuiInput, AListsDoubleClickRunsAfterTheClickOfItsFirstPress) {
+  struct Case {
+    const char* label;
+    std::function<void(FakeWindow&)> events;
+    Log log;
+  };
+  // The first press on row 1, which the list reports as a new selection.
+  const auto firstPress = [](FakeWindow& w) {
+    w.input.FocusArrived(*w.form.ListBox1, FocusArrival{true, false});
+    w.input.ListPressed(*w.form.ListBox1, 1);
+    w.input.SelectionChanged(*w.form.ListBox1, 1);
+    w.EndEvent();
+  };
+  const Case cases[] = {
+      {"Win32: the second press comes as the double click alone",
+       [&](FakeWindow& w) {
+         firstPress(w);
+         w.input.ListDoubleClicked(*w.form.ListBox1, 1);
+       },
+       {"exit Edit1", "select 1", "double click 1"}},
+      {"GTK: the second press, then the double click, in one turn",
+       [&](FakeWindow& w) {
+         firstPress(w);
+         w.input.ListPressed(*w.form.ListBox1, 1);
+         w.input.ListDoubleClicked(*w.form.ListBox1, 1);
+       },
+       {"exit Edit1", "select 1", "double click 1"}},
+      {"both presses in one turn: the click comes first",
+       [](FakeWindow& w) {
+         w.input.FocusArrived(*w.form.ListBox1, FocusArrival{true, false});
+         w.input.ListPressed(*w.form.ListBox1, 2);
+         w.input.SelectionChanged(*w.form.ListBox1, 2);
+         w.input.ListDoubleClicked(*w.form.ListBox1, 2);
+       },
+       {"exit Edit1", "select 2", "double click 2"}},
+      {"below the last row", [](FakeWindow& w) { w.input.ListDoubleClicked(*w.form.ListBox1, -1); }, {}},
+      {"the first press's exit refused",
+       [&](FakeWindow& w) {
+         w.form.exitThrows = true;
+         firstPress(w);
+         w.input.ListDoubleClicked(*w.form.ListBox1, 1);
+       },
+       {"exit Edit1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeWindow w;
+    c.events(w);
+    w.EndEvent();
+    EXPECT_EQ(w.form.log, c.log);
+    EXPECT_EQ(w.script.Messages().size(), w.form.exitThrows ? 1u : 0u);
+  }
+}
+
+// The pointer on a picture: a press that reaches it captures the pointer
+// until the last button held goes up; releases whose press did not reach
+// it are none; a lost capture releases what was held where the pointer
+// was last; the toolkit's units become the picture's pixels.
+TEST(GuiInput, APictureHasThePointerFromAPressToTheLastRelease) {
+  struct Case {
+    const char* label;
+    double pixelsPerUnit;
+    std::function<void(FormInput&, TPaintBox&)> events;
+    Log log;
+    Log captures;
+  };
+  const TShiftState shift{true, false, false};
+  const Case cases[] = {
+      {"a drag that leaves the control",
+       1,
+       [&](FormInput& in, TPaintBox& b) {
+         in.PointerPressed(b, mbLeft, {}, 10, 20);
+         in.PointerMoved(b, {}, 15, 25);
+         in.PointerMoved(b, {}, -30, 250);
+         in.PointerReleased(b, mbLeft, shift, -30, 250);
+       },
+       {"exit Edit1", "down L 10,20", "move 15,25", "move -30,250", "up L shift -30,250"},
+       {"capture PaintBox1", "free PaintBox1"}},
+      {"two buttons: one capture until both are up",
+       1,
+       [](FormInput& in, TPaintBox& b) {
+         in.PointerPressed(b, mbLeft, {}, 1, 1);
+         in.PointerPressed(b, mbRight, {}, 2, 2);
+         in.PointerReleased(b, mbLeft, {}, 3, 3);
+         in.PointerReleased(b, mbRight, {}, 4, 4);
+       },
+       {"exit Edit1", "down L 1,1", "down R 2,2", "up L 3,3", "up R 4,4"},
+       {"capture PaintBox1", "free PaintBox1"}},
+      {"the capture taken away: every button held goes up where the pointer was",
+       1,
+       [](FormInput& in, TPaintBox& b) {
+         in.PointerPressed(b, mbLeft, {}, 1, 1);
+         in.PointerPressed(b, mbMiddle, {}, 1, 1);
+         in.PointerMoved(b, {}, 7, 8);
+         in.PointerCaptureLost(b);
+         in.PointerReleased(b, mbLeft, {}, 9, 9);
+         in.PointerCaptureLost(b);
+       },
+       {"exit Edit1", "down L 1,1", "down M 1,1", "move 7,8", "up L 7,8", "up M 7,8"},
+       {"capture PaintBox1"}},
+      {"a release without its press, a hover",
+       1,
+       [](FormInput& in, TPaintBox& b) {
+         in.PointerReleased(b, mbLeft, {}, 5, 5);
+         in.PointerMoved(b, {}, 6, 6);
+       },
+       {"move 6,6"},
+       {}},
+      {"a double click: its second press, then the double click; the right button's is a press",
+       1,
+       [](FormInput& in, TPaintBox& b) {
+         in.PointerPressed(b, mbLeft, {}, 5, 5);
+         in.PointerReleased(b, mbLeft, {}, 5, 5);
+         in.DoubleClicked(b, mbLeft, {}, 5, 5);
+         in.PointerReleased(b, mbLeft, {}, 5, 5);
+         in.DoubleClicked(b, mbRight, {}, 6, 6);
+         in.PointerReleased(b, mbRight, {}, 6, 6);
+       },
+       {"exit Edit1", "down L 5,5", "up L 5,5", "down L 5,5", "double click picture", "up L 5,5", "down R 6,6",
+        "up R 6,6"},
+       {"capture PaintBox1", "free PaintBox1", "capture PaintBox1", "free PaintBox1", "capture PaintBox1",
+        "free PaintBox1"}},
+      {"the wheel and a key, where the picture holds the focus",
+       1,
+       [](FormInput& in, TPaintBox& b) {
+         b.Owner()->ActiveControl = &b;
+         in.WheelTurned(b, -240, {}, 3, 4);
+         in.KeyPressed(b, vkLeft, {});
+       },
+       {"wheel -240 at 3,4", "key " + std::to_string(vkLeft)},
+       {}},
+      {"units of two pixels",
+       2,
+       [](FormInput& in, TPaintBox& b) {
+         in.PointerPressed(b, mbLeft, {}, 10, 20);
+         in.PointerMoved(b, {}, 11, -3);
+         in.PointerReleased(b, mbLeft, {}, 11, -3);
+         in.WheelTurned(b, 120, {}, 4, 5);
+       },
+       {"exit Edit1", "down L 20,40", "move 22,-6", "up L 22,-6", "wheel 120 at 8,10"},
+       {"capture PaintBox1", "free PaintBox1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeWindow w;
+    w.pixelsPerUnit = c.pixelsPerUnit;
+    c.events(w.input, *w.form.PaintBox1);
+    w.EndEvent();
+    EXPECT_EQ(w.form.log, c.log);
+    EXPECT_EQ(w.captures, c.captures);
+  }
+}
+
+// A press that a refused exit stops does not reach the picture: nothing is
+// captured, and its release is none.
+TEST(GuiInput, APressARefusedExitStoppedTakesNoPointer) {
+  FakeWindow w;
+  InputForm& f = w.form;
+  f.exitThrows = true;
+  w.input.PointerPressed(*f.PaintBox1, mbLeft, {}, 1, 1);
+  w.input.PointerMoved(*f.PaintBox1, {}, 2, 2);
+  w.input.PointerReleased(*f.PaintBox1, mbLeft, {}, 2, 2);
+  w.EndEvent();
+  EXPECT_EQ(f.log, (Log{"exit Edit1", "move 2,2"}));
+  EXPECT_TRUE(w.captures.empty());
+  EXPECT_EQ(w.script.Messages().size(), 1u);
+  EXPECT_EQ(f.ActiveControl, f.Edit1);
+}
+
+// The picture is asked for when it is out of date, once until it is
+// painted, and painted once at the paint; a size the native control
+// reports, while the mirror places it or later, is its size from then on.
+TEST(GuiInput, APictureIsPaintedOnceAPaintAtItsNativeSize) {
+  FakeWindow w;
+  InputForm& f = w.form;
+  TPaintBox& box = *f.PaintBox1;
+  FakeControl& native = w.NativeOf(&box);
+  native.resizes = [&](int width, int height) { w.input.PictureResized(box, width, height); };
+  w.pixelsPerUnit = 2;
+  w.input.Painting(box);     // the first picture, at the designed size
+  f.PaintBox1->Width = 300;  // placed at 300 wide: 600 pixels
+  w.mirror.Sync();
+  EXPECT_EQ(box.PixelWidth(), 600);
+  EXPECT_EQ(box.PixelHeight(), 200);
+  EXPECT_EQ(w.sent, Log{"PaintBox1.Repaint"});
+  f.log.clear();
+
+  w.sent.clear();
+  for (int i = 0; i < 3; ++i) w.input.KeyPressed(box, 'R', {});  // three changes before the paint
+  box.Invalidate();
+  w.mirror.Sync();
+  EXPECT_TRUE(w.sent.empty());  // asked for already
+  w.input.Painting(box);
+  w.input.Painting(box);
+  EXPECT_EQ(f.log, Log{"paint 600x200"});
+  box.Invalidate();
+  w.mirror.Sync();
+  EXPECT_EQ(w.sent, Log{"PaintBox1.Repaint"});
+
+  // The native control resized by the user's resize of the window, after a
+  // sync: the box takes it and is asked for at that size.
+  w.sent.clear();
+  f.log.clear();
+  w.input.Painting(box);
+  w.input.PictureResized(box, 50, 40);
+  EXPECT_EQ(box.PixelWidth(), 100);
+  EXPECT_EQ(w.sent, Log{"PaintBox1.Repaint"});
+  box.Message = "x";
+  w.mirror.Sync();
+  EXPECT_EQ(w.sent, (Log{"PaintBox1.Repaint", "PaintBox1.Repaint"}));  // the message to show
+  EXPECT_EQ(f.log, Log{"paint 600x200"});
+}
+
+// A sizeable form takes its window's client size in designed pixels; a
+// fixed one keeps its design.
+TEST(GuiInput, ASizeableFormTakesItsWindowsSizeInDesignedPixels) {
+  struct Case {
+    TBorderStyle border;
+    int dpi;
+    int width, height;
+    Log log;
+  };
+  const Case cases[] = {
+      {bsSizeable, 96, 640, 480, {"resize 640x480"}},
+      {bsSizeable, 144, 900, 601, {"resize 600x401"}},
+      {bsSizeable, 120, 1, 1, {"resize 1x1"}},
+      {bsSingle, 96, 640, 480, {}},
+      {bsDialog, 144, 900, 600, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " at " + std::to_string(c.dpi));
+    FakeWindow w;
+    w.form.BorderStyle = c.border;
+    w.mirror.SetDpi(c.dpi);
+    w.input.Resized(c.width, c.height);
+    w.input.Resized(c.width, c.height);  // no change: nothing
+    EXPECT_EQ(w.form.log, c.log);
+  }
+}
+
+// The close button hides a second form, which a program shows again as it
+// was; the main form's, or one shown otherwise, has its window go.
+TEST(GuiInput, TheCloseButtonHidesASecondForm) {
+  FakeWindow w;
+  EXPECT_TRUE(w.input.CloseRequested());  // not shown by Show
+  EXPECT_TRUE(w.form.log.empty());
+  w.form.Show();
+  EXPECT_FALSE(w.input.CloseRequested());
+  EXPECT_FALSE(w.form.Visible);
+  EXPECT_EQ(w.form.log, Log{"closed"});
+  EXPECT_GE(w.syncs, 1);
+}
+
+// The dialogs' owner is the window that had the input, while it shows;
+// else the first shown.
+TEST(GuiInput, DialogsBelongToTheWindowThatHadTheInput) {
+  FakeWindow w;
+  TForm other;
+  EXPECT_EQ(gui_input::DialogOwner({}), nullptr);
+  EXPECT_EQ(gui_input::DialogOwner({&other, &w.form}), &other);  // no input yet
+  w.input.Clicked(*w.form.Button1);
+  EXPECT_EQ(gui_input::DialogOwner({&other, &w.form}), &w.form);
+  EXPECT_EQ(gui_input::DialogOwner({&other}), &other);  // its window hidden
+  w.input.Detach();
+  EXPECT_EQ(gui_input::DialogOwner({&other, &w.form}), &other);
+}
+
+// Once its form is going, no event of the window is input.
+TEST(GuiInput, ADetachedWindowTakesNoInput) {
+  FakeWindow w;
+  InputForm& f = w.form;
+  w.input.Detach();
+  w.input.Clicked(*f.Button1);
+  w.input.PointerPressed(*f.PaintBox1, mbLeft, {}, 1, 1);
+  w.input.Painting(*f.PaintBox1);
+  w.input.Resized(10, 10);
+  w.EndEvent();
+  EXPECT_TRUE(f.log.empty());
+  EXPECT_TRUE(w.captures.empty());
+  EXPECT_TRUE(w.input.CloseRequested());
 }

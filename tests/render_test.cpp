@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "fixtures/meshes.h"
 #include "platform/png.h"
 #include "render/angles.h"
 #include "tests/support/png_decode.h"
@@ -65,32 +66,6 @@ Mesh Cube(bool openTop = false) {
 Mesh InsideOut(Mesh m) {
   for (auto& t : m.triangles) std::swap(t[1], t[2]);
   for (Vec3& n : m.normals) n = Vec3{-n.x, -n.y, -n.z};
-  return m;
-}
-
-// A torus around the Y axis (ring radius R, tube radius r) with smooth
-// normals: concave, and it hides parts of itself.
-Mesh Torus(float R, float r, int around, int tube) {
-  Mesh m;
-  for (int i = 0; i < around; ++i) {
-    const render::SinCos u = render::SinCosDegrees(360.0 * i / around);
-    for (int j = 0; j < tube; ++j) {
-      const render::SinCos v = render::SinCosDegrees(360.0 * j / tube);
-      const float cu = float(u.cos), su = float(u.sin), cv = float(v.cos), sv = float(v.sin);
-      m.positions.push_back(Vec3{(R + r * cv) * cu, r * sv, (R + r * cv) * su});
-      m.normals.push_back(Vec3{cv * cu, sv, cv * su});
-    }
-  }
-  for (int i = 0; i < around; ++i) {
-    for (int j = 0; j < tube; ++j) {
-      const auto a = std::uint32_t(i * tube + j), b = std::uint32_t(((i + 1) % around) * tube + j);
-      const auto c = std::uint32_t(((i + 1) % around) * tube + (j + 1) % tube),
-                 d = std::uint32_t(i * tube + (j + 1) % tube);
-      // Counter-clockwise seen from outside the tube.
-      m.triangles.push_back({a, c, b});
-      m.triangles.push_back({a, d, c});
-    }
-  }
   return m;
 }
 
@@ -203,8 +178,9 @@ struct GoldenCase {
 }  // namespace
 
 TEST(RenderGolden, PicturesMatchWithAnyThreadCount) {
-  const Mesh cube = Cube(), openBox = Cube(true), insideOut = InsideOut(Cube()), torus = Torus(1.0f, 0.4f, 32, 16),
-             coarseTorus = Torus(1.0f, 0.4f, 12, 8), prism = LPrism();
+  const Mesh cube = Cube(), openBox = Cube(true), insideOut = InsideOut(Cube()),
+             torus = fixture::Torus(1.0f, 0.4f, 32, 16), coarseTorus = fixture::Torus(1.0f, 0.4f, 12, 8),
+             prism = LPrism();
   std::vector<GoldenCase> cases;
   {
     GoldenCase c{"cube", SceneOf(cube), {}, Small(), false};
@@ -287,7 +263,7 @@ TEST(RenderFraming, EveryVertexInsideThePictureWhateverTheAngles) {
   for (Vec3& p : longBox.positions) p = Vec3{p.x * 40 + 1000, p.y * 0.5f - 7, p.z * 3};
   Mesh point;
   point.positions = {{5, 5, 5}};
-  const Mesh torus = Torus(1.0f, 0.4f, 32, 16);
+  const Mesh torus = fixture::Torus(1.0f, 0.4f, 32, 16);
   struct Case {
     const char* name;
     const Mesh* mesh;

@@ -5,7 +5,9 @@
 //   screenshot SHOT ARCHIVE OUT.png [MODEL.obj]
 //
 // SHOT is meshpull, meshpull-export (writes ARCHIVE.obj), meshpose or
-// meshswap (needs MODEL.obj).
+// meshswap (needs MODEL.obj); meshpull-preview, meshpose-preview and
+// meshswap-preview (needs MODEL.obj) show the program's window with its
+// preview beside it, in one picture.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,10 +23,21 @@
 namespace {
 
 // Answers the file dialogs with the given files in turn (the last one again
-// when they run out); messages go to standard error.
+// when they run out); messages go to standard error; second forms get
+// their windows from the backend's host, which it replaces meanwhile.
 class ScriptedHost : public TGuiHost {
  public:
-  explicit ScriptedHost(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  explicit ScriptedHost(std::vector<std::string> paths) : paths_(std::move(paths)), windows_(SetGuiHost(this)) {}
+  ~ScriptedHost() override { SetGuiHost(windows_); }
+  void FormShown(TForm& form) override {
+    if (windows_ != nullptr) windows_->FormShown(form);
+  }
+  void FormHidden(TForm& form) override {
+    if (windows_ != nullptr) windows_->FormHidden(form);
+  }
+  void FormDestroyed(TForm& form) override {
+    if (windows_ != nullptr) windows_->FormDestroyed(form);
+  }
   bool ExecuteDialog(TOpenDialog& dialog) override {
     dialog.FileName = paths_[std::min(next_++, paths_.size() - 1)];
     return true;
@@ -36,15 +49,76 @@ class ScriptedHost : public TGuiHost {
  private:
   std::vector<std::string> paths_;
   std::size_t next_ = 0;
+  TGuiHost* windows_;
 };
 
-// Lets the toolkit finish drawing (a check box animates its mark), then saves.
-bool SettleAndSave(const TForm& form, const std::string& png) {
+// Lets the toolkit finish drawing (a check box animates its mark).
+void Settle() {
   for (int i = 0; i < 50; ++i) {
     gui_inspect::ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+bool SettleAndSave(const TForm& form, const std::string& png) {
+  Settle();
   return gui_inspect::SaveScreenshot(form, png);
+}
+
+// The program's window with its preview beside it, to the right, their
+// tops in line, in one picture; the preview closed again.
+bool SaveWithPreview(const TForm& form, preview::TPreviewForm* preview, const std::string& png) {
+  if (preview == nullptr) return false;
+  const gui_inspect::FormView main = gui_inspect::InspectForm(form);
+  gui_inspect::MoveForm(*preview, main.clientLeft + main.clientWidth + 12, main.clientTop);
+  Settle();
+  const bool saved = gui_inspect::SaveScreenshot({&form, preview}, png);
+  gui_inspect::PressCloseButton(*preview);
+  return saved;
+}
+
+// meshpull with the archive opened and the preview opened by a double click
+// on "wing", its triangles' edges drawn too.
+bool MeshpullPreviewShot(const std::string& archivePath, const std::string&, const std::string& png) {
+  meshpull::TForm1 form;
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath});
+  gui_inspect::NativeClick(*form.Button1);
+  gui_inspect::ProcessEvents();
+  gui_inspect::PointerDoubleClickItem(*form.ListBox1, 1);
+  if (form.Preview != nullptr) gui_inspect::PointerClick(*form.Preview->CheckBox2);
+  const bool saved = SaveWithPreview(form, form.Preview.get(), png);
+  gui_inspect::CloseForm(form);
+  return saved;
+}
+
+// meshpose with the archive opened and "wing" selected, the preview of the
+// whole archive open, that mesh highlighted.
+bool MeshposePreviewShot(const std::string& archivePath, const std::string&, const std::string& png) {
+  meshpose::TForm1 form('.');
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath});
+  gui_inspect::NativeClick(*form.Button2);
+  gui_inspect::ProcessEvents();
+  gui_inspect::PointerClickItem(*form.ListBox1, 1);
+  gui_inspect::PointerClick(*form.Button3);
+  const bool saved = SaveWithPreview(form, form.Preview.get(), png);
+  gui_inspect::CloseForm(form);
+  return saved;
+}
+
+// meshswap with the archive and the OBJ file chosen, the preview of the
+// OBJ model open.
+bool MeshswapPreviewShot(const std::string& archivePath, const std::string& model, const std::string& png) {
+  meshswap::TForm1 form;
+  gui_inspect::ShowForm(form);
+  ScriptedHost host({archivePath, model});
+  gui_inspect::NativeClick(*form.Button3);
+  gui_inspect::ProcessEvents();
+  gui_inspect::PointerClick(*form.Button4);
+  const bool saved = SaveWithPreview(form, form.Preview.get(), png);
+  gui_inspect::CloseForm(form);
+  return saved;
 }
 
 // meshpull with the archive opened and the chunk listing on.
@@ -52,11 +126,9 @@ bool MeshpullShot(const std::string& archivePath, const std::string&, const std:
   meshpull::TForm1 form;
   gui_inspect::ShowForm(form);
   ScriptedHost host({archivePath});
-  SetGuiHost(&host);
   gui_inspect::NativeToggle(*form.CheckBox1);
   gui_inspect::NativeClick(*form.Button1);
   gui_inspect::NativeSelect(*form.ListBox1, 2);
-  SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
   gui_inspect::CloseForm(form);
   return saved;
@@ -67,11 +139,9 @@ bool MeshpullExportShot(const std::string& archivePath, const std::string&, cons
   meshpull::TForm1 form;
   gui_inspect::ShowForm(form);
   ScriptedHost host({archivePath, archivePath + ".obj"});
-  SetGuiHost(&host);
   gui_inspect::NativeClick(*form.Button1);
   gui_inspect::NativeToggle(*form.CheckBox1);
   gui_inspect::NativeClick(*form.Button2);
-  SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
   gui_inspect::CloseForm(form);
   return saved;
@@ -82,9 +152,7 @@ bool MeshposeShot(const std::string& archivePath, const std::string&, const std:
   meshpose::TForm1 form('.');
   gui_inspect::ShowForm(form);
   ScriptedHost host({archivePath});
-  SetGuiHost(&host);
   gui_inspect::NativeClick(*form.Button2);
-  SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
   gui_inspect::CloseForm(form);
   return saved;
@@ -95,9 +163,7 @@ bool MeshswapShot(const std::string& archivePath, const std::string& model, cons
   meshswap::TForm1 form;
   gui_inspect::ShowForm(form);
   ScriptedHost host({archivePath, model});
-  SetGuiHost(&host);
   gui_inspect::NativeClick(*form.Button3);
-  SetGuiHost(nullptr);
   const bool saved = SettleAndSave(form, png);
   gui_inspect::CloseForm(form);
   return saved;
@@ -114,6 +180,9 @@ const Shot kShots[] = {
     {"meshpull-export", false, MeshpullExportShot},
     {"meshpose", false, MeshposeShot},
     {"meshswap", true, MeshswapShot},
+    {"meshpull-preview", false, MeshpullPreviewShot},
+    {"meshpose-preview", false, MeshposePreviewShot},
+    {"meshswap-preview", true, MeshswapPreviewShot},
 };
 
 }  // namespace
@@ -123,8 +192,8 @@ int main(int argc, char** argv) {
   for (const Shot& s : kShots)
     if (argc == (s.needsModel ? 5 : 4) && std::string(argv[1]) == s.name) shot = &s;
   if (shot == nullptr) {
-    std::fputs("usage: screenshot meshpull|meshpull-export|meshpose ARCHIVE OUT.png\n"
-               "       screenshot meshswap ARCHIVE OUT.png MODEL.obj\n",
+    std::fputs("usage: screenshot meshpull|meshpull-export|meshpose|meshpull-preview|meshpose-preview ARCHIVE OUT.png\n"
+               "       screenshot meshswap|meshswap-preview ARCHIVE OUT.png MODEL.obj\n",
                stderr);
     return 2;
   }

@@ -122,6 +122,20 @@ void BackendHost::ShowMessageBox(const std::string& text, TMessageKind kind, con
   ShowNativeMessageBox(text, kind, caption);
 }
 
+void BackendHost::FormShown(TForm& form) {
+  if (!ToolkitRunning()) return;
+  ShowNativeForm(form);
+  SyncForms();
+}
+
+void BackendHost::FormHidden(TForm& form) {
+  if (form.Peer != nullptr) HideNativeForm(form);
+}
+
+void BackendHost::FormDestroyed(TForm& form) {
+  if (form.Peer != nullptr) DestroyNativeForm(form);
+}
+
 // ---- the frame ------------------------------------------------------------------
 
 Frame FrameOf(const TForm& form) {

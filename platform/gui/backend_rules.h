@@ -78,15 +78,23 @@ inline constexpr int kTitleBarRoom = 48;
 // its title bar cuts the caption.
 int MessageBoxWidth(int contentWidth, int captionWidth);
 
-// The dialogs and message boxes a window backend installs (SetGuiHost).
-// While its toolkit runs, each shows natively, once every form's window shows
-// what the handlers changed so far. Asked for while no toolkit runs (a
-// program that could not open the display says why), a dialog is cancelled
-// and a message box is printed: "caption: text" on standard error, in UTF-8.
+// The dialogs, message boxes and second forms' windows a window backend
+// installs (SetGuiHost). While its toolkit runs, each dialog and box shows
+// natively, once every form's window shows what the handlers changed so far.
+// Asked for while no toolkit runs (a program that could not open the display
+// says why), a dialog is cancelled and a message box is printed: "caption:
+// text" on standard error, in UTF-8. A form shown (TForm::Show) gets its
+// window the first time, made as the main form's is, and shows it in front
+// of the others; hidden, its window hides and stays, as the form does; a form
+// destroyed takes its window along first. While no toolkit runs, no window
+// is made.
 class BackendHost : public TGuiHost {
  public:
   bool ExecuteDialog(TOpenDialog& dialog) final;
   void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) final;
+  void FormShown(TForm& form) final;
+  void FormHidden(TForm& form) final;
+  void FormDestroyed(TForm& form) final;
 
  protected:
   virtual bool ToolkitRunning() const = 0;
@@ -98,6 +106,11 @@ class BackendHost : public TGuiHost {
   // button, the caption as its title (gui_rules::MessageBoxWidth wide at
   // least).
   virtual void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) = 0;
+  // The form's window: made when it has none (form.Peer), shown and raised /
+  // hidden / destroyed, its events no input any more from the start.
+  virtual void ShowNativeForm(TForm& form) = 0;
+  virtual void HideNativeForm(TForm& form) = 0;
+  virtual void DestroyNativeForm(TForm& form) = 0;
 };
 
 // ---- the frame ------------------------------------------------------------------

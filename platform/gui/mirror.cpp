@@ -10,6 +10,13 @@ int Scaled(int designed, int dpi) {
   return static_cast<int>((product + half) / 96);
 }
 
+int Designed(int native, int dpi) {
+  if (dpi <= 0) return native;
+  const std::int64_t product = std::int64_t(native) * 96;
+  const std::int64_t half = (product < 0 ? -dpi : dpi) / 2;
+  return static_cast<int>((product + half) / dpi);
+}
+
 // What a native control was last told.
 struct FormMirror::Entry {
   TControl* control;
@@ -27,6 +34,8 @@ struct FormMirror::Entry {
   bool linesSent = false;
   int itemIndex = -1;
   bool enabled = true, visible = true, readOnly = false, checked = false;
+  // A paint box: a repaint was asked for and its paint has not come yet.
+  bool repaintAsked = false;
 };
 
 FormMirror::FormMirror(TForm& form, NativeForm& native, int dpi) : form_(form), native_(native), dpi_(dpi) {}
@@ -195,6 +204,17 @@ void FormMirror::SyncControl(Entry& e) {
   if (e.fresh || e.visible != c.Visible) {
     e.visible = c.Visible;
     n.SetVisible(c.Visible);
+  }
+  if (auto* box = dynamic_cast<TPaintBox*>(&c)) {
+    // One request until the paint has come (it clears PaintPending): the
+    // toolkit would merge more, but there is no need to ask.
+    if (!box->PaintPending()) e.repaintAsked = false;
+    const bool messageChanged = e.text != box->Message;
+    if (messageChanged || (box->PaintPending() && !e.repaintAsked)) {
+      e.text = box->Message;
+      e.repaintAsked = box->PaintPending();
+      n.Repaint();
+    }
   }
   e.fresh = false;
 }

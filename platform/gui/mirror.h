@@ -31,6 +31,11 @@ struct Extent {
 // rounded to the nearest pixel (halves away from zero), so positions, sizes
 // and font heights keep their proportions on a screen of any density.
 int Scaled(int designed, int dpi);
+// A native length at `dpi` in designed pixels, the other way round (the
+// size a user gave a window): rounded to the nearest, halves away from
+// zero, so that Designed(Scaled(d, dpi), dpi) is d at 96 dots per inch and
+// above.
+int Designed(int native, int dpi);
 
 // The setters of one native control. The mirror calls those of the control's
 // kind only; texts are GBK, an edit box's text is a native path when its
@@ -60,6 +65,11 @@ class NativeControl {
   // An auto-sized label: the room its caption takes in the font last set, in
   // native pixels.
   virtual Extent MeasureCaption(const std::string&) { return {}; }
+  // Paint box: what it shows is out of date (its picture is to be painted
+  // anew, or its Message changed). The toolkit paints it when it next
+  // paints, once however often it was asked, and never at once: the native
+  // control asks FormInput::Painting first, which runs OnPaint.
+  virtual void Repaint() {}
 };
 
 // The native window of the form.
@@ -81,6 +91,8 @@ class FormMirror {
   FormMirror& operator=(const FormMirror&) = delete;
   ~FormMirror();
 
+  TForm& Form() const { return form_; }
+
   // A native control shows control from now on (nothing is sent until Sync).
   void Add(TControl& control, NativeControl& native);
   // The native control showing control; nullptr when there is none.
@@ -91,7 +103,9 @@ class FormMirror {
   std::vector<TControl*> Controls() const;
 
   // Tells the native side what changed since the last Sync: the form's
-  // caption and enabled state, each control's settings, the focus. After an
+  // caption and enabled state, each control's settings, the focus, and a
+  // paint box's picture once it is out of date (after its place, which may
+  // change its size and so its picture). After an
   // exit kept the focus (TForm::FocusRefusals went up), everything is sent
   // anew, so the native controls drop what the refused input did to them
   // (a check mark, a selected row) and the focus goes back.

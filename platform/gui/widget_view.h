@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/forms.h"
@@ -18,8 +19,9 @@ namespace gui_inspect {
 
 // ---- the toolkit and the windows ------------------------------------------------
 
-// Starts the toolkit in this process (idempotent). False when there is no
-// display to open.
+// Starts the toolkit in this process (idempotent) and installs the
+// backend's host for dialogs, message boxes and second forms, as
+// TApplication::Initialize does. False when there is no display to open.
 bool StartToolkit();
 void StopToolkit();
 
@@ -42,9 +44,11 @@ void RunLoop(int milliseconds);
 struct FormView {
   std::string caption;
   int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
+  int clientLeft = 0, clientTop = 0;  // the client area's top left on the screen
   bool resizable = false;
   bool hasMinimizeBox = false, hasMaximizeBox = false;
   bool enabled = false;  // the window takes input
+  bool shown = false;    // on the screen (a second form's hidden window is not)
 };
 
 // The native control of a control on a shown form (exists false, the rest
@@ -86,6 +90,7 @@ struct MessageBoxView {
   bool hasIcon = false;       // an icon beside the text
   int width = 0;              // the box's outer width
   int captionWidth = 0;       // the caption's text in the title bar's font
+  std::string ownerCaption;   // the caption of the window that owns it (UTF-8)
 };
 
 // Shows the box the backend shows for a message (text and caption in GBK),
@@ -120,11 +125,63 @@ void PointerRelease();
 void PointerClick(const TControl& control);
 // The same on the list's row `index` (which must be on show).
 void PointerClickItem(const TListBox& list, int index);
+// Two quick clicks, as the toolkit takes them for a double click, on the
+// middle of the control / on the list's row `index`.
+void PointerDoubleClick(const TControl& control);
+void PointerDoubleClickItem(const TListBox& list, int index);
+// A drag, step by step: the real pointer to (x, y) of the control's native
+// control (its client area, in screen pixels; outside it too) and the
+// button pressed there, moved on, released wherever the pointer is.
+void PointerPressAt(const TControl& control, int x, int y, TMouseButton button = mbLeft);
+void PointerMoveTo(const TControl& control, int x, int y);
+// The real pointer moved through points of the control's native control in
+// turn as fast as the display system takes them, the toolkit handling the
+// moves once all are sent, as a quick hand's moves come faster than the
+// window draws.
+void PointerMoveAlong(const TControl& control, const std::vector<std::pair<int, int>>& points);
+void PointerReleaseButton(TMouseButton button = mbLeft);
+// The wheel turned by `notches` (positive: away from the user), one notch
+// at a time, with the pointer in the middle of the control.
+void PointerWheel(const TControl& control, int notches);
+// A key pressed and released on the keyboard, through the display system,
+// to the window that holds the keyboard focus: a TKey, a printable ASCII
+// character, or '\t' for Tab.
+void PressKey(int key);
+// The form's window resized as a user resizes it, to a client area of
+// clientWidth x clientHeight screen pixels; returns once the toolkit has
+// reported the new size.
+void ResizeForm(const TForm& form, int clientWidth, int clientHeight);
+// The close button of the form's window (the system's request to close it).
+void PressCloseButton(const TForm& form);
+// The form's window moved, as a user drags it by its title bar, so that its
+// client area's top left is at (clientLeft, clientTop) on the screen.
+void MoveForm(const TForm& form, int clientLeft, int clientTop);
 
 // ---- pictures ------------------------------------------------------------------
+
+// Pixels as the screen shows them: 3 bytes a pixel (red, green, blue), rows
+// from the top.
+struct ScreenPixels {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+// What the paint box's native control shows, read back from the screen, its
+// window in front: its client area once the toolkit has painted what it
+// was asked to paint (empty when the box is not shown).
+ScreenPixels ShownPixels(const TPaintBox& box);
+
+// Every window shows what changed (as after an event), then the toolkit
+// paints what the paint box's native control was asked to paint, as its
+// next paint would. Returns how long that paint took (OnPaint and the
+// drawing of the picture), in seconds: for timing frames.
+double PaintNow(const TPaintBox& box);
 
 // Saves the form's client area as it stands on the screen as a PNG file.
 // False when the form is not shown or the file cannot be written.
 bool SaveScreenshot(const TForm& form, const std::string& pngPath);
+// The same for several forms side by side: the box around their client
+// areas, each where it stands on the screen (the rest grey).
+bool SaveScreenshot(const std::vector<const TForm*>& forms, const std::string& pngPath);
 
 }  // namespace gui_inspect

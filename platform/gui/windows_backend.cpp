@@ -1,7 +1,8 @@
 // The Win32 backend: a form becomes a top-level window of the program's own
 // window class, and each control one of the standard Windows controls
 // (BUTTON, auto check box, owner-drawn STATIC for labels, EDIT, multi-line
-// EDIT for the memo, LISTBOX). The form's members are the truth; the shared
+// EDIT for the memo, LISTBOX), or, for a paint box, a child window of the
+// program's own picture class. The form's members are the truth; the shared
 // mirror (mirror.h) sends what changed to the controls after every event and
 // before every modal box, and each native event goes to the shared input
 // layer (native_input.h), which turns it into the form's input as every
@@ -19,8 +20,11 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <windowsx.h>  // GET_X_LPARAM, GET_Y_LPARAM
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -196,6 +200,7 @@ constexpr int FIRST_CONTROL_ID = 100;
 
 bool toolkitRunning = false;
 std::wstring windowClass;
+std::wstring pictureClass;  // the paint boxes' windows
 
 class FormWindow;
 std::vector<FormWindow*> openWindows;
@@ -261,6 +266,11 @@ class Widget : public gui_mirror::NativeControl {
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
   void SetSelection(int index) override { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+  // Painted when the system next paints the window (it merges the requests).
+  void Repaint() override {
+    paintAsked_ = true;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  }
   gui_mirror::Extent MeasureCaption(const std::string& caption) override {
     const std::wstring text = FromGbk(caption);
     HDC dc = GetDC(hwnd_);
@@ -279,12 +289,21 @@ class Widget : public gui_mirror::NativeControl {
   void FocusArrived();
   // The left button went down on the control at `at` (client coordinates,
   // as WM_LBUTTONDOWN and WM_LBUTTONDBLCLK have them), before the control
-  // itself handles it.
-  void LeftButtonDown(LPARAM at);
+  // itself handles it; secondOfDouble for the second press of a double click.
+  void LeftButtonDown(LPARAM at, bool secondOfDouble);
   // Paints a label (WM_DRAWITEM): its text placed by its alignment and layout.
   void Draw(const DRAWITEMSTRUCT& item, HBRUSH background);
+  // A message to a paint box's window (PictureWindowProc).
+  LRESULT PictureMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // A paint box's window: whether a repaint was asked of it and has not
+  // come yet, and how long its last paint took (OnPaint and the drawing).
+  bool PaintAsked() const { return paintAsked_; }
+  std::chrono::steady_clock::duration LastPaint() const { return lastPaint_; }
 
  private:
+  // Draws the paint box's Picture (what it leaves uncovered in background)
+  // or its Message centred.
+  void DrawPicture(HDC dc, HBRUSH background);
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
   void Renew();
 
@@ -293,7 +312,16 @@ class Widget : public gui_mirror::NativeControl {
   HWND hwnd_;
   HFONT font_ = nullptr;
   RECT drawnText_{0, 0, 0, 0};
+  bool paintAsked_ = false;
+  std::chrono::steady_clock::duration lastPaint_{};
+  std::vector<std::uint8_t> dib_;  // the picture in the device's row order, kept for the next
 };
+
+LRESULT CALLBACK PictureWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<Widget*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (c == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return c->PictureMessage(message, wParam, lParam);
+}
 
 LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -322,6 +350,7 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     openWindows.push_back(this);
     mirror_.SetDpi(DpiOf(hwnd_));
     FitFrame();
+    fitted_ = true;
 
     // Focusable controls first, in tab order (Tab follows the order of
     // creation), then the rest.
@@ -335,6 +364,11 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
 
   HWND Handle() const { return hwnd_; }
   TForm& Form() const { return form_; }
+  // The brush of the form's colour.
+  HBRUSH Background() const {
+    const int index = ColourIndex(form_.Color);
+    return GetSysColorBrush(index >= 0 ? index : COLOR_BTNFACE);
+  }
   bool RestoringFocus() const { return restoringFocus_; }
   gui_input::FormInput& Input() { return input_; }
 
@@ -370,6 +404,26 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
   void Defer(std::function<void()> action) override {
     deferred_.push_back(std::move(action));
     PostMessageW(hwnd_, WM_DEFERRED_INPUT, 0, 0);
+  }
+  void CapturePointer(TControl& control) override {
+    if (Widget* c = WidgetOf(&control)) SetCapture(c->Handle());
+  }
+  void FreePointer(TControl& control) override {
+    if (Widget* c = WidgetOf(&control); c != nullptr && GetCapture() == c->Handle()) ReleaseCapture();
+  }
+  // Coordinates are the screen's pixels (the programs are DPI aware).
+  double PixelsPerUnit() const override { return 1; }
+
+  // No event of the window is input from now on, and it leaves the list of
+  // windows; the main form's ends the message loop.
+  void Detach() {
+    input_.Detach();
+    if (form_.Peer == this) form_.Peer = nullptr;
+    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
+    if (loopWindow == this) {
+      loopWindow = nullptr;
+      PostQuitMessage(0);
+    }
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -417,6 +471,9 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
       // is a single line, and the inspection needs to know where it went.
       className = WC_STATICW;
       style |= SS_OWNERDRAW;
+    } else if (dynamic_cast<TPaintBox*>(&control) != nullptr) {
+      className = pictureClass.c_str();
+      style |= WS_TABSTOP;
     }
     if (className == nullptr) return;
     const int id = FIRST_CONTROL_ID + static_cast<int>(widgets_.size());
@@ -424,6 +481,8 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     widgets_.push_back(std::make_unique<Widget>(*this, control, hwnd));
     mirror_.Add(control, *widgets_.back());
+    if (className == pictureClass.c_str())
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(widgets_.back().get()));
     AttachWidget(*widgets_.back(), hwnd);
   }
 
@@ -450,7 +509,7 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, FocusSubclass, 0);
     // A quick second press on the same place comes as a double click.
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-      reinterpret_cast<Widget*>(control)->LeftButtonDown(lParam);
+      reinterpret_cast<Widget*>(control)->LeftButtonDown(lParam, message == WM_LBUTTONDBLCLK);
     }
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
     if (message == WM_SETFOCUS) reinterpret_cast<Widget*>(control)->FocusArrived();
@@ -469,20 +528,12 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(index));
   }
 
-  void Detach() {
-    if (form_.Peer == this) form_.Peer = nullptr;
-    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
-    if (loopWindow == this) {
-      loopWindow = nullptr;
-      PostQuitMessage(0);
-    }
-  }
-
   TForm& form_;
   gui_mirror::FormMirror mirror_;
   gui_input::FormInput input_;
   HWND hwnd_ = nullptr;
   bool created_ = false;  // CreateWindowExW succeeded: the window owns this object
+  bool fitted_ = false;   // its frame has the designed client size: a size from now on is the user's
   DWORD style_ = 0, exStyle_ = 0;
   std::vector<std::unique_ptr<Widget>> widgets_;
   std::deque<std::function<void()>> deferred_;
@@ -572,11 +623,16 @@ void Widget::Command(WORD code) {
   }
 }
 
-void Widget::LeftButtonDown(LPARAM at) {
+void Widget::LeftButtonDown(LPARAM at, bool secondOfDouble) {
   auto* list = dynamic_cast<TListBox*>(&control_);
   if (list == nullptr) return;
   const LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, at);
-  window_.Input().ListPressed(*list, HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1);
+  const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+  if (secondOfDouble) {
+    window_.Input().ListDoubleClicked(*list, row);
+  } else {
+    window_.Input().ListPressed(*list, row);
+  }
 }
 
 void Widget::Draw(const DRAWITEMSTRUCT& item, HBRUSH background) {
@@ -601,6 +657,157 @@ void Widget::Draw(const DRAWITEMSTRUCT& item, HBRUSH background) {
   if (label.Alignment == taRightJustify) lines = DT_RIGHT;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &placed, lines | DT_EXPANDTABS);
   SelectObject(dc, before);
+}
+
+// ---- the picture control ------------------------------------------------------------------
+
+namespace {
+
+TShiftState PointerShift(WPARAM keys) {
+  return TShiftState{(keys & MK_SHIFT) != 0, (keys & MK_CONTROL) != 0, GetKeyState(VK_MENU) < 0};
+}
+
+TShiftState KeyShift() {
+  return TShiftState{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
+}
+
+// The key a paint box is told about for a virtual key, or 0 for a key it
+// leaves to the window (Tab moves the focus on).
+int KeyOf(WPARAM vk) {
+  switch (vk) {
+    case VK_ESCAPE: return vkEscape;
+    case VK_HOME: return vkHome;
+    case VK_LEFT: return vkLeft;
+    case VK_RIGHT: return vkRight;
+    case VK_UP: return vkUp;
+    case VK_DOWN: return vkDown;
+    case VK_PRIOR: return vkPageUp;
+    case VK_NEXT: return vkPageDown;
+    case VK_ADD: return '+';
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS: return '-';
+    case VK_OEM_PLUS: return '=';  // the key of = and +
+    case VK_SPACE: return ' ';
+    default: break;
+  }
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return static_cast<int>(vk);
+  return 0;
+}
+
+}  // namespace
+
+LRESULT Widget::PictureMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& box = static_cast<TPaintBox&>(control_);
+  gui_input::FormInput& input = window_.Input();
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  switch (message) {
+    case WM_PAINT: {
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point start = Clock::now();
+      paintAsked_ = false;
+      input.Painting(box);
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd_, &paint);
+      const int index = ColourIndex(box.Color);
+      DrawPicture(dc, index >= 0 ? GetSysColorBrush(index) : window_.Background());
+      EndPaint(hwnd_, &paint);
+      lastPaint_ = Clock::now() - start;
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;  // the paint covers it all
+    case WM_SIZE: input.PictureResized(box, LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_LBUTTONDOWN: input.PointerPressed(box, mbLeft, PointerShift(wParam), x, y); return 0;
+    case WM_RBUTTONDOWN: input.PointerPressed(box, mbRight, PointerShift(wParam), x, y); return 0;
+    case WM_MBUTTONDOWN: input.PointerPressed(box, mbMiddle, PointerShift(wParam), x, y); return 0;
+    case WM_LBUTTONUP: input.PointerReleased(box, mbLeft, PointerShift(wParam), x, y); return 0;
+    case WM_RBUTTONUP: input.PointerReleased(box, mbRight, PointerShift(wParam), x, y); return 0;
+    case WM_MBUTTONUP: input.PointerReleased(box, mbMiddle, PointerShift(wParam), x, y); return 0;
+    // The second press of a double click comes as this alone (CS_DBLCLKS).
+    case WM_LBUTTONDBLCLK: input.DoubleClicked(box, mbLeft, PointerShift(wParam), x, y); return 0;
+    case WM_RBUTTONDBLCLK: input.DoubleClicked(box, mbRight, PointerShift(wParam), x, y); return 0;
+    case WM_MBUTTONDBLCLK: input.DoubleClicked(box, mbMiddle, PointerShift(wParam), x, y); return 0;
+    case WM_MOUSEMOVE: input.PointerMoved(box, PointerShift(wParam), x, y); return 0;
+    case WM_MOUSEWHEEL: {
+      // In screen coordinates, unlike the other pointer messages.
+      POINT at{x, y};
+      ScreenToClient(hwnd_, &at);
+      input.WheelTurned(box, GET_WHEEL_DELTA_WPARAM(wParam), PointerShift(GET_KEYSTATE_WPARAM(wParam)), at.x, at.y);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != hwnd_) input.PointerCaptureLost(box);
+      return 0;
+    // The arrow keys and characters reach the box inside the dialog keys'
+    // loop (IsDialogMessageW); Tab still moves the focus on.
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+      if (const int key = KeyOf(wParam); key != 0) {
+        input.KeyPressed(box, key, KeyShift());
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void Widget::DrawPicture(HDC dc, HBRUSH background) {
+  const auto& box = static_cast<const TPaintBox&>(control_);
+  RECT area;
+  GetClientRect(hwnd_, &area);
+  if (!box.Message.empty()) {
+    FillRect(dc, &area, background);
+    const std::wstring text = FromGbk(box.Message);
+    HGDIOBJ before = SelectObject(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RECT extent{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_EXPANDTABS);
+    const gui_rules::Box at =
+        gui_rules::PlaceText(taCenter, tlCenter, area.right, area.bottom, extent.right, extent.bottom);
+    RECT placed{at.left, at.top, at.left + at.width, at.top + at.height};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &placed, DT_CENTER | DT_EXPANDTABS);
+    SelectObject(dc, before);
+    return;
+  }
+  const TPicture& picture = box.Picture;
+  int width = 0, height = 0;
+  if (picture.Width > 0 && picture.Height > 0 &&
+      picture.Rgb.size() == std::size_t(picture.Width) * std::size_t(picture.Height) * 3) {
+    width = picture.Width;
+    height = picture.Height;
+    // A device-independent bitmap of 24 bits: blue, green, red, each row
+    // padded to a multiple of 4 bytes; top-down as the picture is (a
+    // negative height).
+    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    dib_.resize(stride * std::size_t(height));
+    for (std::size_t row = 0; row < std::size_t(height); ++row) {
+      const std::uint8_t* from = picture.Rgb.data() + row * std::size_t(width) * 3;
+      std::uint8_t* to = dib_.data() + row * stride;
+      for (std::size_t i = 0; i < std::size_t(width) * 3; i += 3) {
+        to[i] = from[i + 2];
+        to[i + 1] = from[i + 1];
+        to[i + 2] = from[i];
+      }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), dib_.data(), &info, DIB_RGB_COLORS);
+  }
+  if (width < area.right) {
+    const RECT right{width, 0, area.right, area.bottom};
+    FillRect(dc, &right, background);
+  }
+  if (height < area.bottom) {
+    const RECT below{0, height, std::min<LONG>(width, area.right), area.bottom};
+    FillRect(dc, &below, background);
+  }
 }
 
 // ---- the window's messages -------------------------------------------------------------
@@ -655,6 +862,25 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Sync();
       return 0;
     }
+    case WM_SIZE:
+      // The frame fitted at creation says nothing; a minimised window keeps its size.
+      if (fitted_ && wParam != SIZE_MINIMIZED) input_.Resized(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_CLOSE:
+      // A second form is hidden; the main form's window goes (DefWindowProc).
+      if (!input_.CloseRequested()) return 0;
+      break;
+    case WM_MOUSEWHEEL: {
+      // A wheel turned over a paint box while another control has the
+      // focus comes here: it goes to the box under the pointer.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(hwnd_, &at);
+      Widget* c = WidgetOf(ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED));
+      if (c != nullptr && dynamic_cast<TPaintBox*>(&c->Model()) != nullptr) {
+        return SendMessageW(c->Handle(), WM_MOUSEWHEEL, wParam, lParam);
+      }
+      break;
+    }
     case WM_DESTROY_REPLACED:
       DestroyWindow(reinterpret_cast<HWND>(wParam));
       return 0;
@@ -705,12 +931,14 @@ void CloseAllWindows() {
   for (FormWindow* w : windows) DestroyWindow(w->Handle());
 }
 
-// The window that owns the dialogs and message boxes: the first one shown.
+// The window that owns the dialogs and message boxes (gui_input::DialogOwner).
 HWND DialogOwner() {
+  std::vector<const TForm*> shown;
   for (FormWindow* w : openWindows) {
-    if (IsWindowVisible(w->Handle())) return w->Handle();
+    if (IsWindowVisible(w->Handle())) shown.push_back(&w->Form());
   }
-  return nullptr;
+  const TForm* owner = gui_input::DialogOwner(shown);
+  return owner == nullptr ? nullptr : WindowOf(*owner)->Handle();
 }
 
 // The name of the running program ("meshpull" for meshpull.exe): its window
@@ -789,6 +1017,20 @@ class NativeHost : public gui_rules::BackendHost {
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     gui_windows::ShowMessageBox(text, kind, caption);
   }
+
+  // Within a handler: the messages are handled when it returns.
+  void ShowNativeForm(TForm& form) override {
+    FormWindow* window = WindowOf(form);
+    if (window == nullptr) window = new FormWindow(form);  // deleted with its window (WM_NCDESTROY)
+    ShowWindow(window->Handle(), SW_SHOW);
+    SetForegroundWindow(window->Handle());
+  }
+  void HideNativeForm(TForm& form) override { ShowWindow(WindowOf(form)->Handle(), SW_HIDE); }
+  void DestroyNativeForm(TForm& form) override {
+    FormWindow* window = WindowOf(form);
+    window->Detach();
+    DestroyWindow(window->Handle());
+  }
 };
 
 NativeHost nativeHost;
@@ -834,6 +1076,19 @@ bool StartToolkit() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = windowClass.c_str();
   if (RegisterClassExW(&wc) == 0) return false;
+  // The paint boxes: double clicks reported, painted whole when resized.
+  pictureClass = windowClass + L".picture";
+  WNDCLASSEXW picture{};
+  picture.cbSize = sizeof picture;
+  picture.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  picture.lpfnWndProc = PictureWindowProc;
+  picture.hInstance = instance;
+  picture.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  picture.lpszClassName = pictureClass.c_str();
+  if (RegisterClassExW(&picture) == 0) {
+    UnregisterClassW(windowClass.c_str(), instance);
+    return false;
+  }
   toolkitRunning = true;
   Application->OnRepaint = RepaintWindows;
   return true;
@@ -843,6 +1098,7 @@ void StopToolkit() {
   if (!toolkitRunning) return;
   Application->OnRepaint = nullptr;
   CloseAllWindows();
+  UnregisterClassW(pictureClass.c_str(), GetModuleHandleW(nullptr));
   UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
   for (auto& [key, font] : fonts) DeleteObject(font);
   fonts.clear();
@@ -878,6 +1134,8 @@ void ProcessEvents() {
   }
 }
 
+void SyncWindows() { SyncAll(); }
+
 HWND FrameOf(const TForm& form) {
   FormWindow* window = WindowOf(form);
   return window == nullptr ? nullptr : window->Handle();
@@ -889,6 +1147,25 @@ HWND WidgetOf(const TControl& control) {
   if (window == nullptr) return nullptr;
   Widget* c = window->WidgetOf(&control);
   return c == nullptr ? nullptr : c->Handle();
+}
+
+namespace {
+
+const Widget* PictureOf(const TPaintBox& box) {
+  FormWindow* window = box.Owner() == nullptr ? nullptr : WindowOf(*box.Owner());
+  return window == nullptr ? nullptr : window->WidgetOf(&box);
+}
+
+}  // namespace
+
+bool PaintAsked(const TPaintBox& box) {
+  const Widget* c = PictureOf(box);
+  return c != nullptr && c->PaintAsked();
+}
+
+double LastPaintSeconds(const TPaintBox& box) {
+  const Widget* c = PictureOf(box);
+  return c == nullptr ? 0 : std::chrono::duration<double>(c->LastPaint()).count();
 }
 
 RECT DrawnTextOf(const TLabel& label) {

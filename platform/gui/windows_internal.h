@@ -32,12 +32,18 @@ void StopToolkit();
 void ShowForm(TForm& form);
 void CloseForm(TForm& form);
 void ProcessEvents();
+// Every shown form's window shows what changed, as after an event.
+void SyncWindows();
 
 // The top-level window showing the form (its client area is the form's);
 // nullptr while the form is not shown.
 HWND FrameOf(const TForm& form);
 // The native control showing the control; nullptr while its form is not shown.
 HWND WidgetOf(const TControl& control);
+// A paint box's window: whether a repaint was asked of it and has not come
+// yet, and how long its last paint took (OnPaint and the drawing).
+bool PaintAsked(const TPaintBox& box);
+double LastPaintSeconds(const TPaintBox& box);
 // Where a label's text was drawn last, in the label's own coordinates (empty
 // before the first paint).
 RECT DrawnTextOf(const TLabel& label);

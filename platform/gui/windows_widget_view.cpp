@@ -10,6 +10,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/file.h"
 #include "platform/png.h"
@@ -68,13 +69,70 @@ void SendButton(DWORD flags) {
   SendInput(1, &input, sizeof input);
 }
 
+DWORD DownFlag(TMouseButton button) {
+  switch (button) {
+    case mbRight: return MOUSEEVENTF_RIGHTDOWN;
+    case mbMiddle: return MOUSEEVENTF_MIDDLEDOWN;
+    case mbLeft: break;
+  }
+  return MOUSEEVENTF_LEFTDOWN;
+}
+
+DWORD UpFlag(TMouseButton button) {
+  switch (button) {
+    case mbRight: return MOUSEEVENTF_RIGHTUP;
+    case mbMiddle: return MOUSEEVENTF_MIDDLEUP;
+    case mbLeft: break;
+  }
+  return MOUSEEVENTF_LEFTUP;
+}
+
+// Two clicks of the left button at once, as a double click comes.
+void SendDoubleClick() {
+  INPUT inputs[4] = {};
+  const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+  for (int i = 0; i < 4; ++i) {
+    inputs[i].type = INPUT_MOUSE;
+    inputs[i].mi.dwFlags = flags[i];
+  }
+  SendInput(4, inputs, sizeof inputs[0]);
+}
+
+// The pointer to (x, y) of the window's client area.
+void PointerTo(HWND w, int x, int y) {
+  POINT at{x, y};
+  ClientToScreen(w, &at);
+  SetCursorPos(at.x, at.y);
+}
+
+// The pointer to the middle of the window's client area, its move handled.
+void PointerToMiddle(HWND w) {
+  RECT r;
+  GetClientRect(w, &r);
+  PointerTo(w, r.right / 2, r.bottom / 2);
+  gui_windows::ProcessEvents();
+}
+
+// The control's window, its form's window in front; nullptr when it is not shown.
+HWND RaisedWidget(const TControl& control) {
+  HWND w = WidgetOf(control);
+  if (w == nullptr) return nullptr;
+  SetForegroundWindow(FrameOf(*control.Owner()));
+  gui_windows::ProcessEvents();
+  return w;
+}
+
 }  // namespace
 
 namespace gui_inspect {
 
 // ---- the toolkit and the windows ------------------------------------------------
 
-bool StartToolkit() { return gui_windows::StartToolkit(); }
+bool StartToolkit() {
+  if (!gui_windows::StartToolkit()) return false;
+  SetGuiHost(&gui_windows::Host());
+  return true;
+}
 void StopToolkit() { gui_windows::StopToolkit(); }
 void ShowForm(TForm& form) { gui_windows::ShowForm(form); }
 void CloseForm(TForm& form) { gui_windows::CloseForm(form); }
@@ -104,11 +162,16 @@ FormView InspectForm(const TForm& form) {
   view.top = outer.top;
   view.clientWidth = client.right - client.left;
   view.clientHeight = client.bottom - client.top;
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  view.clientLeft = origin.x;
+  view.clientTop = origin.y;
   const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
   view.resizable = (style & WS_THICKFRAME) != 0;
   view.hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
   view.hasMaximizeBox = (style & WS_MAXIMIZEBOX) != 0;
   view.enabled = IsWindowEnabled(w) != FALSE;
+  view.shown = IsWindowVisible(w) != FALSE;
   return view;
 }
 
@@ -198,6 +261,7 @@ BOOL CALLBACK ReadBox(HWND window, LPARAM) {
   RECT r;
   GetWindowRect(window, &r);
   boxView->width = r.right - r.left;
+  if (HWND owner = GetWindow(window, GW_OWNER)) boxView->ownerCaption = Narrow(WindowText(owner));
   EnumChildWindows(window, ReadBoxPart, 0);
   PostMessageW(window, WM_COMMAND, IDOK, 0);
   return FALSE;
@@ -290,15 +354,134 @@ void NativeFocus(const TWinControl& control) {
 }
 
 void PointerPress(const TControl& control) {
-  HWND w = WidgetOf(control);
+  HWND w = RaisedWidget(control);
   if (w == nullptr) return;
-  SetForegroundWindow(FrameOf(*control.Owner()));
-  ProcessEvents();
   RECT r;
   GetWindowRect(w, &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   ProcessEvents();
   SendButton(MOUSEEVENTF_LEFTDOWN);
+  ProcessEvents();
+}
+
+void PointerPressAt(const TControl& control, int x, int y, TMouseButton button) {
+  HWND w = RaisedWidget(control);
+  if (w == nullptr) return;
+  PointerTo(w, x, y);
+  ProcessEvents();
+  SendButton(DownFlag(button));
+  ProcessEvents();
+}
+
+void PointerMoveTo(const TControl& control, int x, int y) {
+  HWND w = WidgetOf(control);
+  if (w == nullptr) return;
+  PointerTo(w, x, y);
+  ProcessEvents();
+}
+
+void PointerMoveAlong(const TControl& control, const std::vector<std::pair<int, int>>& points) {
+  HWND w = WidgetOf(control);
+  if (w == nullptr) return;
+  for (const auto& [x, y] : points) PointerTo(w, x, y);
+  ProcessEvents();
+}
+
+void PointerReleaseButton(TMouseButton button) {
+  SendButton(UpFlag(button));
+  ProcessEvents();
+}
+
+void PointerWheel(const TControl& control, int notches) {
+  HWND w = RaisedWidget(control);
+  if (w == nullptr) return;
+  PointerToMiddle(w);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = static_cast<DWORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA);
+    SendInput(1, &input, sizeof input);
+    ProcessEvents();
+  }
+}
+
+void PointerDoubleClick(const TControl& control) {
+  HWND w = RaisedWidget(control);
+  if (w == nullptr) return;
+  PointerToMiddle(w);
+  SendDoubleClick();
+  ProcessEvents();
+}
+
+void PointerDoubleClickItem(const TListBox& list, int index) {
+  HWND w = RaisedWidget(list);
+  RECT r;
+  if (w == nullptr ||
+      SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+    return;
+  PointerTo(w, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ProcessEvents();
+  SendDoubleClick();
+  ProcessEvents();
+}
+
+void PressKey(int key) {
+  WORD vk = static_cast<WORD>(key);
+  switch (key) {
+    case '\t': vk = VK_TAB; break;
+    case vkEscape: vk = VK_ESCAPE; break;
+    case vkHome: vk = VK_HOME; break;
+    case vkLeft: vk = VK_LEFT; break;
+    case vkRight: vk = VK_RIGHT; break;
+    case vkUp: vk = VK_UP; break;
+    case vkDown: vk = VK_DOWN; break;
+    case vkPageUp: vk = VK_PRIOR; break;
+    case vkPageDown: vk = VK_NEXT; break;
+    case '+': vk = VK_ADD; break;
+    case '-': vk = VK_SUBTRACT; break;
+    case '=': vk = VK_OEM_PLUS; break;
+    default:
+      if (key >= 'a' && key <= 'z') vk = static_cast<WORD>(key - 'a' + 'A');
+      break;
+  }
+  INPUT inputs[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = vk;
+  }
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof inputs[0]);
+  ProcessEvents();
+}
+
+void ResizeForm(const TForm& form, int clientWidth, int clientHeight) {
+  HWND frame = FrameOf(form);
+  if (frame == nullptr) return;
+  RECT outer, client;
+  GetWindowRect(frame, &outer);
+  GetClientRect(frame, &client);
+  // As the sizing border does: the frame around the new client area.
+  const int width = clientWidth + (outer.right - outer.left) - client.right;
+  const int height = clientHeight + (outer.bottom - outer.top) - client.bottom;
+  SetWindowPos(frame, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ProcessEvents();
+}
+
+void MoveForm(const TForm& form, int clientLeft, int clientTop) {
+  HWND frame = FrameOf(form);
+  if (frame == nullptr) return;
+  RECT outer;
+  GetWindowRect(frame, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  SetWindowPos(frame, nullptr, clientLeft - (origin.x - outer.left), clientTop - (origin.y - outer.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ProcessEvents();
+}
+
+void PressCloseButton(const TForm& form) {
+  if (HWND frame = FrameOf(form)) SendMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
   ProcessEvents();
 }
 
@@ -313,10 +496,8 @@ void PointerClick(const TControl& control) {
 }
 
 void PointerClickItem(const TListBox& list, int index) {
-  HWND w = WidgetOf(list);
+  HWND w = RaisedWidget(list);
   if (w == nullptr) return;
-  SetForegroundWindow(FrameOf(*list.Owner()));
-  ProcessEvents();
   RECT r;
   if (SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return;
   POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -330,17 +511,15 @@ void PointerClickItem(const TListBox& list, int index) {
 
 // ---- pictures ------------------------------------------------------------------
 
-bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
-  HWND frame = FrameOf(form);
-  if (frame == nullptr) return false;
-  SetForegroundWindow(frame);
-  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ProcessEvents();
-  RECT client;
-  GetClientRect(frame, &client);
-  const int width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) return false;
+namespace {
 
+// What the window's client area shows, read back from the window.
+ScreenPixels FromWindow(HWND hwnd) {
+  ScreenPixels pixels;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int width = client.right, height = client.bottom;
+  if (width <= 0 || height <= 0) return pixels;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -349,32 +528,95 @@ bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC window = GetDC(frame);
+  HDC window = GetDC(hwnd);
   HDC memory = CreateCompatibleDC(window);
   HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool copied = false;
-  std::vector<unsigned char> rgb;
   if (bitmap != nullptr) {
     HGDIOBJ before = SelectObject(memory, bitmap);
-    copied = BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY) != FALSE;
-    GdiFlush();
-    const auto* bgrx = static_cast<const unsigned char*>(bits);
-    rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
-    for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
-      rgb.push_back(bgrx[4 * i + 2]);
-      rgb.push_back(bgrx[4 * i + 1]);
-      rgb.push_back(bgrx[4 * i]);
+    if (BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY)) {
+      GdiFlush();
+      const auto* bgrx = static_cast<const unsigned char*>(bits);
+      pixels.width = width;
+      pixels.height = height;
+      pixels.rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
+      for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
+        pixels.rgb.push_back(bgrx[4 * i + 2]);
+        pixels.rgb.push_back(bgrx[4 * i + 1]);
+        pixels.rgb.push_back(bgrx[4 * i]);
+      }
     }
     SelectObject(memory, before);
     DeleteObject(bitmap);
   }
   DeleteDC(memory);
-  ReleaseDC(frame, window);
-  if (!copied) return false;
+  ReleaseDC(hwnd, window);
+  return pixels;
+}
 
-  const std::vector<unsigned char> file = png::EncodeRgb(width, height, rgb);
+bool WritePng(const ScreenPixels& pixels, const std::string& pngPath) {
+  if (pixels.width <= 0 || pixels.height <= 0) return false;
+  const std::vector<unsigned char> file = png::EncodeRgb(pixels.width, pixels.height, pixels.rgb);
   File out = File::Create(pngPath);
   return out.IsOpen() && out.Write(file.data(), file.size()) && out.Close();
+}
+
+}  // namespace
+
+ScreenPixels ShownPixels(const TPaintBox& box) {
+  HWND w = RaisedWidget(box);
+  if (w == nullptr || !IsWindowVisible(w)) return {};
+  // What was asked to be painted (and what the window in front uncovered).
+  UpdateWindow(w);
+  return FromWindow(w);
+}
+
+double PaintNow(const TPaintBox& box) {
+  gui_windows::SyncWindows();
+  if (HWND w = WidgetOf(box)) UpdateWindow(w);
+  return gui_windows::LastPaintSeconds(box);
+}
+
+bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
+  return SaveScreenshot(std::vector<const TForm*>{&form}, pngPath);
+}
+
+bool SaveScreenshot(const std::vector<const TForm*>& forms, const std::string& pngPath) {
+  struct Area {
+    POINT at;
+    ScreenPixels shown;
+  };
+  std::vector<Area> areas;
+  RECT all{0, 0, 0, 0};
+  for (const TForm* form : forms) {
+    HWND frame = FrameOf(*form);
+    if (frame == nullptr) return false;
+    SetForegroundWindow(frame);
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ProcessEvents();
+    Area area{{0, 0}, FromWindow(frame)};
+    if (area.shown.width <= 0) return false;
+    ClientToScreen(frame, &area.at);
+    const RECT r{area.at.x, area.at.y, area.at.x + area.shown.width, area.at.y + area.shown.height};
+    if (areas.empty()) {
+      all = r;
+    } else {
+      UnionRect(&all, &all, &r);
+    }
+    areas.push_back(std::move(area));
+  }
+  if (areas.empty()) return false;
+  ScreenPixels sheet;
+  sheet.width = all.right - all.left;
+  sheet.height = all.bottom - all.top;
+  sheet.rgb.assign(std::size_t(sheet.width) * std::size_t(sheet.height) * 3, 0xC0);
+  for (const Area& area : areas) {
+    for (int row = 0; row < area.shown.height; ++row) {
+      std::copy_n(
+          area.shown.rgb.begin() + std::ptrdiff_t(row) * area.shown.width * 3, std::size_t(area.shown.width) * 3,
+          sheet.rgb.begin() + (std::ptrdiff_t(area.at.y - all.top + row) * sheet.width + (area.at.x - all.left)) * 3);
+    }
+  }
+  return WritePng(sheet, pngPath);
 }
 
 }  // namespace gui_inspect

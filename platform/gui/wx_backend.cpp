@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,8 @@ class Widget : public gui_mirror::NativeControl {
   void SetSelection(int index) override {
     static_cast<wxListBox*>(widget_)->SetSelection(index >= 0 ? index : wxNOT_FOUND);
   }
+  // Painted when the toolkit next paints (it merges the requests).
+  void Repaint() override;
   gui_mirror::Extent MeasureCaption(const std::string& caption) override {
     wxClientDC dc(widget_);
     dc.SetFont(widget_->GetFont());
@@ -205,6 +208,156 @@ class DeferredInput : public wxTimer {
   std::deque<std::function<void()>> actions_;
 };
 
+// ---- the picture control -------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+TShiftState ShiftOf(const wxKeyboardState& state) {
+  return TShiftState{state.ShiftDown(), state.ControlDown(), state.AltDown()};
+}
+
+// The key a paint box is told about for a key code, or 0 for a key it
+// leaves to the window (Tab moves the focus on).
+int KeyOf(int code) {
+  switch (code) {
+    case WXK_ESCAPE: return vkEscape;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME: return vkHome;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT: return vkLeft;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT: return vkRight;
+    case WXK_UP:
+    case WXK_NUMPAD_UP: return vkUp;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN: return vkDown;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP: return vkPageUp;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN: return vkPageDown;
+    case WXK_NUMPAD_ADD: return '+';
+    case WXK_NUMPAD_SUBTRACT: return '-';
+    default: break;
+  }
+  if (code >= ' ' && code < 0x7F) return std::toupper(code);
+  return 0;
+}
+
+// A paint box: draws the box's Picture (what it leaves uncovered in its
+// background colour) or its Message centred, asking the input layer first
+// for the picture, and reports the pointer, the wheel, the keys and its size.
+class PictureWidget : public wxWindow {
+ public:
+  PictureWidget(wxWindow* parent, TPaintBox& box, gui_input::FormInput& input)
+      : wxWindow(parent, wxID_ANY, wxPoint(box.Left, box.Top), wxSize(box.Width, box.Height),
+                 wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+        box_(box),
+        input_(input) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &PictureWidget::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      const wxSize size = GetClientSize();
+      input_.PictureResized(box_, size.x, size.y);
+    });
+    const std::pair<wxEventTypeTag<wxMouseEvent>, TMouseButton> presses[] = {
+        {wxEVT_LEFT_DOWN, mbLeft}, {wxEVT_RIGHT_DOWN, mbRight}, {wxEVT_MIDDLE_DOWN, mbMiddle}};
+    for (const auto& [type, button] : presses) {
+      Bind(type, [this, button = button](wxMouseEvent& e) {
+        input_.PointerPressed(box_, button, ShiftOf(e), e.GetX(), e.GetY());
+      });
+    }
+    const std::pair<wxEventTypeTag<wxMouseEvent>, TMouseButton> releases[] = {
+        {wxEVT_LEFT_UP, mbLeft}, {wxEVT_RIGHT_UP, mbRight}, {wxEVT_MIDDLE_UP, mbMiddle}};
+    for (const auto& [type, button] : releases) {
+      Bind(type, [this, button = button](wxMouseEvent& e) {
+        input_.PointerReleased(box_, button, ShiftOf(e), e.GetX(), e.GetY());
+      });
+    }
+    // The toolkit reports the second press of a double click as this alone.
+    const std::pair<wxEventTypeTag<wxMouseEvent>, TMouseButton> doubles[] = {
+        {wxEVT_LEFT_DCLICK, mbLeft}, {wxEVT_RIGHT_DCLICK, mbRight}, {wxEVT_MIDDLE_DCLICK, mbMiddle}};
+    for (const auto& [type, button] : doubles) {
+      Bind(type, [this, button = button](wxMouseEvent& e) {
+        input_.DoubleClicked(box_, button, ShiftOf(e), e.GetX(), e.GetY());
+      });
+    }
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { input_.PointerMoved(box_, ShiftOf(e), e.GetX(), e.GetY()); });
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0) return;
+      input_.WheelTurned(box_, e.GetWheelRotation() * 120 / e.GetWheelDelta(), ShiftOf(e), e.GetX(), e.GetY());
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { input_.PointerCaptureLost(box_); });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      const int key = KeyOf(e.GetKeyCode());
+      if (key == 0) {
+        e.Skip();
+        return;
+      }
+      input_.KeyPressed(box_, key, ShiftOf(e));
+    });
+  }
+
+  // A repaint was asked for; PaintAsked says so until the paint came.
+  void Asked() { asked_ = true; }
+  bool PaintAsked() const { return asked_; }
+  // How long the last paint took, OnPaint and the drawing.
+  Clock::duration LastPaint() const { return lastPaint_; }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    const Clock::time_point start = Clock::now();
+    // A paint that came before the toolkit gave the widget its new size
+    // covers only part of it: the rest is painted next.
+    if (GetUpdateRegion().GetBox().Contains(wxRect(GetClientSize()))) asked_ = false;
+    struct Timed {
+      PictureWidget& widget;
+      Clock::time_point start;
+      ~Timed() { widget.lastPaint_ = Clock::now() - start; }
+    } timed{*this, start};
+    input_.Painting(box_);
+    wxPaintDC dc(this);
+    const wxSize area = GetClientSize();
+    const wxColour background = GetBackgroundColour();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(background));
+    if (!box_.Message.empty()) {
+      dc.DrawRectangle(0, 0, area.x, area.y);
+      const wxString text = FromGbk(box_.Message);
+      dc.SetFont(GetFont());
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+      const wxSize extent = dc.GetMultiLineTextExtent(text);
+      const gui_rules::Box at = gui_rules::PlaceText(taCenter, tlCenter, area.x, area.y, extent.x, extent.y);
+      dc.DrawLabel(text, wxRect(at.left, at.top, at.width, at.height), wxALIGN_CENTER_HORIZONTAL);
+      return;
+    }
+    TPicture& picture = box_.Picture;
+    const double scale = GetContentScaleFactor();
+    int shownWidth = 0, shownHeight = 0;
+    if (picture.Width > 0 && picture.Height > 0 &&
+        picture.Rgb.size() == std::size_t(picture.Width) * std::size_t(picture.Height) * 3) {
+      // The image borrows the picture's bytes for the conversion.
+      const wxImage image(picture.Width, picture.Height, picture.Rgb.data(), true);
+      const wxBitmap bitmap(image, -1, scale);
+      dc.DrawBitmap(bitmap, 0, 0);
+      shownWidth = static_cast<int>(picture.Width / scale);
+      shownHeight = static_cast<int>(picture.Height / scale);
+    }
+    if (shownWidth < area.x) dc.DrawRectangle(shownWidth, 0, area.x - shownWidth, area.y);
+    if (shownHeight < area.y) dc.DrawRectangle(0, shownHeight, std::min(shownWidth, area.x), area.y - shownHeight);
+  }
+
+  TPaintBox& box_;
+  gui_input::FormInput& input_;
+  bool asked_ = false;
+  Clock::duration lastPaint_{};
+};
+
+void Widget::Repaint() {
+  static_cast<PictureWidget*>(widget_)->Asked();
+  widget_->Refresh(false);
+}
+
 class FormWindow;
 std::vector<FormWindow*> openWindows;
 
@@ -237,7 +390,17 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
       auto* control = dynamic_cast<TControl*>(component.get());
       if (control != nullptr && dynamic_cast<TWinControl*>(control) == nullptr) CreateWidget(*control);
     }
+    // A sizeable frame's only child, the panel, fills its client area.
+    panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      const wxSize client = panel_->GetClientSize();
+      input_.Resized(client.x, client.y);
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+      if (e.CanVeto() && !input_.CloseRequested()) {
+        e.Veto();
+        return;
+      }
       e.Skip();
       Detach();
     });
@@ -268,6 +431,27 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
 
   // ---- gui_input::Toolkit ----
   void Defer(std::function<void()> action) override { deferred_.Add(std::move(action)); }
+  void CapturePointer(TControl& control) override {
+    if (Widget* w = WidgetOf(&control); w != nullptr && !w->Window()->HasCapture()) w->Window()->CaptureMouse();
+  }
+  void FreePointer(TControl& control) override {
+    if (Widget* w = WidgetOf(&control); w != nullptr && w->Window()->HasCapture()) w->Window()->ReleaseMouse();
+  }
+  double PixelsPerUnit() const override { return GetContentScaleFactor(); }
+
+  // No event of the window is input from now on, and it leaves the list of
+  // windows; the main form's ends the program's loop.
+  void Detach() {
+    if (detached_) return;
+    detached_ = true;
+    input_.Detach();
+    form_.Peer = nullptr;
+    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
+    // A window may not go while it holds the pointer.
+    for (wxWindow* held = wxWindow::GetCapture(); held != nullptr && IsDescendant(held); held = wxWindow::GetCapture())
+      held->ReleaseMouse();
+    if (&form_ == Application->MainForm() && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
+  }
 
  private:
   static long FrameStyle(const TForm& form) {
@@ -278,13 +462,6 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
     if (frame.maximizeBox) style |= wxMAXIMIZE_BOX;
     if (frame.resizable) style |= wxRESIZE_BORDER;
     return style;
-  }
-
-  void Detach() {
-    if (detached_) return;
-    detached_ = true;
-    form_.Peer = nullptr;
-    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
   }
 
   // Each widget reports its native events to the input layer, which decides
@@ -317,7 +494,13 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
         e.Skip();
         input_.ListPressed(*list, w->HitTest(e.GetPosition()));
       });
+      w->Bind(wxEVT_LEFT_DCLICK, [this, list, w](wxMouseEvent& e) {
+        e.Skip();
+        input_.ListDoubleClicked(*list, w->HitTest(e.GetPosition()));
+      });
       widget = w;
+    } else if (auto* picture = dynamic_cast<TPaintBox*>(&control)) {
+      widget = new PictureWidget(panel_, *picture, input_);
     } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
       widget = new LabelWidget(panel_, *label);
     }
@@ -350,7 +533,8 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
   // What every control's widget gets when it is made (a renewed memo's
   // too): its colour, and its focus events reported.
   void AttachWidget(TControl& control, wxWindow* widget) {
-    if (!ApplyColour(widget, control.Color) && dynamic_cast<TLabel*>(&control) != nullptr) {
+    if (!ApplyColour(widget, control.Color) &&
+        (dynamic_cast<TLabel*>(&control) != nullptr || dynamic_cast<TPaintBox*>(&control) != nullptr)) {
       widget->SetBackgroundColour(panel_->GetBackgroundColour());
     }
     if (auto* focusable = dynamic_cast<TWinControl*>(&control)) {
@@ -377,6 +561,15 @@ void SyncAll() {
 
 FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.Peer); }
 
+// The window goes with its widgets at once, before its form: the frame
+// itself once its events are over.
+void DestroyWindow(FormWindow& window) {
+  window.Detach();
+  window.Hide();
+  window.DestroyChildren();
+  window.Destroy();
+}
+
 // Application->Repaint, from inside a handler: the forms' changes go to their
 // windows and each window is painted anew at once, all of it (a dialog that
 // just closed may have left its picture on it). No event is handled, so no
@@ -389,12 +582,14 @@ void RepaintWindows() {
   }
 }
 
-// The window that owns the dialogs and message boxes: the first one shown.
+// The window that owns the dialogs and message boxes (gui_input::DialogOwner).
 wxWindow* DialogOwner() {
+  std::vector<const TForm*> shown;
   for (FormWindow* w : openWindows) {
-    if (w->IsShown()) return w;
+    if (w->IsShown()) shown.push_back(&w->Form());
   }
-  return nullptr;
+  const TForm* owner = gui_input::DialogOwner(shown);
+  return owner == nullptr ? nullptr : WindowOf(*owner);
 }
 
 // ---- dialogs and message boxes ---------------------------------------------------
@@ -424,6 +619,16 @@ class NativeHost : public gui_rules::BackendHost {
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     gui_wx::ShowMessageBox(text, kind, caption);
   }
+
+  // Within a handler: the events are handled when it returns.
+  void ShowNativeForm(TForm& form) override {
+    FormWindow* window = WindowOf(form);
+    if (window == nullptr) window = new FormWindow(form);
+    window->Show();
+    window->Raise();
+  }
+  void HideNativeForm(TForm& form) override { WindowOf(form)->Hide(); }
+  void DestroyNativeForm(TForm& form) override { DestroyWindow(*WindowOf(form)); }
 };
 
 NativeHost nativeHost;
@@ -492,7 +697,7 @@ void ShowForm(TForm& form) {
 
 void CloseForm(TForm& form) {
   if (FormWindow* window = WindowOf(form)) {
-    window->Destroy();
+    DestroyWindow(*window);
     ProcessEvents();
   }
 }
@@ -506,6 +711,8 @@ void ProcessEvents() {
   }
   wxTheApp->ProcessPendingEvents();
 }
+
+void SyncWindows() { SyncAll(); }
 
 wxFrame* FrameOf(const TForm& form) { return WindowOf(form); }
 
@@ -551,6 +758,16 @@ wxWindow* WidgetOf(const TControl& control) {
   FormWindow* w = WindowOf(*control.Owner());
   Widget* widget = w == nullptr ? nullptr : w->WidgetOf(&control);
   return widget == nullptr ? nullptr : widget->Window();
+}
+
+bool PaintAsked(const TPaintBox& box) {
+  const auto* w = dynamic_cast<const PictureWidget*>(WidgetOf(box));
+  return w != nullptr && w->PaintAsked();
+}
+
+double LastPaintSeconds(const TPaintBox& box) {
+  const auto* w = dynamic_cast<const PictureWidget*>(WidgetOf(box));
+  return w == nullptr ? 0 : std::chrono::duration<double>(w->LastPaint()).count();
 }
 
 // ---- the label: text placed both ways in a fixed area ---------------------------

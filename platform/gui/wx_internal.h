@@ -18,6 +18,8 @@ void StopToolkit();
 void ShowForm(TForm& form);
 void CloseForm(TForm& form);
 void ProcessEvents();
+// Every shown form's window shows what changed, as after an event.
+void SyncWindows();
 
 // The frame showing the form and the panel that is its client area; nullptr
 // while the form is not shown.
@@ -25,6 +27,10 @@ wxFrame* FrameOf(const TForm& form);
 wxWindow* ClientAreaOf(const TForm& form);
 // The widget showing the control; nullptr while its form is not shown.
 wxWindow* WidgetOf(const TControl& control);
+// A paint box's widget: whether a repaint was asked of it and has not come
+// yet, and how long its last paint took (OnPaint and the drawing).
+bool PaintAsked(const TPaintBox& box);
+double LastPaintSeconds(const TPaintBox& box);
 // gui_rules::ChineseFallbackFace with the faces installed here.
 std::string ChineseFallbackFace();
 // The backend's dialogs and message boxes, which TApplication::Initialize

@@ -5,10 +5,19 @@
 #include "platform/gui/widget_view.h"
 
 #include <wx/wx.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/uiaction.h>
+
+// The wheel, which the toolkit's simulator has no call for, as the X
+// server's buttons 4 and 5 through XTest, as a real mouse sends it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/gui/wx_internal.h"
@@ -19,7 +28,11 @@ namespace gui_inspect {
 
 // ---- the toolkit and the windows ------------------------------------------------
 
-bool StartToolkit() { return gui_wx::StartToolkit(); }
+bool StartToolkit() {
+  if (!gui_wx::StartToolkit()) return false;
+  SetGuiHost(&gui_wx::Host());
+  return true;
+}
 void StopToolkit() { gui_wx::StopToolkit(); }
 void ShowForm(TForm& form) { gui_wx::ShowForm(form); }
 void CloseForm(TForm& form) { gui_wx::CloseForm(form); }
@@ -47,10 +60,14 @@ FormView InspectForm(const TForm& form) {
   view.top = pos.y;
   view.clientWidth = client.x;
   view.clientHeight = client.y;
+  const wxPoint origin = gui_wx::ClientAreaOf(form)->GetScreenPosition();
+  view.clientLeft = origin.x;
+  view.clientTop = origin.y;
   view.resizable = w->HasFlag(wxRESIZE_BORDER);
   view.hasMinimizeBox = w->HasFlag(wxMINIMIZE_BOX);
   view.hasMaximizeBox = w->HasFlag(wxMAXIMIZE_BOX);
   view.enabled = w->IsEnabled();
+  view.shown = w->IsShown();
   return view;
 }
 
@@ -120,6 +137,8 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
       view.caption = box->GetTitle().utf8_string();
       view.width = box->GetSize().x;
       view.captionWidth = gui_wx::CaptionWidth(box->GetTitle());
+      if (auto* owner = dynamic_cast<wxTopLevelWindow*>(box->GetParent()))
+        view.ownerCaption = owner->GetTitle().utf8_string();
       for (wxWindow* child : box->GetChildren()) {
         if (auto* icon = dynamic_cast<wxStaticBitmap*>(child)) {
           view.hasIcon = icon->GetBitmap().IsOk() && icon->GetBitmap().GetWidth() > 0;
@@ -216,16 +235,209 @@ void NativeFocus(const TWinControl& control) {
   w->SetFocus();
 }
 
+namespace {
+
+int ButtonOf(TMouseButton button) {
+  switch (button) {
+    case mbRight: return wxMOUSE_BTN_RIGHT;
+    case mbMiddle: return wxMOUSE_BTN_MIDDLE;
+    case mbLeft: break;
+  }
+  return wxMOUSE_BTN_LEFT;
+}
+
+// The control's widget with its window in front, what the other windows
+// covered of it painted again; nullptr when it is not shown.
+wxWindow* RaisedWidget(const TControl& control) {
+  wxWindow* w = gui_wx::WidgetOf(control);
+  if (w == nullptr) return nullptr;
+  wxFrame* frame = gui_wx::FrameOf(*control.Owner());
+  frame->Raise();
+  // The display server has raised it and sent what it uncovered.
+  XSync(wxGetX11Display(), False);
+  ProcessEvents();
+  frame->Update();
+  ProcessEvents();
+  return w;
+}
+
+// A point of the widget's client area in screen pixels, on the screen.
+wxPoint OnScreen(wxWindow* w, int x, int y) {
+  const double scale = w->GetContentScaleFactor();
+  return w->ClientToScreen(wxPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)));
+}
+
+// The middle of the list's row `index` in the list's client area; false
+// when the row is not on show. (The list tells which row lies under a
+// point, not where a row lies.)
+bool MiddleOfItem(wxListBox* w, int index, wxPoint& at) {
+  const wxSize size = w->GetClientSize();
+  for (int y = 0; y < size.y; ++y) {
+    if (w->HitTest(wxPoint(size.x / 2, y)) != index) continue;
+    int bottom = y;
+    while (bottom + 1 < size.y && w->HitTest(wxPoint(size.x / 2, bottom + 1)) == index) ++bottom;
+    at = wxPoint(size.x / 2, (y + bottom) / 2);
+    return true;
+  }
+  return false;
+}
+
+// The middle of the widget's client area.
+wxPoint Middle(wxWindow* w) {
+  const wxSize size = w->GetClientSize();
+  return wxPoint(size.x / 2, size.y / 2);
+}
+
+// The real pointer to `at` of the widget's client area, then a click of the
+// left button there, or two at once, as the toolkit takes a double click.
+void ClickAt(wxWindow* w, const wxPoint& at, bool twice) {
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(w->ClientToScreen(at));
+  ProcessEvents();
+  if (twice) {
+    pointer.MouseDblClick();
+  } else {
+    pointer.MouseDown();
+    ProcessEvents();
+    pointer.MouseUp();
+  }
+  ProcessEvents();
+}
+
+// The X server's event queue has what XTest sent and the toolkit has
+// handled it.
+void Delivered(Display* display) {
+  XSync(display, False);
+  ProcessEvents();
+}
+
+Display* XTestDisplay() {
+  static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+}  // namespace
+
 void PointerPress(const TControl& control) {
+  wxWindow* w = RaisedWidget(control);
+  if (w == nullptr) return;
+  const wxPoint middle = Middle(w);
+  PointerPressAt(control, middle.x, middle.y);
+}
+
+void PointerPressAt(const TControl& control, int x, int y, TMouseButton button) {
+  wxWindow* w = RaisedWidget(control);
+  if (w == nullptr) return;
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(OnScreen(w, x, y));
+  ProcessEvents();
+  pointer.MouseDown(ButtonOf(button));
+  ProcessEvents();
+}
+
+void PointerMoveTo(const TControl& control, int x, int y) {
   wxWindow* w = gui_wx::WidgetOf(control);
   if (w == nullptr) return;
-  gui_wx::FrameOf(*control.Owner())->Raise();
-  ProcessEvents();
-  const wxRect r = w->GetScreenRect();
   wxUIActionSimulator pointer;
-  pointer.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+  pointer.MouseMove(OnScreen(w, x, y));
   ProcessEvents();
-  pointer.MouseDown();
+}
+
+void PointerMoveAlong(const TControl& control, const std::vector<std::pair<int, int>>& points) {
+  wxWindow* w = gui_wx::WidgetOf(control);
+  Display* display = XTestDisplay();
+  if (w == nullptr || display == nullptr) return;
+  // Through XTest itself: the toolkit's simulator handles the events after
+  // every move.
+  for (const auto& [x, y] : points) {
+    const wxPoint at = OnScreen(w, x, y);
+    XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+  }
+  XSync(display, False);
+  Delivered(wxGetX11Display());
+}
+
+void PointerReleaseButton(TMouseButton button) {
+  wxUIActionSimulator pointer;
+  pointer.MouseUp(ButtonOf(button));
+  ProcessEvents();
+}
+
+void PointerWheel(const TControl& control, int notches) {
+  wxWindow* w = RaisedWidget(control);
+  Display* display = XTestDisplay();
+  if (w == nullptr || display == nullptr) return;
+  wxUIActionSimulator pointer;
+  pointer.MouseMove(w->ClientToScreen(Middle(w)));
+  ProcessEvents();
+  const unsigned int wheelButton = notches > 0 ? 4 : 5;  // away from the user: up
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(display, wheelButton, True, CurrentTime);
+    XTestFakeButtonEvent(display, wheelButton, False, CurrentTime);
+    Delivered(display);
+  }
+}
+
+void PointerDoubleClick(const TControl& control) {
+  if (wxWindow* w = RaisedWidget(control)) ClickAt(w, Middle(w), true);
+}
+
+void PointerDoubleClickItem(const TListBox& list, int index) {
+  auto* w = dynamic_cast<wxListBox*>(RaisedWidget(list));
+  wxPoint at;
+  if (w != nullptr && MiddleOfItem(w, index, at)) ClickAt(w, at, true);
+}
+
+void PressKey(int key) {
+  int code = key;
+  switch (key) {
+    case '\t': code = WXK_TAB; break;
+    case vkEscape: code = WXK_ESCAPE; break;
+    case vkHome: code = WXK_HOME; break;
+    case vkLeft: code = WXK_LEFT; break;
+    case vkRight: code = WXK_RIGHT; break;
+    case vkUp: code = WXK_UP; break;
+    case vkDown: code = WXK_DOWN; break;
+    case vkPageUp: code = WXK_PAGEUP; break;
+    case vkPageDown: code = WXK_PAGEDOWN; break;
+    default: break;
+  }
+  wxUIActionSimulator keyboard;
+  keyboard.Char(code);
+  ProcessEvents();
+}
+
+void ResizeForm(const TForm& form, int clientWidth, int clientHeight) {
+  wxFrame* frame = gui_wx::FrameOf(form);
+  wxWindow* client = gui_wx::ClientAreaOf(form);
+  if (frame == nullptr || client == nullptr) return;
+  const double scale = frame->GetContentScaleFactor();
+  const wxSize wanted(static_cast<int>(clientWidth / scale), static_cast<int>(clientHeight / scale));
+  frame->SetClientSize(wanted);
+  // The display server answers a resize in its own time.
+  for (int round = 0; round < 100 && client->GetClientSize() != wanted; ++round) {
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ProcessEvents();
+}
+
+void MoveForm(const TForm& form, int clientLeft, int clientTop) {
+  wxFrame* frame = gui_wx::FrameOf(form);
+  if (frame == nullptr) return;
+  const wxPoint client = gui_wx::ClientAreaOf(form)->GetScreenPosition(), outer = frame->GetPosition();
+  const wxPoint wanted(clientLeft - (client.x - outer.x), clientTop - (client.y - outer.y));
+  frame->Move(wanted);
+  for (int round = 0; round < 100 && frame->GetPosition() != wanted; ++round) {
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ProcessEvents();
+}
+
+void PressCloseButton(const TForm& form) {
+  // What the toolkit does when the window manager reports the button.
+  if (wxFrame* frame = gui_wx::FrameOf(form)) frame->Close();
   ProcessEvents();
 }
 
@@ -241,50 +453,116 @@ void PointerClick(const TControl& control) {
 }
 
 void PointerClickItem(const TListBox& list, int index) {
-  auto* w = dynamic_cast<wxListBox*>(gui_wx::WidgetOf(list));
-  if (w == nullptr) return;
-  gui_wx::FrameOf(*list.Owner())->Raise();
-  ProcessEvents();
-  // The list tells which row lies under a point, not where a row lies.
-  const wxSize size = w->GetClientSize();
-  for (int y = 0; y < size.y; ++y) {
-    if (w->HitTest(wxPoint(size.x / 2, y)) != index) continue;
-    int bottom = y;
-    while (bottom + 1 < size.y && w->HitTest(wxPoint(size.x / 2, bottom + 1)) == index) ++bottom;
-    const wxPoint at = w->ClientToScreen(wxPoint(size.x / 2, (y + bottom) / 2));
-    wxUIActionSimulator pointer;
-    pointer.MouseMove(at);
-    ProcessEvents();
-    pointer.MouseDown();
-    ProcessEvents();
-    PointerRelease();
-    return;
-  }
+  auto* w = dynamic_cast<wxListBox*>(RaisedWidget(list));
+  wxPoint at;
+  if (w != nullptr && MiddleOfItem(w, index, at)) ClickAt(w, at, false);
 }
 
 // ---- pictures ------------------------------------------------------------------
 
-bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
-  wxFrame* frame = gui_wx::FrameOf(form);
-  if (frame == nullptr) return false;
-  frame->Raise();
-  frame->Update();
-  ProcessEvents();
-  const wxRect r = gui_wx::ClientAreaOf(form)->GetScreenRect();
-  wxBitmap bitmap(r.width, r.height, 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+namespace {
+
+// The screen's pixels in rect (screen coordinates), as the display server
+// has them. Read on a connection of our own: the toolkit's screen DC keeps
+// the windows from showing what they paint after it was used.
+ScreenPixels FromScreen(const wxRect& rect) {
+  ScreenPixels pixels;
+  Display* display = XTestDisplay();
+  if (display == nullptr || rect.width <= 0 || rect.height <= 0) return pixels;
+  // What the toolkit drew has reached the server.
+  XSync(wxGetX11Display(), False);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                            static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  // Each channel from its mask, whatever the screen's layout.
+  const auto channel = [](unsigned long value, unsigned long mask) {
+    if (mask == 0) return 0u;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned>(((value >> shift) & top) * 255 / top);
+  };
+  pixels.width = rect.width;
+  pixels.height = rect.height;
+  pixels.rgb.reserve(std::size_t(rect.width) * std::size_t(rect.height) * 3);
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      const unsigned long value = XGetPixel(image, x, y);
+      pixels.rgb.push_back(static_cast<unsigned char>(channel(value, image->red_mask)));
+      pixels.rgb.push_back(static_cast<unsigned char>(channel(value, image->green_mask)));
+      pixels.rgb.push_back(static_cast<unsigned char>(channel(value, image->blue_mask)));
+    }
   }
-  // Written by our own PNG writer, as the Win32 inspection's pictures are.
-  const wxImage image = bitmap.ConvertToImage();
-  if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
-  const unsigned char* data = image.GetData();
-  const std::vector<unsigned char> rgb(data, data + std::size_t(image.GetWidth()) * std::size_t(image.GetHeight()) * 3);
-  const std::vector<unsigned char> file = png::EncodeRgb(image.GetWidth(), image.GetHeight(), rgb);
+  XDestroyImage(image);
+  return pixels;
+}
+
+// Written by our own PNG writer, as the Win32 inspection's pictures are.
+bool WritePng(const ScreenPixels& pixels, const std::string& pngPath) {
+  if (pixels.width <= 0 || pixels.height <= 0) return false;
+  const std::vector<unsigned char> file = png::EncodeRgb(pixels.width, pixels.height, pixels.rgb);
   File out = File::Create(pngPath);
   return out.IsOpen() && out.Write(file.data(), file.size()) && out.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// The toolkit paints in its own time (once a frame): what was asked of the
+// box's widget is painted once this returns.
+void AwaitPaint(const TPaintBox& box) {
+  for (int round = 0; round < 400 && gui_wx::PaintAsked(box); ++round) {
+    ProcessEvents();
+    if (gui_wx::PaintAsked(box)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+ScreenPixels ShownPixels(const TPaintBox& box) {
+  wxWindow* w = RaisedWidget(box);
+  if (w == nullptr || !w->IsShownOnScreen()) return {};
+  AwaitPaint(box);
+  return FromScreen(w->GetScreenRect());
+}
+
+double PaintNow(const TPaintBox& box) {
+  gui_wx::SyncWindows();
+  AwaitPaint(box);
+  return gui_wx::LastPaintSeconds(box);
+}
+
+bool SaveScreenshot(const TForm& form, const std::string& pngPath) {
+  return SaveScreenshot(std::vector<const TForm*>{&form}, pngPath);
+}
+
+bool SaveScreenshot(const std::vector<const TForm*>& forms, const std::string& pngPath) {
+  std::vector<wxRect> areas;
+  wxRect all;
+  for (const TForm* form : forms) {
+    wxFrame* frame = gui_wx::FrameOf(*form);
+    if (frame == nullptr) return false;
+    frame->Raise();
+    frame->Update();
+    ProcessEvents();
+    areas.push_back(gui_wx::ClientAreaOf(*form)->GetScreenRect());
+    all = areas.size() == 1 ? areas.back() : all.Union(areas.back());
+  }
+  if (areas.empty()) return false;
+  ScreenPixels sheet;
+  sheet.width = all.width;
+  sheet.height = all.height;
+  sheet.rgb.assign(std::size_t(all.width) * std::size_t(all.height) * 3, 0xC0);
+  for (const wxRect& area : areas) {
+    const ScreenPixels shown = FromScreen(area);
+    if (shown.width != area.width) return false;
+    for (int row = 0; row < shown.height; ++row) {
+      std::copy_n(shown.rgb.begin() + std::ptrdiff_t(row) * shown.width * 3, std::size_t(shown.width) * 3,
+                  sheet.rgb.begin() + (std::ptrdiff_t(area.y - all.y + row) * all.width + (area.x - all.x)) * 3);
+    }
+  }
+  return WritePng(sheet, pngPath);
 }
 
 }  // namespace gui_inspect

@@ -91,6 +91,17 @@ class GuiScript : public TGuiHost {
   void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     messages_.push_back({text, kind, caption});
   }
+  // Second forms' windows are the host's it replaced (a window backend's,
+  // in the window tests).
+  void FormShown(TForm& form) override {
+    if (previous_ != nullptr) previous_->FormShown(form);
+  }
+  void FormHidden(TForm& form) override {
+    if (previous_ != nullptr) previous_->FormHidden(form);
+  }
+  void FormDestroyed(TForm& form) override {
+    if (previous_ != nullptr) previous_->FormDestroyed(form);
+  }
 
  private:
   TGuiHost* previous_ = nullptr;

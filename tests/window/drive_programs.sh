@@ -3,8 +3,9 @@
 # drives them as a user does, with real pointer clicks and typing (xdotool),
 # through the real file dialogs; then compares every file they wrote, byte
 # for byte, with what the Linux meshtool writes for the same operation:
-#   meshpull  open samples/sample.dat, click a mesh, save the OBJ file
-#             = meshtool export
+#   meshpull  open samples/sample.dat, click a mesh, open the preview by a
+#             double click on another, drag in it, close it, save the OBJ
+#             file = meshtool export
 #   meshpose  open a copy of the sample, type a number into a box, 修改
 #             (first with a letter after it: an error box, nothing written,
 #             the focus kept in the box) = meshtool place on another copy
@@ -65,16 +66,22 @@ wait_closed() {
   done
 }
 
-# Clicks the point (x, y) of a window's client area of width x height. wine
-# draws the frame itself (no window manager): the client area sits in the
-# middle across, above the lower border.
-click() {
+# Moves the pointer to the point (x, y) of a window's client area of width x
+# height. wine draws the frame itself (no window manager): the client area
+# sits in the middle across, above the lower border.
+point() {
   local window=$1 width=$2 height=$3 x=$4 y=$5
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local border=$(((WIDTH - width) / 2))
   local top=$((HEIGHT - height - border))
-  xdotool mousemove $((X + border + x)) $((Y + top + y)) click 1
+  xdotool mousemove $((X + border + x)) $((Y + top + y))
+}
+
+# Clicks there.
+click() {
+  point "$@"
+  xdotool click 1
 }
 
 # Answers the file dialog that opens now: its file name box holds the focus;
@@ -129,6 +136,19 @@ drive_meshpull() {
   click "$main" 786 408 736 20  # 打开 (open)
   choose_file Open "$work/sample.dat"
   click "$main" 786 408 88 32  # the first mesh in the list
+  # The preview, opened by a double click on the second mesh, turned by a
+  # drag and closed (Alt+F4): it hides, and the program goes on.
+  point "$main" 786 408 88 48
+  xdotool click --repeat 2 --delay 60 1
+  preview=$(wait_window "预览" "$main")
+  point "$preview" 560 460 200 200
+  xdotool mousedown 1
+  for step in 1 2 3 4 5; do point "$preview" 560 460 $((200 + 20 * step)) $((200 + 5 * step)); done
+  xdotool mouseup 1
+  xdotool key alt+F4
+  wait_closed "$preview"
+  kill -0 "$program_pid" 2>/dev/null || fail "meshpull ended when its preview was closed"
+  click "$main" 786 408 88 32  # the first mesh again
   click "$main" 786 408 736 60  # 保存 (save)
   choose_file "Save As" "$work/pulled.obj"
   confirm "meshpull ver0.06" "$main"

@@ -153,6 +153,9 @@ TEST(MeshpullNative, ClickingTheSelectedMeshAgainShowsItAgain) {
   EXPECT_EQ(lines.substr(0, lines.find('\n')), "块大小=99(153)");
 
   form.Memo1->Lines.Clear();  // as an export leaves the memo with other lines
+  // A click elsewhere first, as the export's is: a quick second click on
+  // the same row is a double click.
+  gui_inspect::PointerClick(*form.Memo1);
   gui_inspect::PointerClickItem(*form.ListBox1, 2);
   gui_inspect::ProcessEvents();
   EXPECT_EQ(clicks, 2);
