@@ -68,10 +68,14 @@ void TPreviewForm::Layout() {
   const int status = ClientHeight - STATUS_HEIGHT - 2;
   const int row = status - ROW_HEIGHT - 2;
   PaintBox1->SetBounds(0, 0, ClientWidth, std::max(0, row - MARGIN));
-  CheckBox1->SetBounds(MARGIN, row + 4, 120, 17);
-  CheckBox2->SetBounds(MARGIN + 128, row + 4, 60, 17);
-  CheckBox3->SetBounds(MARGIN + 196, row + 4, 60, 17);
-  Button1->SetBounds(std::max(MARGIN + 264, ClientWidth - MARGIN - 90), row, 90, ROW_HEIGHT);
+  // The switches from the left, without a gap where the whole-archive one
+  // is not offered.
+  int left = MARGIN;
+  CheckBox1->SetBounds(left, row + 4, 120, 17);
+  if (CheckBox1->Visible) left += 128;
+  CheckBox2->SetBounds(left, row + 4, 60, 17);
+  CheckBox3->SetBounds(left + 68, row + 4, 60, 17);
+  Button1->SetBounds(std::max(left + 136, ClientWidth - MARGIN - 90), row, 90, ROW_HEIGHT);
   Label1->SetBounds(MARGIN, status, std::max(0, ClientWidth - 2 * MARGIN), STATUS_HEIGHT);
 }
 
@@ -105,6 +109,7 @@ void TPreviewForm::MoveMesh(int index, render::Vec3 offset) {
 
 void TPreviewForm::OfferWholeArchive(bool offered) {
   CheckBox1->Visible = offered;
+  Layout();
   if (!offered && CheckBox1->Checked) {
     CheckBox1->Checked = false;
     framed_ = false;

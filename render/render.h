@@ -141,7 +141,8 @@ struct Options {
   Colour background{40, 44, 52};
   Colour surfaceColour{200, 200, 196};
   Colour highlightColour{255, 164, 48};
-  Colour wireColour{16, 16, 16};
+  // Dark blue: it shows on the lit surface and against the background alike.
+  Colour wireColour{24, 64, 160};
 };
 
 // 3 bytes a pixel (red, green, blue), rows from the top, no padding.
