@@ -146,6 +146,7 @@ void TForm1::ShowRecord() {
 void TForm1::Button3Click() {
   if (!Preview) {
     Preview = std::make_unique<preview::TPreviewForm>();
+    Preview->PlaceBeside(*this);
     Preview->CheckBox1->Checked = true;
     ShowArchiveInPreview();
   }

@@ -179,6 +179,7 @@ void TForm1::ExportToFile(const std::string& outputPath) {
 void TForm1::Button3Click() {
   if (!Preview) {
     Preview = std::make_unique<preview::TPreviewForm>();
+    Preview->PlaceBeside(*this);
     ShowArchiveInPreview();
   }
   Preview->Open();

@@ -139,6 +139,7 @@ void TForm1::Button2Click() {
 void TForm1::Button4Click() {
   if (!Preview) {
     Preview = std::make_unique<preview::TPreviewForm>();
+    Preview->PlaceBeside(*this);
     Preview->OfferWholeArchive(false);
   }
   // Read anew at every press: the file may have been saved again since.

@@ -118,6 +118,13 @@ void TPreviewForm::OfferWholeArchive(bool offered) {
   ShowStatus();
 }
 
+void TPreviewForm::PlaceBeside(const TForm& program) {
+  // Room for the program window's frame between the two.
+  constexpr int FRAME_ROOM = 24;
+  Left = program.Left + program.ClientWidth + FRAME_ROOM;
+  Top = program.Top;
+}
+
 void TPreviewForm::Open() {
   Show();
   ShowStatus();

@@ -50,6 +50,9 @@ class TPreviewForm : public TForm {
   void MoveMesh(int index, render::Vec3 offset);
   // Whether the whole-archive switch is offered (meshswap shows one model).
   void OfferWholeArchive(bool offered);
+  // Asks for the window's place right of the program's window, level with
+  // it (the backend keeps it on the screen).
+  void PlaceBeside(const TForm& program);
   // Shows the window and brings it in front (it may be behind the
   // program's own, opened before).
   void Open();

@@ -140,6 +140,29 @@ TEST(GuiRules, AFontHeightIsTheCharacterOrTheCellHeight) {
   }
 }
 
+// A window asked for where it would leave the screen's work area is moved
+// back in, as little as it takes; one larger than the area keeps to its top
+// left edge.
+TEST(GuiRules, ANewWindowStaysOnTheScreen) {
+  const gui_rules::Box area{0, 0, 1366, 728};  // a small laptop's screen above its task bar
+  struct Case {
+    const char* what;
+    gui_rules::Box window, placed;
+  };
+  const Case cases[] = {
+      {"inside: stays", {221, 200, 792, 436}, {221, 200, 792, 436}},
+      {"past the right edge (a preview beside meshpull)", {1031, 334, 576, 499}, {790, 229, 576, 499}},
+      {"before the left and top edges", {-50, -20, 300, 200}, {0, 0, 300, 200}},
+      {"wider and taller than the area", {400, 300, 2000, 900}, {0, 0, 2000, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(gui_rules::KeepInside(c.window, area), c.placed);
+  }
+  // The area need not start at the origin (a second screen, a task bar on top).
+  EXPECT_EQ(gui_rules::KeepInside({1900, 10, 400, 300}, {1920, 40, 1280, 984}), (gui_rules::Box{1920, 40, 400, 300}));
+}
+
 TEST(GuiRules, ALabelPlacesItsTextByAlignmentAndLayout) {
   struct Case {
     TAlignment alignment;

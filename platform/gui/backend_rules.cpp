@@ -159,6 +159,18 @@ Box PlaceText(TAlignment alignment, TTextLayout layout, int areaWidth, int areaH
   return box;
 }
 
+// ---- the window's place -------------------------------------------------------------
+
+Box KeepInside(const Box& window, const Box& area) {
+  Box placed = window;
+  const auto fit = [](int start, int length, int areaStart, int areaLength) {
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+  };
+  placed.left = fit(window.left, window.width, area.left, area.width);
+  placed.top = fit(window.top, window.height, area.top, area.height);
+  return placed;
+}
+
 // ---- fonts ------------------------------------------------------------------------
 
 const std::vector<std::string>& ChineseFaces() {

@@ -137,6 +137,14 @@ struct Box {
 // the same way and runs over its edges.
 Box PlaceText(TAlignment alignment, TTextLayout layout, int areaWidth, int areaHeight, int width, int height);
 
+// ---- the window's place -------------------------------------------------------------
+
+// Where a new window whose outer box is `window` goes so that it lies on the
+// screen, inside its work area `area` (the screen without the task bar):
+// moved as little as it takes, never resized; a window wider or taller than
+// the area keeps to its left or top edge, so its caption stays in reach.
+Box KeepInside(const Box& window, const Box& area);
+
 // ---- fonts ------------------------------------------------------------------------
 
 // Faces that hold Simplified Chinese, in the order a fallback takes them:

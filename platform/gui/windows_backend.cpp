@@ -351,6 +351,7 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     mirror_.SetDpi(DpiOf(hwnd_));
     FitFrame();
     fitted_ = true;
+    KeepOnScreen();
 
     // Focusable controls first, in tab order (Tab follows the order of
     // creation), then the rest.
@@ -430,6 +431,22 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
 
  private:
   // The frame around the designed client area at the window's density.
+  // A window asked for beside another (the preview beside its program)
+  // stays inside the work area of the screen it is nearest to.
+  void KeepOnScreen() {
+    RECT r;
+    if (!GetWindowRect(hwnd_, &r)) return;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info)) return;
+    const RECT& work = info.rcWork;
+    const gui_rules::Box placed =
+        gui_rules::KeepInside({r.left, r.top, r.right - r.left, r.bottom - r.top},
+                              {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    if (placed.left != r.left || placed.top != r.top)
+      SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
   void FitFrame() {
     const int dpi = mirror_.Dpi();
     const SIZE size = FrameSize(gui_mirror::Scaled(form_.ClientWidth, dpi), gui_mirror::Scaled(form_.ClientHeight, dpi),

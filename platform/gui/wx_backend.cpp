@@ -13,6 +13,7 @@
 #include <wx/artprov.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 
@@ -383,6 +384,7 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
       SetMinSize(GetSize());
       SetMaxSize(GetSize());
     }
+    KeepOnScreen();
     // Focusable controls first, in tab order (the toolkit tabs in creation
     // order), then the rest.
     for (TWinControl* control : form.TabOrderList()) CreateWidget(*control);
@@ -454,6 +456,18 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
   }
 
  private:
+  // A window asked for beside another (the preview beside its program)
+  // stays on the screen it would leave.
+  void KeepOnScreen() {
+    const int display = wxDisplay::GetFromWindow(this);
+    if (display == wxNOT_FOUND) return;
+    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    const wxRect r = GetRect();
+    const gui_rules::Box placed = gui_rules::KeepInside({r.x, r.y, r.width, r.height},
+                                                        {area.x, area.y, area.width, area.height});
+    if (placed.left != r.x || placed.top != r.y) Move(placed.left, placed.top);
+  }
+
   static long FrameStyle(const TForm& form) {
     const gui_rules::Frame frame = gui_rules::FrameOf(form);
     long style = wxCAPTION | wxCLIP_CHILDREN;

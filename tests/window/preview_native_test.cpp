@@ -110,6 +110,10 @@ TEST(PreviewNative, MeshpullsDoubleClickShowsTheMeshAndThePointerTurnsIt) {
   EXPECT_EQ(log, (std::vector<std::string>{"click 0", "double click 0"}));
   ASSERT_NE(form.Preview, nullptr);
   preview::TPreviewForm& preview = *form.Preview;
+  // It opens beside the program, kept on the screen: here at the screen's
+  // right edge. Moved to its left, it has room for a drag past its right
+  // edge.
+  gui_inspect::MoveForm(preview, 0, 0);
   const gui_inspect::FormView frame = gui_inspect::InspectForm(preview);
   EXPECT_TRUE(frame.shown);
   EXPECT_TRUE(frame.resizable);
@@ -170,6 +174,7 @@ TEST(PreviewNative, ThePreviewResizesAndClosesAloneAndComesBack) {
   gui_inspect::PointerClick(*form.Button3);
   ASSERT_NE(form.Preview, nullptr);
   preview::TPreviewForm& preview = *form.Preview;
+  gui_inspect::MoveForm(preview, 0, 0);  // room to grow on the screen
   TPaintBox& box = *preview.PaintBox1;
   EXPECT_EQ(preview.Selected(), 1);
   {
