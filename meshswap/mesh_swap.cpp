@@ -61,27 +61,6 @@ bool NamesSomeMesh(std::string_view name, const std::vector<MeshEntry>& meshes) 
   return std::any_of(meshes.begin(), meshes.end(), [&](const MeshEntry& m) { return NamesMesh(name, m); });
 }
 
-// The characters of a UTF-8 text as code points; false when it is not UTF-8.
-bool DecodeUtf8(std::string_view text, std::vector<std::uint32_t>& points) {
-  points.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    std::uint32_t c = n == 1 ? b : b & (0x7Fu >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto f = static_cast<unsigned char>(text[i + k]);
-      if ((f & 0xC0) != 0x80) return false;
-      c = c << 6 | (f & 0x3Fu);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    points.push_back(c);
-    i += n;
-  }
-  return true;
-}
-
 // A name that UTF-8 bytes read as Latin-1 and written as UTF-8 again gave:
 // the UTF-8 name it came from, or empty when it does not look so.
 std::string UndoubleUtf8(std::string_view name) {

@@ -7,8 +7,10 @@
 // towards UTF-8, and a character that GBK cannot hold becomes '?'.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
@@ -18,6 +20,11 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::string NativeToGbk(std::string_view nativePath);
 std::string NativeToUtf8(std::string_view nativePath);
 std::string Utf8ToNative(std::string_view utf8);
+
+// The characters of a UTF-8 text as code points, in codePoints; false when
+// the text is no well-formed UTF-8 (a byte outside a sequence, a sequence
+// cut short, an overlong form, a surrogate, a code point past U+10FFFF).
+bool DecodeUtf8(std::string_view text, std::vector<std::uint32_t>& codePoints);
 
 // A GBK text made safe to print on one line of a terminal: CR, LF and TAB
 // as \r, \n and \t, every other control byte (0x00 to 0x1F, 0x7F) as \xHH

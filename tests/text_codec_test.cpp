@@ -76,3 +76,30 @@ TEST(Gbk, EscapesControlBytesForOneLine) {
     EXPECT_EQ(EscapeControlBytes(c.gbk, false), c.message);
   }
 }
+
+TEST(Utf8, DecodesWellFormedTextOnly) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::vector<std::uint32_t> codePoints;
+  };
+  const Case cases[] = {
+      {"", true, {}},
+      {"a\xC3\xA9\xE7\x82\xAE\xF0\x9F\x99\x82", true, {'a', 0xE9, 0x70AE, 0x1F642}},
+      {"\xC3\xA9\xC3\x83\xC2\xA9", true, {0xE9, 0xC3, 0xA9}},  // double-encoded, but well-formed
+      {"\xE9", false, {}},                                         // Latin-1, no sequence
+      {"\xE7\x82", false, {}},                                     // cut short
+      {"\xC0\xAF", false, {}},                                     // overlong '/'
+      {"\xED\xA0\x80", false, {}},                                 // a surrogate
+      {"\xF4\x90\x80\x80", false, {}},                             // past U+10FFFF
+      {"\xA9", false, {}},                                         // a continuation byte alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(EscapeControlBytes(c.text, true));
+    std::vector<std::uint32_t> codePoints;
+    EXPECT_EQ(DecodeUtf8(c.text, codePoints), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(codePoints, c.codePoints);
+    }
+  }
+}
