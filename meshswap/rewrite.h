@@ -18,14 +18,6 @@
 #include "meshswap/obj_reader.h"
 #include "platform/file.h"
 
-// What one rebuilt mesh is made of: the FaceTable entries firstFace to
-// endFace - 1 (their numbers name the whole file's tables), with
-// - ownUvs: only the texture coordinates those faces use, in the order of
-//   their numbers and numbered anew from 0 (else the whole UvTable, as the
-//   replace run writes the first mesh);
-// - subtract: the mesh's offset in stored order, taken from every position
-//   as the export's shift adds it, in single precision (ShiftedCoordinate
-//   with the offset negated: the same faults), when `correct`.
 // What a rebuilt face keeps of the archive's own mesh, where the same
 // triangle stands there: corner k's position and normal (stored order, the
 // archive's bits) when keepPosition[k] and keepNormal[k], and the archive's
@@ -36,6 +28,15 @@ struct KeptFace {
   std::int32_t group = -1;
 };
 
+// What one rebuilt mesh is made of: the FaceTable entries firstFace to
+// endFace - 1 (their numbers name the whole file's tables), with
+// - ownUvs: only the texture coordinates those faces use, in the order of
+//   their numbers and numbered anew from 0 (else the whole UvTable, as the
+//   replace run writes the first mesh);
+// - subtract: the mesh's offset in stored order, taken from every position
+//   as the export's shift adds it, in single precision (ShiftedCoordinate
+//   with the offset negated: the same faults), when `correct`;
+// - kept: what each face keeps of the archive's own mesh (KeptFace).
 struct MeshRebuild {
   std::int64_t geometryOffset = 0;  // bodyOffset of the geometry chunk to rebuild
   std::int32_t firstFace = 0, endFace = 0;
