@@ -41,34 +41,17 @@ float RoundToSingle(double value) {
   return static_cast<float>(value);
 }
 
-// Notes how finely the number text in [begin, end) is written: the power of
-// ten of its last digit and its count of significant digits. The text is
-// one that StrToFloat took: blanks, a sign, digits with at most one
-// separator, an optional exponent.
-void NoteDigits(const char* begin, const char* end, ObjDigits& digits) {
-  const char* p = begin;
-  while (p != end && (*p == ' ' || *p == '+' || *p == '-')) ++p;
-  std::int32_t significant = 0, decimals = 0;
-  bool fraction = false;
-  for (; p != end && ((*p >= '0' && *p <= '9') || *p == OBJ_DECIMAL_SEPARATOR); ++p) {
-    if (*p == OBJ_DECIMAL_SEPARATOR) {
-      fraction = true;
-      continue;
-    }
-    if (significant > 0 || *p != '0') ++significant;
-    if (fraction) ++decimals;
-  }
-  std::int32_t exponent = 0;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 9999);
-    if (negative) exponent = -exponent;
-  }
-  digits.finestDigit = std::min(digits.finestDigit, exponent - decimals);
-  digits.mostDigits = std::max(digits.mostDigits, significant);
+// Notes how finely a number is written: the finest last digit and the most
+// significant digits of any number of its kind.
+void NoteDigits(const NumberPrecision& precision, ObjDigits& digits) {
+  digits.finestDigit = std::min(digits.finestDigit, precision.lastDigit);
+  digits.mostDigits = std::max(digits.mostDigits, precision.significant);
 }
+
+// Where the precision of one kind of number is kept: only in a read that
+// records the sections, for the comparison of a section with its mesh (the
+// plain replace pays nothing for it).
+ObjDigits* KeptDigits(ObjTables& t, ObjDigits& digits) { return t.recordSections ? &digits : nullptr; }
 
 float ReadFloat(std::string_view token, bool negate) {
   const double value = StrToFloat(token, OBJ_DECIMAL_SEPARATOR);
@@ -147,14 +130,17 @@ class LineTokens {
     return TokenAt(head);
   }
 
-  float NeedFloat(int index, ObjDigits& digits, bool negate = false) {
+  // A number; its precision goes into *digits unless digits is null.
+  float NeedFloat(int index, ObjDigits* digits, bool negate = false) {
     const char* head = Head();
     if (head == nullptr) throw EListError(index);
     double value = 0;
-    const char* tail = ScanFloat(head, textEnd_, OBJ_DECIMAL_SEPARATOR, value);
+    NumberPrecision precision;
+    const char* tail = digits != nullptr ? ScanFloat(head, textEnd_, OBJ_DECIMAL_SEPARATOR, value, precision)
+                                         : ScanFloat(head, textEnd_, OBJ_DECIMAL_SEPARATOR, value);
     if (tail != nullptr && EndsToken(tail)) {
       p_ = tail;
-      NoteDigits(head, tail, digits);
+      if (digits != nullptr) NoteDigits(precision, *digits);
       return RoundToSingle(negate ? -value : value);
     }
     return TokenFloat(head, digits, negate);
@@ -209,10 +195,16 @@ class LineTokens {
   // A number that is not alone in its token, or that ScanFloat refuses: the
   // whole token's conversion, which raises the error. Out of line, so that
   // NeedFloat stays small.
-  [[gnu::noinline]] float TokenFloat(const char* head, ObjDigits& digits, bool negate) {
+  [[gnu::noinline]] float TokenFloat(const char* head, ObjDigits* digits, bool negate) {
     const std::string_view token = TokenAt(head);
     const float value = ReadFloat(token, negate);
-    NoteDigits(token.data(), token.data() + token.size(), digits);
+    if (digits != nullptr) {
+      // Converted: the token is the number alone, so ScanFloat reads it whole.
+      double again = 0;
+      NumberPrecision precision;
+      ScanFloat(token.data(), token.data() + token.size(), OBJ_DECIMAL_SEPARATOR, again, precision);
+      NoteDigits(precision, *digits);
+    }
     return value;
   }
 
@@ -252,7 +244,7 @@ void AddTriple(float x, float y, float z, std::vector<StoredTriple>& table, std:
 }
 
 // Reads three numbers (x, y, z) and keeps them as (x, z, y).
-void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, ObjDigits& digits, std::int32_t lineNumber,
+void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, ObjDigits* digits, std::int32_t lineNumber,
                     const char* tooMany) {
   const float x = tokens.NeedFloat(1, digits);
   const float y = tokens.NeedFloat(2, digits);
@@ -269,8 +261,9 @@ void AddUv(float u, float w, ObjTables& t) {
 }
 
 void ReadUvLine(LineTokens& tokens, ObjTables& t) {
-  const float u = tokens.NeedFloat(1, t.uvDigits);
-  const float w = tokens.NeedFloat(2, t.uvDigits, true);
+  ObjDigits* digits = KeptDigits(t, t.uvDigits);
+  const float u = tokens.NeedFloat(1, digits);
+  const float w = tokens.NeedFloat(2, digits, true);
   AddUv(u, w, t);
 }
 
@@ -326,15 +319,26 @@ void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjT
   if (!name.empty()) sections.push_back(ObjSection{std::string(name), t.lineNumber, t.objFaceCount(), -1});
 }
 
+// The file's first line, a comment: what follows its '#', without the
+// blanks round it. Out of line, so that the reading of every other line
+// stays small.
+[[gnu::noinline]] void KeepFirstComment(std::string_view line, ObjTables& t) {
+  std::string_view rest = line.substr(1);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+  t.firstComment = rest.substr(0, FIRST_COMMENT_LIMIT);
+}
+
 void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) {
   LineTokens tokens(line, textEnd);
   const std::string_view kind = tokens.Need(0);
   if (kind == "v") {
-    ReadTripleLine(tokens, t.VertexTable, t.positionDigits, t.lineNumber, meshswap_msg::kObjTooManyVertices);
+    ReadTripleLine(tokens, t.VertexTable, KeptDigits(t, t.positionDigits), t.lineNumber,
+                   meshswap_msg::kObjTooManyVertices);
   } else if (kind == "vt") {
     ReadUvLine(tokens, t);
   } else if (kind == "vn") {
-    ReadTripleLine(tokens, t.NormalTable, t.normalDigits, t.lineNumber, meshswap_msg::kObjTooManyNormals);
+    ReadTripleLine(tokens, t.NormalTable, KeptDigits(t, t.normalDigits), t.lineNumber, meshswap_msg::kObjTooManyNormals);
     ++t.objNormalCount;
   } else if (kind == "s") {
     ReadGroupLine(tokens, t);
@@ -346,10 +350,7 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
   } else if (IsElementWithoutFaces(kind)) {
     ++t.counts.ignoredElements;
   } else if (t.lineNumber == 1 && line.front() == '#') {
-    std::string_view rest = line.substr(1);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-    t.firstComment = rest.substr(0, FIRST_COMMENT_LIMIT);
+    KeepFirstComment(line, t);
   }
 }
 
@@ -551,16 +552,16 @@ const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
   if (kind == '\0') return nullptr;
   const int count = kind == 't' ? 2 : 3;
   const char* q = p + (kind == 'v' ? 2 : 3);
+  ObjDigits* digits = KeptDigits(t, kind == 't' ? t.uvDigits : kind == 'n' ? t.normalDigits : t.positionDigits);
   double values[3];
-  const char* starts[4];
+  NumberPrecision precisions[3];
   for (int i = 0; i < count; ++i) {
-    starts[i] = q;
-    const char* tail = ScanFloat(q, end, OBJ_DECIMAL_SEPARATOR, values[i]);
+    const char* tail = digits != nullptr ? ScanFloat(q, end, OBJ_DECIMAL_SEPARATOR, values[i], precisions[i])
+                                         : ScanFloat(q, end, OBJ_DECIMAL_SEPARATOR, values[i]);
     if (tail == nullptr || tail == end) return nullptr;
     if (i + 1 < count ? *tail != ' ' : *tail != '\r' && *tail != '\n') return nullptr;
     q = tail + 1;
   }
-  starts[count] = q;
   const char* lineEnd = q - 1;
   if (static_cast<std::size_t>(lineEnd - p) > OBJ_LINE_LIMIT) return nullptr;
   if (*lineEnd == '\r') {
@@ -568,8 +569,8 @@ const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
     if (*q == '\n') ++q;
   }
   ++t.lineNumber;
-  ObjDigits& digits = kind == 't' ? t.uvDigits : kind == 'n' ? t.normalDigits : t.positionDigits;
-  for (int i = 0; i < count; ++i) NoteDigits(starts[i], starts[i + 1] - 1, digits);
+  if (digits != nullptr)
+    for (int i = 0; i < count; ++i) NoteDigits(precisions[i], *digits);
   if (kind == 't') {
     const float u = RoundToSingle(values[0]);
     AddUv(u, RoundToSingle(-values[1]), t);

@@ -138,7 +138,8 @@ struct ObjReadCounts {
 };
 
 // How finely the file writes one kind of number (the numbers of its "v",
-// "vt" or "vn" lines), to tell a modelling program's rounding from an edit:
+// "vt" or "vn" lines), to tell a modelling program's rounding from an edit
+// (kept by a read that records the sections, else left at zero):
 // the power of ten of the finest last digit any of them has (-6 for
 // 97.400002, -2 for 1.5E-1) and the most significant digits any has (8 for
 // 97.400002).

@@ -1,7 +1,9 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -265,27 +267,73 @@ bool SlowDouble(const char* p, const char* end, char separator, double& value) {
   return true;
 }
 
+// How many decimal digits a mantissa of at most MANTISSA_DIGITS digits has
+// (0 for 0).
+std::int32_t DigitCount(std::uint64_t mantissa) {
+  if (mantissa == 0) return 0;
+  // log10(2) is about 1233 / 4096: the count or one less, told by one power.
+  const int guess = std::bit_width(mantissa) * 1233 >> 12;
+  return guess + (mantissa >= kPowersOfTen[guess]);
+}
+
+// The significant digits of a number in [p, end) counted in its text.
+[[gnu::noinline]] std::int32_t SignificantDigitsInText(const char* p, const char* end) {
+  std::int32_t significant = 0;
+  bool leading = true;
+  for (; p != end && *p != 'E' && *p != 'e'; ++p) {
+    if (!IsDigit(*p)) continue;
+    leading = leading && *p == '0';
+    if (!leading) ++significant;
+  }
+  return significant;
+}
+
+// The precision of the number ScanNumber read from [p, end) into digits.
+// Past MANTISSA_DIGITS digits the mantissa may have wrapped: the significant
+// digits are counted in the text then (a rare, long number).
+NumberPrecision PrecisionOf(const DecimalDigits& digits, const char* p, const char* end) {
+  NumberPrecision precision;
+  precision.lastDigit = static_cast<std::int32_t>(std::clamp<std::int64_t>(digits.exponent, INT32_MIN, INT32_MAX));
+  precision.significant = digits.exact ? DigitCount(digits.mantissa) : SignificantDigitsInText(p, end);
+  return precision;
+}
+
 // ScanFloat for any number: the whole grammar, then one exact operation or
 // from_chars. Out of line, as the numbers ScanPlainNumber leaves are few.
-[[gnu::noinline]] const char* ScanAnyFloat(const char* p, const char* end, char separator, double& value) {
+[[gnu::noinline]] const char* ScanAnyFloat(const char* p, const char* end, char separator, double& value,
+                                           NumberPrecision* precision) {
   DecimalDigits digits;
   const char* q = ScanNumber(p, end, separator, digits);
   if (q == nullptr) return nullptr;
   if (!ExactDouble(digits, value) && !SlowDouble(p, q, separator, value)) return nullptr;
+  if (precision != nullptr) *precision = PrecisionOf(digits, p, q);
   return q;
+}
+
+// ScanFloat, made twice: without the precision the usual number costs
+// nothing for it.
+template <bool kPrecision>
+const char* ScanFloatAt(const char* p, const char* end, char separator, double& value, NumberPrecision* precision) {
+  DecimalDigits digits;
+  const char* q = nullptr;
+  double result;
+  if (ScanPlainNumber(p, end, separator, digits, q) && ExactDouble(digits, result)) {
+    value = result;
+    if constexpr (kPrecision) *precision = PrecisionOf(digits, p, q);
+    return q;
+  }
+  return ScanAnyFloat(p, end, separator, value, precision);
 }
 
 }  // namespace
 
+const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value,
+                      NumberPrecision& precision) {
+  return ScanFloatAt<true>(p, end, decimalSeparator, value, &precision);
+}
+
 const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value) {
-  DecimalDigits digits;
-  const char* q = nullptr;
-  double result;
-  if (ScanPlainNumber(p, end, decimalSeparator, digits, q) && ExactDouble(digits, result)) {
-    value = result;
-    return q;
-  }
-  return ScanAnyFloat(p, end, decimalSeparator, value);
+  return ScanFloatAt<false>(p, end, decimalSeparator, value, nullptr);
 }
 
 bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value) {

@@ -33,6 +33,20 @@ bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value);
 // or more, so a reader passes the end of its whole text, not of the token.
 const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value);
 
+// How finely a number text is written: the power of ten of its last digit
+// ("0.125000": -6, "5E3": 3, "120": 0) and how many significant digits it
+// has, from the first that is not 0 ("0.0250": 3, "0": 0). The OBJ reader
+// keeps them, to tell a program's rounding from an edit.
+struct NumberPrecision {
+  std::int32_t lastDigit = 0;
+  std::int32_t significant = 0;
+};
+// ScanFloat, and how finely the number it read is written. (A reader that
+// needs the precision only sometimes calls the plain ScanFloat otherwise:
+// it costs nothing for it.)
+const char* ScanFloat(const char* p, const char* end, char decimalSeparator, double& value,
+                      NumberPrecision& precision);
+
 // Decimal integer text: an optional sign and digits, within the signed 32-bit
 // range. Throws EConvertError "'%s' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);

@@ -142,6 +142,33 @@ TEST(ScanNumbers, ReadTheLongestNumberInPlace) {
   }
 }
 
+// How finely a number is written, whichever of the two scanners reads it:
+// the plain one (the number within a longer text) and the whole grammar's
+// (the number at the very end of its text, or longer than 19 digits).
+TEST(ScanFloat, SaysHowFinelyTheNumberIsWritten) {
+  struct Case {
+    std::string text;
+    std::int32_t lastDigit, significant;
+  };
+  const Case cases[] = {
+      {"0.125000", -6, 6},         {"-97.75", -2, 4},       {"5E3", 3, 1},         {"120", 0, 3},
+      {"0.0250", -4, 3},           {"0", 0, 0},             {"-0.000", -3, 0},     {"00012.5", -1, 3},
+      {"9.99999974737875E-6", -20, 15}, {"1.5e+2", 1, 2},
+      {"12345678901234567890.5", -1, 21},                   // wraps the mantissa: counted in the text
+      {"0.00000000000000000000012", -23, 2},                // 25 digits, 2 significant
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : {c.text, c.text + std::string(40, ' ')}) {
+      SCOPED_TRACE(text);
+      double value = 0;
+      NumberPrecision precision;
+      ASSERT_EQ(ScanFloat(text.data(), text.data() + text.size(), '.', value, precision), text.data() + c.text.size());
+      EXPECT_EQ(precision.lastDigit, c.lastDigit);
+      EXPECT_EQ(precision.significant, c.significant);
+    }
+  }
+}
+
 namespace {
 
 // A decimal number by the grammar, its parts drawn at random: a sign or
