@@ -6,18 +6,13 @@
 #include "archive/geometry_chunk.h"
 #include "meshswap/mesh_compare.h"
 #include "meshswap/messages.h"
+#include "meshswap/obj_tokens.h"
 #include "meshswap/rewrite.h"
 #include "model/mesh_list.h"
 #include "platform/exceptions.h"
 #include "platform/text_codec.h"
 
 namespace {
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // A name from the OBJ file for a message (GBK): UTF-8 when it reads as such.
 std::string SectionNameText(const std::string& name) {
@@ -49,7 +44,7 @@ std::string MeshNameList(const std::vector<MeshEntry>& meshes) {
 // as they are or each written '_' (as modelling programs write a name). A
 // space is never the second byte of a GBK character.
 bool NamesMesh(std::string_view name, const MeshEntry& mesh) {
-  std::string gbk(TrimSpaces(ObjMeshName(mesh.name, false)));
+  std::string gbk(TrimBlanks(ObjMeshName(mesh.name, false)));
   for (int underscores = 0; underscores < 2; ++underscores) {
     if (name == gbk || name == GbkToUtf8(gbk)) return true;
     std::replace(gbk.begin(), gbk.end(), ' ', '_');
@@ -82,7 +77,7 @@ std::string UndoubleUtf8(std::string_view name) {
 std::vector<std::string> NamesOfFirstWord(std::string_view name, const std::vector<MeshEntry>& meshes) {
   std::vector<std::string> names;
   for (const MeshEntry& mesh : meshes) {
-    const std::string gbk(TrimSpaces(ObjMeshName(mesh.name, false)));
+    const std::string gbk(TrimBlanks(ObjMeshName(mesh.name, false)));
     const std::size_t space = gbk.find_first_of(" \t");
     if (space == std::string::npos) continue;
     const std::string word = gbk.substr(0, space);

@@ -148,13 +148,7 @@ class LineTokens {
 
   // The rest of the line after the tokens read, without the spaces and tabs
   // around it.
-  std::string_view Rest() const {
-    const char* begin = p_;
-    const char* end = end_;
-    while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
-    while (end != begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
-    return std::string_view(begin, static_cast<std::size_t>(end - begin));
-  }
+  std::string_view Rest() const { return TrimBlanks(std::string_view(p_, static_cast<std::size_t>(end_ - p_))); }
 
   // The next face corner; false when the line holds no more tokens.
   bool NextCorner(Corner& corner, const ObjTables& t) {
@@ -323,10 +317,7 @@ void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjT
 // blanks round it. Out of line, so that the reading of every other line
 // stays small.
 [[gnu::noinline]] void KeepFirstComment(std::string_view line, ObjTables& t) {
-  std::string_view rest = line.substr(1);
-  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-  t.firstComment = rest.substr(0, FIRST_COMMENT_LIMIT);
+  t.firstComment = TrimBlanks(line.substr(1)).substr(0, FIRST_COMMENT_LIMIT);
 }
 
 void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) {

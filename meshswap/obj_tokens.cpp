@@ -13,6 +13,12 @@ const TokenRules& ObjCornerRules() {
   return rules;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 bool OverflowsSingle(double value) {
   // From FLT_MAX plus half its last step on, the rounding gives infinity.
   constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;

@@ -2,6 +2,8 @@
 // splits the line by again: kept here so that both follow the one rule.
 #pragma once
 
+#include <string_view>
+
 #include "platform/strings.h"
 
 // OBJ files are read with '.' whatever the user's locale: the exporter and
@@ -14,6 +16,10 @@ const TokenRules& ObjLineRules();
 // How it splits a face corner into its numbers: '/' as the separator and
 // small z as white space.
 const TokenRules& ObjCornerRules();
+
+// The text without the spaces and tabs (the line's separators) at its start
+// and end.
+std::string_view TrimBlanks(std::string_view text);
 
 // Whether a number read for the tables lies beyond the single-precision
 // range, where its rounding to f32 overflows.
