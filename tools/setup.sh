@@ -11,6 +11,8 @@ PACKAGES=(
   libtinyobjloader-dev
   python3
   zlib1g-dev  # the PNG writer's deflate (platform/png.cpp)
+  nlohmann-json3-dev  # glTF's JSON (gltf/), header-only: the Windows build uses the same headers
+  nodejs npm  # the glTF validator (ensure_gltf_validator)
 )
 # The Windows build and its tests (./test.sh): MinGW-w64 with the posix
 # thread model, GoogleTest's sources, wine to run the programs, and xdotool
