@@ -367,19 +367,21 @@ class Reader {
                                std::to_string(hi));
     return v;
   }
+  // The member's value from lo to hi; `absent` when it is not there (REQUIRED: refused).
+  static constexpr std::int64_t REQUIRED = INT64_MIN;
   std::int64_t IntegerMember(const Json& object, const char* key, const std::string& where, std::int64_t lo,
                              std::int64_t hi, std::int64_t absent) const {
     const Json* j = Member(object, key);
     if (j == nullptr) {
-      if (absent < lo) Fail(where + " has no '" + key + "'");
+      if (absent == REQUIRED) Fail(where + " has no '" + key + "'");
       return absent;
     }
     return Integer(*j, where + ": '" + key + "'", lo, hi);
   }
   std::int32_t Index(const Json& object, const char* key, const std::string& where, std::size_t count,
                      bool required) const {
-    return static_cast<std::int32_t>(IntegerMember(object, key, where, required ? 0 : -1,
-                                                   static_cast<std::int64_t>(count) - 1, required ? -2 : -1));
+    return static_cast<std::int32_t>(
+        IntegerMember(object, key, where, 0, static_cast<std::int64_t>(count) - 1, required ? REQUIRED : -1));
   }
   std::string Text(const Json& object, const char* key, const std::string& where) const {
     const Json* j = Member(object, key);
@@ -406,7 +408,7 @@ class Reader {
       const std::string where = Where("buffer", static_cast<std::int64_t>(i));
       const Json& b = buffers[i];
       if (!b.is_object()) Fail(where + " is no JSON object");
-      const std::int64_t length = IntegerMember(b, "byteLength", where, 1, GLTF_FILE_LIMIT, -1);
+      const std::int64_t length = IntegerMember(b, "byteLength", where, 1, GLTF_FILE_LIMIT, REQUIRED);
       Bytes bytes;
       if (const Json* uri = Member(b, "uri")) {
         if (!uri->is_string()) Fail(where + ": 'uri' is no text");
@@ -478,12 +480,12 @@ class Reader {
     if (!a.is_object()) Fail(where + " is no JSON object");
     if (Member(a, "sparse") != nullptr) Fail(where + " is sparse, which is not read here");
     AccessorData d;
-    d.componentType = static_cast<std::int32_t>(IntegerMember(a, "componentType", where, 5120, 5126, -1));
+    d.componentType = static_cast<std::int32_t>(IntegerMember(a, "componentType", where, 5120, 5126, REQUIRED));
     const std::int64_t componentSize = ComponentSize(d.componentType);
     if (componentSize == 0) Fail(where + ": componentType " + std::to_string(d.componentType) + " is none of glTF's");
     d.components = ComponentsOf(Text(a, "type", where));
     if (d.components == 0) Fail(where + ": 'type' is none of glTF's");
-    d.count = IntegerMember(a, "count", where, 1, GLTF_ELEMENT_LIMIT, -1);
+    d.count = IntegerMember(a, "count", where, 1, GLTF_ELEMENT_LIMIT, REQUIRED);
     elements_ += d.count;
     if (elements_ > GLTF_ELEMENT_LIMIT) throw EDataError(Format(gltf_msg::kTooManyElements, name_, GLTF_ELEMENT_LIMIT));
     if (const Json* n = Member(a, "normalized")) {
@@ -498,7 +500,7 @@ class Reader {
     if (!v.is_object()) Fail(viewWhere + " is no JSON object");
     const std::int32_t buffer = Index(v, "buffer", viewWhere, buffers_.size(), true);
     const std::int64_t viewOffset = IntegerMember(v, "byteOffset", viewWhere, 0, GLTF_FILE_LIMIT, 0);
-    const std::int64_t viewLength = IntegerMember(v, "byteLength", viewWhere, 1, GLTF_FILE_LIMIT, -1);
+    const std::int64_t viewLength = IntegerMember(v, "byteLength", viewWhere, 1, GLTF_FILE_LIMIT, REQUIRED);
     const std::int64_t stride = IntegerMember(v, "byteStride", viewWhere, 4, MAX_BYTE_STRIDE, 0);
     const Bytes& b = buffers_[static_cast<std::size_t>(buffer)];
     if (viewOffset > b.size || viewLength > b.size - viewOffset)
