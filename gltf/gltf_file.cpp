@@ -173,6 +173,9 @@ EncodedGltf EncodeGltf(const Document& doc, Container container, const std::stri
     if (node.mesh >= 0) n["mesh"] = node.mesh;
     if (!node.children.empty()) n["children"] = node.children;
     if (node.translation != Vec3{}) n["translation"] = FloatArray(node.translation.data(), 3);
+    if (node.rotation != std::array<float, 4>{0, 0, 0, 1}) n["rotation"] = FloatArray(node.rotation.data(), 4);
+    if (node.scale != Vec3{1, 1, 1}) n["scale"] = FloatArray(node.scale.data(), 3);
+    if (node.hasMatrix) n["matrix"] = FloatArray(node.matrix.data(), 16);
     if (node.archiveMesh >= 0 || node.hasArchiveName) {
       Json extras = Json::object();
       if (node.archiveMesh >= 0) extras["archiveMesh"] = node.archiveMesh;
