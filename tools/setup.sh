@@ -24,6 +24,18 @@ WINDOWS_PACKAGES=(
   xdotool x11-utils
 )
 
+# The Khronos glTF validator (npm gltf-validator), which a test of the
+# glTF export runs (tools/validate_gltf_exports.sh), in .tools/ of the
+# checkout, outside git. CMake registers that test when it is there.
+GLTF_VALIDATOR_VERSION=2.0.0-dev.3.10
+ensure_gltf_validator() {
+  local dir=.tools/gltf-validator
+  [ -f "$dir/node_modules/gltf-validator/package.json" ] && return 0
+  echo "Installing: gltf-validator@$GLTF_VALIDATOR_VERSION (npm)"
+  mkdir -p "$dir"
+  npm install --prefix "$dir" --no-audit --no-fund "gltf-validator@$GLTF_VALIDATOR_VERSION" >/dev/null
+}
+
 ensure_packages() {
   local missing=()
   for p in "${PACKAGES[@]}" "$@"; do
