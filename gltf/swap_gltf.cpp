@@ -476,6 +476,42 @@ GltfSwapReport RunGltfSwap(const std::string& sourcePath, const std::string& mod
   return report;
 }
 
+void GltfModelTables(const Document& doc, ObjTables& tables) {
+  tables.VertexTable.clear();
+  tables.UvTable.clear();
+  tables.NormalTable.clear();
+  tables.FaceTable.clear();
+  tables.GroupTable.clear();
+  for (const MeshNode& mn : MeshNodes(doc)) {
+    const Mesh& mesh = doc.meshes[static_cast<std::size_t>(doc.nodes[static_cast<std::size_t>(mn.node)].mesh)];
+    for (const Primitive& prim : mesh.primitives) {
+      if (prim.mode != MODE_TRIANGLES) continue;
+      const auto base = static_cast<std::int32_t>(tables.VertexTable.size());
+      const auto normalBase = static_cast<std::int32_t>(tables.NormalTable.size());
+      for (const Vec3& p : prim.positions)
+        tables.VertexTable.push_back(
+            {p[0] + mn.translation[0], p[2] + mn.translation[2], p[1] + mn.translation[1]});
+      for (const Vec3& n : prim.normals) tables.NormalTable.push_back({n[0], n[2], n[1]});
+      for (std::size_t i = 0; i + 2 < prim.indices.size(); i += 3) {
+        ObjFace face;
+        for (std::size_t k = 0; k < 3; ++k) {
+          face.vertexIndex[k] = base + static_cast<std::int32_t>(prim.indices[i + k]);
+          face.normalIndex[k] = normalBase + static_cast<std::int32_t>(prim.indices[i + k]);
+        }
+        if (prim.normals.empty()) {
+          const auto n = static_cast<std::int32_t>(tables.NormalTable.size());
+          tables.NormalTable.push_back(FaceNormal(tables.VertexTable[static_cast<std::size_t>(face.vertexIndex[0])],
+                                                  tables.VertexTable[static_cast<std::size_t>(face.vertexIndex[1])],
+                                                  tables.VertexTable[static_cast<std::size_t>(face.vertexIndex[2])]));
+          face.normalIndex = {n, n, n};
+        }
+        tables.FaceTable.push_back(face);
+        tables.GroupTable.push_back(0);
+      }
+    }
+  }
+}
+
 std::vector<std::string> GltfSwapLines(const GltfSwapReport& report, bool dryRun) {
   std::vector<std::string> lines;
   std::size_t rebuilt = 0;

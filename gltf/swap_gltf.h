@@ -39,6 +39,9 @@
 #include <string>
 #include <vector>
 
+#include "gltf/gltf_file.h"
+#include "meshswap/obj_reader.h"
+
 namespace gltf {
 
 struct GltfSwapRequest {
@@ -79,5 +82,12 @@ std::vector<std::string> GltfSwapLines(const GltfSwapReport& report, bool dryRun
 
 // Whether a path names a glTF file by its extension (.glb, .gltf, any case).
 bool IsGltfPath(const std::string& path);
+
+// The triangles of every node with a mesh that the scene shows, each moved
+// by its translation (summed with its parents'), into tables as the OBJ
+// reader fills them (stored order; a primitive without normals gets its
+// triangles' normals): for the preview of a glTF model. Primitives that draw
+// anything but triangles are passed over.
+void GltfModelTables(const Document& doc, ObjTables& tables);
 
 }  // namespace gltf
