@@ -292,6 +292,28 @@ bool DecodeBase64(std::string_view text, std::vector<unsigned char>& out) {
   return count < 6;
 }
 
+// The deepest nesting of arrays and objects in a JSON text, brackets inside
+// strings not counted. A glTF file nests a few levels; far deeper text
+// would only make every step over it (copies, comparisons) go deep too.
+std::size_t NestingDepth(std::string_view json) {
+  std::size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 class Reader {
  public:
   Reader(std::string name, const BesideLoader& loader) : name_(std::move(name)), loader_(loader) {}
@@ -311,6 +333,8 @@ class Reader {
     }
     if (static_cast<std::int64_t>(json.size()) > GLTF_JSON_LIMIT)
       throw EDataError(Format(gltf_msg::kBadJson, name_, "the text is longer than 64 MiB"));
+    if (NestingDepth(json) > GLTF_JSON_DEPTH_LIMIT)
+      throw EDataError(Format(gltf_msg::kBadJson, name_, "it nests arrays and objects deeper than 64"));
     root_ = Json::parse(json.begin(), json.end(), nullptr, false);
     if (root_.is_discarded()) throw EDataError(Format(gltf_msg::kBadJson, name_, "it is no well-formed JSON"));
     if (!root_.is_object()) Fail("the top level is no JSON object");
@@ -479,7 +503,7 @@ class Reader {
 
   AccessorData Accessor(std::int32_t index) {
     const std::string where = Where("accessor", index);
-    const Json& a = accessors_[static_cast<std::size_t>(index)];
+    const Json& a = (*accessors_)[static_cast<std::size_t>(index)];
     if (!a.is_object()) Fail(where + " is no JSON object");
     if (Member(a, "sparse") != nullptr) Fail(where + " is sparse, which is not read here");
     AccessorData d;
@@ -496,10 +520,10 @@ class Reader {
       d.normalized = n->get<bool>();
     }
     const std::int64_t elementSize = componentSize * d.components;
-    const std::int32_t viewIndex = Index(a, "bufferView", where, views_.size(), false);
+    const std::int32_t viewIndex = Index(a, "bufferView", where, views_->size(), false);
     if (viewIndex < 0) return d;
     const std::string viewWhere = Where("bufferView", viewIndex);
-    const Json& v = views_[static_cast<std::size_t>(viewIndex)];
+    const Json& v = (*views_)[static_cast<std::size_t>(viewIndex)];
     if (!v.is_object()) Fail(viewWhere + " is no JSON object");
     const std::int32_t buffer = Index(v, "buffer", viewWhere, buffers_.size(), true);
     const std::int64_t viewOffset = IntegerMember(v, "byteOffset", viewWhere, 0, GLTF_FILE_LIMIT, 0);
@@ -582,7 +606,7 @@ class Reader {
     out.mode = static_cast<std::int32_t>(IntegerMember(p, "mode", where, 0, 6, MODE_TRIANGLES));
     const Json* attributes = Member(p, "attributes");
     if (attributes == nullptr || !attributes->is_object()) Fail(where + " has no attributes");
-    auto attribute = [&](const char* key) { return Index(*attributes, key, where + " attribute", accessors_.size(), false); };
+    auto attribute = [&](const char* key) { return Index(*attributes, key, where + " attribute", accessors_->size(), false); };
     const std::int32_t position = attribute("POSITION");
     if (position < 0) Fail(where + " has no POSITION");
     out.positions = Vectors<3>(position, "POSITION", true);
@@ -602,7 +626,7 @@ class Reader {
       for (const auto& v : Vectors<1>(a, ATTRIBUTE_GROUP, true)) out.smoothingGroups.push_back(v[0]);
       if (out.smoothingGroups.size() != out.positions.size()) out.smoothingGroups.clear();
     }
-    if (const std::int32_t a = Index(p, "indices", where, accessors_.size(), false); a >= 0) {
+    if (const std::int32_t a = Index(p, "indices", where, accessors_->size(), false); a >= 0) {
       out.indices = Indices(a, out.positions.size());
     } else {
       out.indices.resize(out.positions.size());
@@ -621,8 +645,8 @@ class Reader {
                               e.is_string() ? Utf8ToGbk(e.get<std::string>().substr(0, 60)) : std::string("?")));
     Document doc;
     doc.generator = Text(*asset, "generator", "asset");
-    accessors_ = Array(root_, "accessors", "the file");
-    views_ = Array(root_, "bufferViews", "the file");
+    accessors_ = &Array(root_, "accessors", "the file");
+    views_ = &Array(root_, "bufferViews", "the file");
     LoadBuffers();
 
     const Json& meshes = Array(root_, "meshes", "the file");
@@ -696,7 +720,8 @@ class Reader {
   std::string name_;
   const BesideLoader& loader_;
   Json root_;
-  Json accessors_, views_;
+  const Json* accessors_ = nullptr;
+  const Json* views_ = nullptr;
   bool binary_ = false;
   bool hasGlbBin_ = false;
   Bytes glbBin_;
@@ -705,9 +730,12 @@ class Reader {
   std::int64_t elements_ = 0;
 };
 
-std::vector<unsigned char> ReadWholeFile(const std::string& nativePath) {
-  File file = File::Open(nativePath, File::Mode::Read);
+// The whole file; `regular` refuses anything but a regular file (a device
+// or FIFO that a .gltf names as its .bin) before reading.
+std::vector<unsigned char> ReadWholeFile(const std::string& nativePath, bool regular) {
+  File file = regular ? File::OpenWithoutWaiting(nativePath, File::Mode::Read) : File::Open(nativePath, File::Mode::Read);
   if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
+  if (regular && !file.IsRegular()) throw EFileError(Format(msg::kNotRegularFile, NativeToGbk(nativePath)));
   const std::int64_t size = file.Size();
   if (size > GLTF_FILE_LIMIT)
     throw EDataError(Format(gltf_msg::kTooLarge, NativeToGbk(nativePath), size, GLTF_FILE_LIMIT));
@@ -733,10 +761,10 @@ Document DecodeGltf(std::span<const unsigned char> bytes, const std::string& nam
 }
 
 Document ReadGltfFile(const std::string& nativePath) {
-  const std::vector<unsigned char> bytes = ReadWholeFile(nativePath);
+  const std::vector<unsigned char> bytes = ReadWholeFile(nativePath, false);
   const std::string_view fileName = NativeFileName(nativePath);
   const std::string folder = nativePath.substr(0, nativePath.size() - fileName.size());
-  const BesideLoader loader = [&](const std::string& name) { return ReadWholeFile(folder + name); };
+  const BesideLoader loader = [&](const std::string& name) { return ReadWholeFile(folder + name, true); };
   return DecodeGltf(bytes, NativeToGbk(nativePath), loader);
 }
 

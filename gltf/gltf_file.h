@@ -30,6 +30,7 @@ namespace gltf {
 
 inline constexpr std::int64_t GLTF_FILE_LIMIT = std::int64_t{1} << 30;      // a .glb, .gltf or .bin
 inline constexpr std::int64_t GLTF_JSON_LIMIT = std::int64_t{64} << 20;     // the JSON text
+inline constexpr std::size_t GLTF_JSON_DEPTH_LIMIT = 64;                    // nested arrays and objects
 inline constexpr std::int64_t GLTF_DATA_URI_LIMIT = std::int64_t{64} << 20;  // a data URI's text
 // Vertices and indices decoded from the whole file: 256 times what one
 // archive mesh can use.

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "archive/byte_order.h"
+#include "fixtures/archive_bytes.h"
 #include "gltf/messages.h"
 #include "platform/exceptions.h"
 #include "tests/support/expect_message.h"
@@ -168,6 +174,8 @@ TEST(GltfFile, RefusesWhatItCannotReadSafely) {
        "x.gltf: node 1: node 2 has more than one parent"},
       {"a cycle of children", GltfText(R"("nodes": [{"children": [1]}, {"children": [0]}])"),
        "x.gltf: node 0 is its own ancestor"},
+      {"nested too deep", "{\"asset\": {\"version\": \"2.0\"}, \"extras\": " + std::string(65, '[') + std::string(65, ']') + "}",
+       Format(gltf_msg::kBadJson, "x.gltf", "it nests arrays and objects deeper than 64")},
       {"a mesh index that is no number", GltfText(R"("nodes": [{"mesh": "0"}])"), "x.gltf: node 0: 'mesh' is no whole number"},
   };
   for (const Case& c : cases) {
@@ -208,3 +216,18 @@ TEST(GltfFile, EveryCutOfABinaryFileIsRefused) {
                    EDataError, Format(gltf_msg::kBufferUri, "a.glb", 0, "a.bin"));
   EXPECT_FALSE(loaded);
 }
+
+#ifndef _WIN32
+// A .gltf's .bin must be a regular file: a FIFO (or a device) named there is
+// refused without waiting for a writer.
+TEST(GltfFile, TheBinBesideMustBeARegularFile) {
+  const std::string gltfPath = fixture::fixturePath("fifo.gltf"), binPath = fixture::fixturePath("fifo.bin");
+  const EncodedGltf text = EncodeGltf(SmallDocument(), Container::Text, "fifo.bin");
+  fixture::writeFileBytes(gltfPath, text.file);
+  ASSERT_EQ(::mkfifo(binPath.c_str(), 0600), 0);
+  EXPECT_THROW_MSG(ReadGltfFile(gltfPath), EFileError, Format(msg::kNotRegularFile, binPath));
+  std::filesystem::remove(binPath);
+  fixture::writeFileBytes(binPath, text.bin);
+  ExpectSameDocument(SmallDocument(), ReadGltfFile(gltfPath));
+}
+#endif
