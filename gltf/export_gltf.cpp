@@ -135,8 +135,7 @@ ExportSummary ExportGltfToFile(const std::string& archivePath, std::span<const M
   ExportSummary summary;
   const Document doc = ArchiveDocument(source, meshes, events, &summary);
   source.Close();
-  const EncodedGltf encoded =
-      EncodeGltf(doc, container, UriFromFileName(std::string(NativeFileName(binPath))));
+  const EncodedGltf encoded = EncodeGltf(doc, container, UriFromFileName(std::string(NativeFileName(binPath))));
   if (container == Container::Text && !encoded.bin.empty()) {
     AtomicFileWriter bin(binPath);
     bin.Write(encoded.bin.data(), encoded.bin.size());

@@ -390,8 +390,8 @@ class Reader {
     const std::int64_t v = j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)
                                ? INT64_MAX
                                : j.get<std::int64_t>();
-    if (v < lo || v > hi) Fail(where + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + " to " +
-                               std::to_string(hi));
+    if (v < lo || v > hi)
+      Fail(where + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + " to " + std::to_string(hi));
     return v;
   }
   // The member's value from lo to hi; `absent` when it is not there (REQUIRED: refused).
@@ -419,12 +419,13 @@ class Reader {
   void Floats(const Json& object, const char* key, const std::string& where, float* out, std::size_t n) const {
     const Json* j = Member(object, key);
     if (j == nullptr) return;
-    if (!j->is_array() || j->size() != n) Fail(where + ": '" + key + "' is no array of " + std::to_string(n) + " numbers");
+    if (!j->is_array() || j->size() != n)
+      Fail(where + ": '" + key + "' is no array of " + std::to_string(n) + " numbers");
     for (std::size_t i = 0; i < n; ++i) {
       if (!(*j)[i].is_number()) Fail(where + ": '" + key + "' holds something that is no number");
       const double d = (*j)[i].get<double>();
       out[i] = std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d)
-                                                                  : std::numeric_limits<float>::quiet_NaN();
+                                                                 : std::numeric_limits<float>::quiet_NaN();
     }
   }
 
@@ -447,8 +448,9 @@ class Reader {
       } else {
         Fail(where + " has no data (no 'uri', and it is not the binary chunk of a .glb)");
       }
-      if (bytes.size < length) Fail(where + " holds " + std::to_string(bytes.size) + " bytes, fewer than its byteLength " +
-                                    std::to_string(length));
+      if (bytes.size < length)
+        Fail(where + " holds " + std::to_string(bytes.size) + " bytes, fewer than its byteLength " +
+             std::to_string(length));
       bytes.size = length;
       buffers_.push_back(bytes);
     }
@@ -467,8 +469,8 @@ class Reader {
       return;
     }
     std::string fileName;
-    const bool plain = !binary_ && loader_ && FileNameFromUri(uri, fileName) && !fileName.empty() &&
-                       fileName != "." && fileName != ".." && fileName.find_first_of("/\\:?#") == std::string::npos &&
+    const bool plain = !binary_ && loader_ && FileNameFromUri(uri, fileName) && !fileName.empty() && fileName != "." &&
+                       fileName != ".." && fileName.find_first_of("/\\:?#") == std::string::npos &&
                        fileName.find('\0') == std::string::npos;
     if (!plain) throw EDataError(Format(gltf_msg::kBufferUri, name_, index, shown));
     out = loader_(fileName);
@@ -484,9 +486,12 @@ class Reader {
 
   static std::int64_t ComponentSize(std::int32_t type) {
     switch (type) {
-      case 5120: case UNSIGNED_BYTE: return 1;
-      case 5122: case UNSIGNED_SHORT: return 2;
-      case UNSIGNED_INT: case FLOAT: return 4;
+      case 5120:
+      case UNSIGNED_BYTE: return 1;
+      case 5122:
+      case UNSIGNED_SHORT: return 2;
+      case UNSIGNED_INT:
+      case FLOAT: return 4;
       default: return 0;
     }
   }
@@ -588,7 +593,7 @@ class Reader {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(d.count));
     for (std::int64_t i = 0; i < d.count; ++i) {
       const unsigned char* p = d.data == nullptr ? nullptr : d.data + i * d.stride;
-      const std::uint32_t v = p == nullptr                          ? 0
+      const std::uint32_t v = p == nullptr                        ? 0
                               : d.componentType == UNSIGNED_BYTE  ? *p
                               : d.componentType == UNSIGNED_SHORT ? loadU16le(p)
                                                                   : loadU32le(p);
@@ -606,7 +611,9 @@ class Reader {
     out.mode = static_cast<std::int32_t>(IntegerMember(p, "mode", where, 0, 6, MODE_TRIANGLES));
     const Json* attributes = Member(p, "attributes");
     if (attributes == nullptr || !attributes->is_object()) Fail(where + " has no attributes");
-    auto attribute = [&](const char* key) { return Index(*attributes, key, where + " attribute", accessors_->size(), false); };
+    auto attribute = [&](const char* key) {
+      return Index(*attributes, key, where + " attribute", accessors_->size(), false);
+    };
     const std::int32_t position = attribute("POSITION");
     if (position < 0) Fail(where + " has no POSITION");
     out.positions = Vectors<3>(position, "POSITION", true);
@@ -639,7 +646,8 @@ class Reader {
     const Json* asset = Member(root_, "asset");
     if (asset == nullptr || !asset->is_object()) Fail("it has no 'asset'");
     const std::string version = Text(*asset, "version", "asset");
-    if (!version.starts_with("2.")) throw EDataError(Format(gltf_msg::kVersion, name_, Utf8ToGbk(version.substr(0, 20))));
+    if (!version.starts_with("2."))
+      throw EDataError(Format(gltf_msg::kVersion, name_, Utf8ToGbk(version.substr(0, 20))));
     for (const Json& e : Array(root_, "extensionsRequired", "the file"))
       throw EDataError(Format(gltf_msg::kExtensionRequired, name_,
                               e.is_string() ? Utf8ToGbk(e.get<std::string>().substr(0, 60)) : std::string("?")));
@@ -671,8 +679,8 @@ class Reader {
       node.name = Text(n, "name", where);
       node.mesh = Index(n, "mesh", where, doc.meshes.size(), false);
       for (const Json& c : Array(n, "children", where)) {
-        const auto child = static_cast<std::int32_t>(Integer(c, where + ": a child", 0,
-                                                             static_cast<std::int64_t>(nodes.size()) - 1));
+        const auto child =
+            static_cast<std::int32_t>(Integer(c, where + ": a child", 0, static_cast<std::int64_t>(nodes.size()) - 1));
         if (parent[static_cast<std::size_t>(child)] >= 0 || child == static_cast<std::int32_t>(i))
           Fail(where + ": node " + std::to_string(child) + " has more than one parent");
         parent[static_cast<std::size_t>(child)] = static_cast<std::int32_t>(i);
@@ -733,7 +741,8 @@ class Reader {
 // The whole file; `regular` refuses anything but a regular file (a device
 // or FIFO that a .gltf names as its .bin) before reading.
 std::vector<unsigned char> ReadWholeFile(const std::string& nativePath, bool regular) {
-  File file = regular ? File::OpenWithoutWaiting(nativePath, File::Mode::Read) : File::Open(nativePath, File::Mode::Read);
+  File file =
+      regular ? File::OpenWithoutWaiting(nativePath, File::Mode::Read) : File::Open(nativePath, File::Mode::Read);
   if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
   if (regular && !file.IsRegular()) throw EFileError(Format(msg::kNotRegularFile, NativeToGbk(nativePath)));
   const std::int64_t size = file.Size();

@@ -28,9 +28,9 @@
 
 namespace gltf {
 
-inline constexpr std::int64_t GLTF_FILE_LIMIT = std::int64_t{1} << 30;      // a .glb, .gltf or .bin
-inline constexpr std::int64_t GLTF_JSON_LIMIT = std::int64_t{64} << 20;     // the JSON text
-inline constexpr std::size_t GLTF_JSON_DEPTH_LIMIT = 64;                    // nested arrays and objects
+inline constexpr std::int64_t GLTF_FILE_LIMIT = std::int64_t{1} << 30;       // a .glb, .gltf or .bin
+inline constexpr std::int64_t GLTF_JSON_LIMIT = std::int64_t{64} << 20;      // the JSON text
+inline constexpr std::size_t GLTF_JSON_DEPTH_LIMIT = 64;                     // nested arrays and objects
 inline constexpr std::int64_t GLTF_DATA_URI_LIMIT = std::int64_t{64} << 20;  // a data URI's text
 // Vertices and indices decoded from the whole file: 256 times what one
 // archive mesh can use.
@@ -50,11 +50,11 @@ using Vec3 = std::array<float, 3>;
 struct Primitive {
   std::int32_t mode = MODE_TRIANGLES;
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;             // empty: none
-  std::vector<Vec2> uvs;                 // TEXCOORD_0; empty: none
-  std::vector<float> archiveW;           // _ARCHIVE_W; empty: none
-  std::vector<float> smoothingGroups;    // _SMOOTHING_GROUP; empty: none
-  std::vector<std::uint32_t> indices;    // read: 0 to n - 1 for a primitive without indices
+  std::vector<Vec3> normals;           // empty: none
+  std::vector<Vec2> uvs;               // TEXCOORD_0; empty: none
+  std::vector<float> archiveW;         // _ARCHIVE_W; empty: none
+  std::vector<float> smoothingGroups;  // _SMOOTHING_GROUP; empty: none
+  std::vector<std::uint32_t> indices;  // read: 0 to n - 1 for a primitive without indices
 };
 
 struct Mesh {

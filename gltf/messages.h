@@ -65,8 +65,7 @@ inline constexpr const char* kNoPlacement =
 // The summary of a swap.
 inline constexpr const char* kMeshRebuilt =
     "mesh %d '%s': %d triangles, %d texture coordinates, from node '%s' of the glTF file (%d of them as they were)";
-inline constexpr const char* kMeshUnchanged =
-    "mesh %d '%s': unchanged in the glTF file (node '%s'), copied as it was";
+inline constexpr const char* kMeshUnchanged = "mesh %d '%s': unchanged in the glTF file (node '%s'), copied as it was";
 inline constexpr const char* kDryRebuilt =
     "mesh %d '%s': would be rebuilt from node '%s' of the glTF file, %d triangles, %d texture coordinates";
 inline constexpr const char* kDryUnchanged =

@@ -120,7 +120,8 @@ std::vector<MeshNode> MeshNodes(const Document& doc) {
     at.transformed = !OnlyMoves(n, own) || at.transformed;
     for (std::size_t k = 0; k < 3; ++k) at.translation[k] += own[k];
     if (n.mesh >= 0) found.push_back(at);
-    for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.push_back(MeshNode{*c, at.translation, at.transformed});
+    for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
+      stack.push_back(MeshNode{*c, at.translation, at.transformed});
   }
   return found;
 }
@@ -176,9 +177,9 @@ std::vector<std::int32_t> MatchNodes(const Document& doc, const std::vector<Mesh
     if (named.size() > 1) throw EDataError(Format(gltf_msg::kNodeAmbiguous, Shown(node.name), named[0], named[1]));
     for (std::size_t j = 0; j < matched.size(); ++j)
       if (matched[j] == named[0])
-        throw EDataError(Format(gltf_msg::kMeshNamedTwice, Shown(doc.nodes[static_cast<std::size_t>(nodes[j].node)].name),
-                                Shown(node.name), named[0],
-                                EscapeControlBytes(meshes[static_cast<std::size_t>(named[0])].name, true)));
+        throw EDataError(Format(gltf_msg::kMeshNamedTwice,
+                                Shown(doc.nodes[static_cast<std::size_t>(nodes[j].node)].name), Shown(node.name),
+                                named[0], EscapeControlBytes(meshes[static_cast<std::size_t>(named[0])].name, true)));
     matched.push_back(named[0]);
   }
   return matched;
@@ -339,8 +340,8 @@ NodeRebuild AppendNode(const Document& doc, const Node& node, const MeshEntry& m
   rebuild.kept = std::move(kept);
   out.uvs = static_cast<std::int32_t>(CollectUvs(t, rebuild).used.size());
   if (out.uvs > OBJ_UV_LIMIT) throw EDataError(Format(gltf_msg::kNodeTooManyUvs, shown, out.uvs, OBJ_UV_LIMIT));
-  const bool unchanged = was.readable && out.keptFaces == out.faces &&
-                         out.faces == static_cast<std::int32_t>(was.triangles.size());
+  const bool unchanged =
+      was.readable && out.keptFaces == out.faces && out.faces == static_cast<std::int32_t>(was.triangles.size());
   if (!unchanged) out.rebuild = std::move(rebuild);
   return out;
 }
@@ -427,15 +428,15 @@ GltfSwapReport RunGltfSwap(const std::string& sourcePath, const std::string& mod
       const MeshEntry& mesh = meshes[static_cast<std::size_t>(matched[j])];
       const ArchiveMesh was = ReadArchiveMesh(source, mesh);
       NodeRebuild rebuilt = AppendNode(doc, node, mesh, was, tables);
-      GltfSwappedMesh swapped{matched[j], mesh.name, node.name, rebuilt.faces, rebuilt.uvs, !rebuilt.rebuild,
-                              rebuilt.keptFaces, false, true};
+      GltfSwappedMesh swapped{matched[j],       mesh.name,         node.name, rebuilt.faces, rebuilt.uvs,
+                              !rebuilt.rebuild, rebuilt.keptFaces, false,     true};
       if (rebuilt.rebuild) rebuilds.push_back(std::move(*rebuilt.rebuild));
       const Vec3& to = nodes[j].translation;
       if (request.placements &&
           !(SameBits(to[0], mesh.offsetX) && SameBits(to[1], mesh.offsetY) && SameBits(to[2], mesh.offsetZ))) {
         if (mesh.placementOffset < 0)
-          throw EDataError(Format(gltf_msg::kNoPlacement, Shown(node.name), matched[j],
-                                  EscapeControlBytes(mesh.name, true)));
+          throw EDataError(
+              Format(gltf_msg::kNoPlacement, Shown(node.name), matched[j], EscapeControlBytes(mesh.name, true)));
         const archive::PlacementRead placement = archive::readPlacement(source, mesh.placementOffset, 6);
         PlacementMove move;
         move.first = {BaseFor(to[0], mesh.laterOffset.x, swapped.moveExact),
@@ -456,8 +457,8 @@ GltfSwapReport RunGltfSwap(const std::string& sourcePath, const std::string& mod
         archive::ChunkHeader header;
         archive::readChunkHeader(source, r.geometryOffset - archive::CHUNK_HEADER_SIZE, header);
         const auto uvs = static_cast<std::uint64_t>(CollectUvs(tables, r).used.size());
-        move.outputPosition += static_cast<std::int64_t>(
-                                   archive::geometryBodyLength(static_cast<std::uint64_t>(r.endFace - r.firstFace), uvs)) -
+        move.outputPosition += static_cast<std::int64_t>(archive::geometryBodyLength(
+                                   static_cast<std::uint64_t>(r.endFace - r.firstFace), uvs)) -
                                static_cast<std::int64_t>(header.length);
       }
     std::sort(report.meshes.begin(), report.meshes.end(),
@@ -472,7 +473,8 @@ GltfSwapReport RunGltfSwap(const std::string& sourcePath, const std::string& mod
     };
   };
   tables.recordSections = false;
-  report.geometryChunks = RunSwap(sourcePath, modelPath, SwapOutput{outputPath, std::nullopt}, tables, plan, nullptr, read);
+  report.geometryChunks =
+      RunSwap(sourcePath, modelPath, SwapOutput{outputPath, std::nullopt}, tables, plan, nullptr, read);
   return report;
 }
 
@@ -489,8 +491,7 @@ void GltfModelTables(const Document& doc, ObjTables& tables) {
       const auto base = static_cast<std::int32_t>(tables.VertexTable.size());
       const auto normalBase = static_cast<std::int32_t>(tables.NormalTable.size());
       for (const Vec3& p : prim.positions)
-        tables.VertexTable.push_back(
-            {p[0] + mn.translation[0], p[2] + mn.translation[2], p[1] + mn.translation[1]});
+        tables.VertexTable.push_back({p[0] + mn.translation[0], p[2] + mn.translation[2], p[1] + mn.translation[1]});
       for (const Vec3& n : prim.normals) tables.NormalTable.push_back({n[0], n[2], n[1]});
       for (std::size_t i = 0; i + 2 < prim.indices.size(); i += 3) {
         ObjFace face;
@@ -526,11 +527,13 @@ std::vector<std::string> GltfSwapLines(const GltfSwapReport& report, bool dryRun
                              : Format(gltf_msg::kMeshRebuilt, m.mesh, name, m.faces, m.uvs, node, m.keptFaces));
     }
     if (m.moved)
-      lines.push_back(Format(dryRun ? gltf_msg::kDryMoved : m.moveExact ? gltf_msg::kMoved : gltf_msg::kMovedNearly,
+      lines.push_back(Format(dryRun        ? gltf_msg::kDryMoved
+                             : m.moveExact ? gltf_msg::kMoved
+                                           : gltf_msg::kMovedNearly,
                              m.mesh, name));
   }
-  lines.push_back(Format(dryRun ? gltf_msg::kDryCopied : gltf_msg::kMeshesCopied, report.meshCount - rebuilt,
-                         report.meshCount));
+  lines.push_back(
+      Format(dryRun ? gltf_msg::kDryCopied : gltf_msg::kMeshesCopied, report.meshCount - rebuilt, report.meshCount));
   return lines;
 }
 

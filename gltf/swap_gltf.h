@@ -56,10 +56,10 @@ struct GltfSwappedMesh {
   std::string name;  // GBK, as the archive holds it
   std::string node;  // UTF-8, as the file names it
   std::int32_t faces = 0, uvs = 0;
-  bool unchanged = false;        // copied byte for byte
-  std::int32_t keptFaces = 0;    // of a rebuilt mesh: triangles that stand as the export wrote them
-  bool moved = false;            // its placement takes the node's translation
-  bool moveExact = true;         // the scan's sum is the translation, bit for bit
+  bool unchanged = false;      // copied byte for byte
+  std::int32_t keptFaces = 0;  // of a rebuilt mesh: triangles that stand as the export wrote them
+  bool moved = false;          // its placement takes the node's translation
+  bool moveExact = true;       // the scan's sum is the translation, bit for bit
 };
 
 struct GltfSwapReport {

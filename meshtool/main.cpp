@@ -323,13 +323,15 @@ int Export(const Arguments& args) {
   const ExportFormat format = ExportFormatOf(args, outputPath);
   if (format != ExportFormat::Obj) {
     if (correct || names.objects || names.utf8Names)
-      throw UsageError{"--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation"};
+      throw UsageError{
+          "--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation"};
     if (outputPath == STANDARD_OUTPUT) throw UsageError{"glTF is written to a file, not to '-'"};
     File file = OpenArchive(archivePath, File::Mode::Read);
     const MeshScan scan = ScanArchive(file);
     file.Close();
-    const ExportSummary summary = gltf::ExportGltfToFile(
-        archivePath, scan.meshes, outputPath, format == ExportFormat::Glb ? gltf::Container::Binary : gltf::Container::Text);
+    const ExportSummary summary =
+        gltf::ExportGltfToFile(archivePath, scan.meshes, outputPath,
+                               format == ExportFormat::Glb ? gltf::Container::Binary : gltf::Container::Text);
     if (summary.meshes == 0) {
       std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
       return EXIT_DONE;

@@ -53,8 +53,8 @@ void ExpectSameTriangles(const archive::GeometryTables& g, const gltf::Primitive
       EXPECT_EQ(Bits(p.positions[i][1]), Bits(q.y));
       EXPECT_EQ(Bits(p.positions[i][2]), Bits(q.z));
       EXPECT_EQ(Bits(p.uvs[i][0]), Bits(t.u));
-      EXPECT_EQ(Bits(p.archiveW[i]), Bits(-t.v));                        // the stored w
-      EXPECT_EQ(Bits(p.uvs[i][1]), Bits(1.0f - t.v));                    // the texel of the OBJ export's (u, -w)
+      EXPECT_EQ(Bits(p.archiveW[i]), Bits(-t.v));      // the stored w
+      EXPECT_EQ(Bits(p.uvs[i][1]), Bits(1.0f - t.v));  // the texel of the OBJ export's (u, -w)
       EXPECT_EQ(p.smoothingGroups[i], static_cast<float>(face.smoothingGroup));
       if (!p.normals.empty()) {
         const auto& n = p.normals[i];
@@ -150,9 +150,9 @@ TEST(GltfExport, RefusesBeforeWritingAnything) {
                    Format(meshpull_msg::kOutputIsArchive, source));
   const std::string binSource = fixture::fixturePath("refused2.bin");
   fixture::sampleArchive().writeTo(binSource);
-  EXPECT_THROW_MSG(gltf::ExportGltfToFile(binSource, meshes, fixture::fixturePath("refused2.gltf"),
-                                          gltf::Container::Text),
-                   EDataError, Format(meshpull_msg::kOutputIsArchive, binSource));
+  EXPECT_THROW_MSG(
+      gltf::ExportGltfToFile(binSource, meshes, fixture::fixturePath("refused2.gltf"), gltf::Container::Text),
+      EDataError, Format(meshpull_msg::kOutputIsArchive, binSource));
 
   MeshSpec bad;
   bad.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -171,9 +171,14 @@ TEST(GltfExport, RefusesBeforeWritingAnything) {
                         {"uv past the end", pastEnd, Format(gltf_msg::kFaceIndex, 0, "w", 0)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ArchiveBytes().placement(66, {0, 0, 0, 0, 0, 0}).geometry(c.mesh).placement(90, {0, 0, 0, 0, 0, 0}).name("w").writeTo(
-        source);
-    EXPECT_THROW_MSG(gltf::ExportGltfToFile(source, Scan(source), output, gltf::Container::Text), EDataError, c.message);
+    ArchiveBytes()
+        .placement(66, {0, 0, 0, 0, 0, 0})
+        .geometry(c.mesh)
+        .placement(90, {0, 0, 0, 0, 0, 0})
+        .name("w")
+        .writeTo(source);
+    EXPECT_THROW_MSG(gltf::ExportGltfToFile(source, Scan(source), output, gltf::Container::Text), EDataError,
+                     c.message);
     EXPECT_FALSE(std::filesystem::exists(fixture::pathOf(output)));
     EXPECT_FALSE(std::filesystem::exists(fixture::pathOf(gltf::BinPathBeside(output))));
   }

@@ -10,8 +10,8 @@
 #endif
 
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -163,7 +163,7 @@ TEST(GltfFile, RefusesWhatItCannotReadSafely) {
        "x.gltf: accessor 0: 'count' is 2147483648, outside 1 to 16777216"},
       {"an index past the vertices",
        GltfText(view + R"(, "accessors": [{"componentType": 5126, "count": 1, "type": "VEC3"},)" +
-                R"({"bufferView": 0, "componentType": 5125, "count": 3, "type": "SCALAR"}], )" + mesh,
+                    R"({"bufferView": 0, "componentType": 5125, "count": 3, "type": "SCALAR"}], )" + mesh,
                 R"({"byteLength": 12, "uri": "data:application/octet-stream;base64,BQAAAAAAAAAAAAAA"})"),
        "x.gltf: accessor 1: index 5 names a vertex beyond the 1 of its primitive"},
       {"a sparse accessor",
@@ -174,14 +174,17 @@ TEST(GltfFile, RefusesWhatItCannotReadSafely) {
        "x.gltf: node 1: node 2 has more than one parent"},
       {"a cycle of children", GltfText(R"("nodes": [{"children": [1]}, {"children": [0]}])"),
        "x.gltf: node 0 is its own ancestor"},
-      {"nested too deep", "{\"asset\": {\"version\": \"2.0\"}, \"extras\": " + std::string(65, '[') + std::string(65, ']') + "}",
+      {"nested too deep",
+       "{\"asset\": {\"version\": \"2.0\"}, \"extras\": " + std::string(65, '[') + std::string(65, ']') + "}",
        Format(gltf_msg::kBadJson, "x.gltf", "it nests arrays and objects deeper than 64")},
-      {"a mesh index that is no number", GltfText(R"("nodes": [{"mesh": "0"}])"), "x.gltf: node 0: 'mesh' is no whole number"},
+      {"a mesh index that is no number", GltfText(R"("nodes": [{"mesh": "0"}])"),
+       "x.gltf: node 0: 'mesh' is no whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_THROW_MSG(DecodeGltf(Span(c.text), "x.gltf", [](const std::string&) { return std::vector<unsigned char>(12); }),
-                     EDataError, c.message);
+    EXPECT_THROW_MSG(
+        DecodeGltf(Span(c.text), "x.gltf", [](const std::string&) { return std::vector<unsigned char>(12); }),
+        EDataError, c.message);
   }
 }
 
@@ -209,10 +212,11 @@ TEST(GltfFile, EveryCutOfABinaryFileIsRefused) {
   archive::storeU32le(named.data() + 16, GLB_JSON_CHUNK);
   std::memcpy(named.data() + 20, json.data(), json.size());
   bool loaded = false;
-  EXPECT_THROW_MSG(DecodeGltf(named, "a.glb", [&](const std::string&) {
-                     loaded = true;
-                     return std::vector<unsigned char>(4);
-                   }),
+  EXPECT_THROW_MSG(DecodeGltf(named, "a.glb",
+                              [&](const std::string&) {
+                                loaded = true;
+                                return std::vector<unsigned char>(4);
+                              }),
                    EDataError, Format(gltf_msg::kBufferUri, "a.glb", 0, "a.bin"));
   EXPECT_FALSE(loaded);
 }

@@ -67,8 +67,8 @@ std::set<std::string> ChangedChunks(const std::string& before, const std::string
     } else if (archive::isPlacementFirstForm(u.header) && v.header.length == u.header.length) {
       // Only body bytes 26 to 37, the first triple.
       const auto at = [](auto begin, std::int64_t n) { return begin + n; };
-      const bool onlyFirst =
-          std::equal(xBegin, at(xBegin, 12 + 26), yBegin) && std::equal(at(xBegin, 12 + 38), x.begin() + u.bodyEnd(), at(yBegin, 12 + 38));
+      const bool onlyFirst = std::equal(xBegin, at(xBegin, 12 + 26), yBegin) &&
+                             std::equal(at(xBegin, 12 + 38), x.begin() + u.bodyEnd(), at(yBegin, 12 + 38));
       changed.insert((onlyFirst ? "placement " : "chunk ") + meshOf(u.bodyOffset, false));
     } else {
       changed.insert("chunk " + std::to_string(u.chunkNumber));
@@ -100,7 +100,8 @@ gltf::GltfSwapRequest ByName(bool placements = false) {
 // and by number for a file of one mesh.
 TEST(GltfSwap, UntouchedExportComesBackByteForByte) {
   const std::string source = fixture::fixturePath("untouched.dat"), output = fixture::fixturePath("untouched_out.dat");
-  for (const ArchiveBytes& archive : {fixture::sampleArchive(), fixture::threeMeshArchive(), fixture::gameLikeArchive()})
+  for (const ArchiveBytes& archive :
+       {fixture::sampleArchive(), fixture::threeMeshArchive(), fixture::gameLikeArchive()})
     for (const gltf::Container container : {gltf::Container::Binary, gltf::Container::Text}) {
       archive.writeTo(source);
       const std::string model =
@@ -194,8 +195,11 @@ TEST(GltfSwap, RefusesWhatCannotBePutBackForCertain) {
        ByName(), Format(gltf_msg::kMeshNamedTwice, "wing", "wing.001", 1, "wing")},
       {"lines", [](gltf::Document& d) { d.meshes[1].primitives[0].mode = 1; }, ByName(),
        Format(gltf_msg::kNotTriangles, "wing", 0, "lines")},
-      {"rotated", [](gltf::Document& d) { d.nodes[1].rotation = {0, 0.70710677f, 0, 0.70710677f}; }, ByName(),
-       Format(gltf_msg::kTransformed, "wing")},
+      {"rotated",
+       [](gltf::Document& d) {
+         d.nodes[1].rotation = {0, 0.70710677f, 0, 0.70710677f};
+       },
+       ByName(), Format(gltf_msg::kTransformed, "wing")},
       {"a scaled parent",
        [](gltf::Document& d) {
          gltf::Node parent;
@@ -262,7 +266,8 @@ TEST(GltfSwap, NamesWithSuffixesAndSharedNames) {
   tri.uvs = {{0, 0}, {1, 0}, {0, -1}};
   tri.normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
   ArchiveBytes twins;
-  for (float x : {1.0f, 2.0f}) twins.placement(66, {x, 0, 0, 0, 0, 0}).geometry(tri).placement(90, {0, 0, 0, 0, 0, 0}).name("twin");
+  for (float x : {1.0f, 2.0f})
+    twins.placement(66, {x, 0, 0, 0, 0, 0}).geometry(tri).placement(90, {0, 0, 0, 0, 0, 0}).name("twin");
   twins.writeTo(source);
   doc = Exported(source);
   doc.meshes[1].primitives[0].positions[0][0] = 5;  // the second twin edited

@@ -31,8 +31,10 @@ TEST(MeshtoolGltf, TheFormatComesFromTheExtensionOrFormat) {
     bool bin;          // a .bin beside it
   };
   const Case cases[] = {
-      {"a.glb", {}, "glTF", false},           {"b.GLTF", {}, "{\"asset\"", true},
-      {"c.model", {"--format", "glb"}, "glTF", false}, {"d.glb", {"--format", "obj"}, "v ", false},
+      {"a.glb", {}, "glTF", false},
+      {"b.GLTF", {}, "{\"asset\"", true},
+      {"c.model", {"--format", "glb"}, "glTF", false},
+      {"d.glb", {"--format", "obj"}, "v ", false},
       {"e.obj", {"--format", "gltf"}, "{\"asset\"", true},
   };
   std::vector<MeshEntry> meshes;
