@@ -307,11 +307,25 @@ TEST(GltfSwap, ByNumberWithPlacements) {
   tri.faces = {{0, 1, 2, 0, 0, 0, 0}};
   tri.uvs = {{0, 0}};
   tri.normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+  // A second-form triple so far off that no first triple brings the sum to
+  // 0.1 in single precision: the nearest is written, and said to be so.
+  ArchiveBytes().placement(66, {0, 0, 0, 0, 0, 0}).geometry(tri).placement(90, {1e8f, 0, 0, 0, 0, 0}).name("far")
+      .writeTo(source);
+  doc = Exported(source);
+  doc.nodes[0].translation = {0.1f, 0, 0};
+  WriteDocument(doc, model);
+  request.meshNumber = 0;
+  const gltf::GltfSwapReport far = gltf::RunGltfSwap(source, model, output, request);
+  ASSERT_EQ(far.meshes.size(), 1u);
+  EXPECT_TRUE(far.meshes[0].moved);
+  EXPECT_FALSE(far.meshes[0].moveExact);
+  EXPECT_EQ(Scan(output)[0].offsetX, 0.0f);  // 1e8 - 1e8: the nearest sum single precision has
+  EXPECT_EQ(gltf::GltfSwapLines(far, false)[1], Format(gltf_msg::kMovedNearly, 0, "far"));
+
   ArchiveBytes().geometry(tri).placement(90, {0, 0, 0, 0, 0, 0}).name("loose").writeTo(source);
   doc = Exported(source);
   doc.nodes[0].translation = {1, 0, 0};
   WriteDocument(doc, model);
-  request.meshNumber = 0;
   EXPECT_THROW_MSG(gltf::RunGltfSwap(source, model, output, request), EDataError,
                    Format(gltf_msg::kNoPlacement, "loose", 0, "loose"));
 }
