@@ -248,13 +248,7 @@ class Widget : public gui_mirror::NativeControl {
   void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
   void SetLines(const std::vector<std::string>& lines) override {
     if (dynamic_cast<const TListBox*>(&control_) != nullptr) {
-      SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-      SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
-      for (const std::string& item : lines) {
-        SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FromGbk(item).c_str()));
-      }
-      SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
-      InvalidateRect(hwnd_, nullptr, TRUE);
+      FillList(lines);
       return;
     }
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
@@ -312,6 +306,7 @@ class Widget : public gui_mirror::NativeControl {
   void DrawPicture(HDC dc, HBRUSH background);
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
   void Renew();
+  void FillList(const std::vector<std::string>& items);
 
   FormWindow& window_;
   TControl& control_;
@@ -620,6 +615,26 @@ void Widget::Renew() {
   if (focused) SetFocus(fresh);
   ShowWindow(old, SW_HIDE);
   PostMessageW(parent, WM_DESTROY_REPLACED, reinterpret_cast<WPARAM>(old), 0);
+}
+
+// A list's items, drawn once when all are in. The subclass that sees the
+// focus is off meanwhile: every message through it costs under wine about a
+// tenth of a millisecond, ten times what adding the item costs, so that
+// 10,000 items took over a second with it and take a hundredth without. No
+// message is handled during the fill, so the subclass misses nothing.
+void Widget::FillList(const std::vector<std::string>& items) {
+  FormWindow::DetachWidget(hwnd_);
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+  std::size_t bytes = 0;
+  for (const std::string& item : items) bytes += (item.size() + 1) * sizeof(wchar_t);
+  SendMessageW(hwnd_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
+  for (const std::string& item : items) {
+    SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FromGbk(item).c_str()));
+  }
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  FormWindow::AttachWidget(*this, hwnd_);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 // ---- input from the controls: the native facts, to the input layer -------------
