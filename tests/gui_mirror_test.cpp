@@ -127,11 +127,13 @@ TEST(GuiMirror, FirstSyncSendsEverythingThenOnlyWhatChanged) {
   for (const char* sent :
        {"form.SetCaption small", "form.SetEnabled 1", "Edit1.SetFont MS Sans Serif -11", "Edit1.SetPlace 8,8 100x23",
         "Edit1.SetText ", "Edit1.SetReadOnly 0", "CheckBox1.SetChecked 0", "CheckBox1.SetCaption show",
-        "ListBox1.SetItemHeight 13", "ListBox1.SetLines 2", "ListBox1.SetSelection 0", "Memo1.SetLines 0",
+        "ListBox1.SetLines 2", "ListBox1.SetSelection 0", "Memo1.SetLines 0",
         "Label1.SetFont MS Sans Serif -12", "Label1.MeasureCaption ab", "Label1.SetPlace 8,160 30x20",
         "Label1.SetVisible 1"}) {
     EXPECT_NE(std::find(first.begin(), first.end(), sent), first.end()) << sent;
   }
+  // Its ItemHeight 0 leaves the list's rows at its font's height.
+  for (const Log::value_type& s : first) EXPECT_EQ(s.find("SetItemHeight"), std::string::npos) << s;
   EXPECT_TRUE(m.Sync().empty());
 
   struct Case {
@@ -245,12 +247,13 @@ TEST(GuiMirror, TheFocusWaitsForTheWindowToBeOnScreen) {
 
 TEST(GuiMirror, AnotherDensityScalesPlacesAndFonts) {
   Mirrored m;
+  m.form.ListBox1->ItemHeight = 15;
   m.Sync();
   m.mirror.SetDpi(144);
   const Log sent = m.Sync();
   for (const char* scaled :
        {"Edit1.SetFont MS Sans Serif -17", "Edit1.SetPlace 12,12 150x35", "Label1.SetFont MS Sans Serif -18",
-        "Label1.MeasureCaption ab", "Label1.SetPlace 12,240 45x20", "ListBox1.SetItemHeight 20"}) {
+        "Label1.MeasureCaption ab", "Label1.SetPlace 12,240 45x20", "ListBox1.SetItemHeight 23"}) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), scaled), sent.end()) << scaled;
   }
   for (const Log::value_type& s : sent) EXPECT_EQ(s.find("SetText"), std::string::npos) << s;

@@ -177,7 +177,7 @@ void FormMirror::SyncControl(Entry& e) {
     sendReadOnly(memo->ReadOnly);
   } else if (auto* list = dynamic_cast<TListBox*>(&c)) {
     const int itemHeight = Scaled(list->ItemHeight, dpi_);
-    if (fontChanged || e.itemHeight != itemHeight) {
+    if (itemHeight > 0 && (fontChanged || e.itemHeight != itemHeight)) {
       e.itemHeight = itemHeight;
       n.SetItemHeight(itemHeight);
     }
