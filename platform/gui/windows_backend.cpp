@@ -618,9 +618,9 @@ void Widget::Renew() {
 }
 
 // A list's items, drawn once when all are in. The subclass that sees the
-// focus is off meanwhile: every message through it costs under wine about a
-// tenth of a millisecond, ten times what adding the item costs, so that
-// 10,000 items took over a second with it and take a hundredth without. No
+// focus is off meanwhile: under wine every message through it costs tens of
+// microseconds, many times what adding the item costs, so that 10,000 items
+// took half a second or more with it and take about 0.02 s without. No
 // message is handled during the fill, so the subclass misses nothing.
 void Widget::FillList(const std::vector<std::string>& items) {
   FormWindow::DetachWidget(hwnd_);
