@@ -19,7 +19,7 @@ TEST(ProgramDialogs, EachSaysWhatItAsksFor) {
   };
   const Case cases[] = {
       {pull.form.OpenDialog1, "选择要导出的模型文件"},
-      {pull.form.SaveDialog1, "保存为OBJ文件"},
+      {pull.form.SaveDialog1, "保存导出的模型"},
       {pose.form.OpenDialog1, "选择要修改坐标的模型文件"},
       {swap.form.OpenDialog2, "选择原始模型"},
       {swap.form.OpenDialog1, "选择替换模型"},
@@ -40,6 +40,6 @@ TEST(ProgramDialogs, MeshpullSavingBeforeAnOpenProposesDotObj) {
     gui_inspect::ProcessEvents();
   });
   ASSERT_TRUE(view.shown);
-  EXPECT_EQ(view.title, "保存为OBJ文件");
+  EXPECT_EQ(view.title, "保存导出的模型");
   EXPECT_EQ(view.proposedName, ".obj");
 }

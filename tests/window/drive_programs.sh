@@ -150,7 +150,7 @@ drive_meshpull() {
   kill -0 "$program_pid" 2>/dev/null || fail "meshpull ended when its preview was closed"
   click "$main" 786 408 88 32  # the first mesh again
   click "$main" 786 408 736 60  # 保存 (save)
-  choose_file 保存为OBJ文件 "$work/pulled.obj"
+  choose_file 保存导出的模型 "$work/pulled.obj"
   confirm "meshpull ver0.06" "$main"
   finish "$main"
   "$meshtool" export "$work/sample.dat" "$work/expected.obj" 2>/dev/null
