@@ -366,10 +366,13 @@ BOOL CALLBACK ChooseInDialog(HWND window, LPARAM) {
   const bool cancel = index >= chooser->choices->size();
   const DialogChoice choice = cancel ? DialogChoice{} : (*chooser->choices)[index];
   if (choice.filterIndex > 0) {
-    // As a pick in the type list does: the new row, then its notification.
+    // As a pick in the type list does: the new row, then the notifications
+    // of a changed selection and of the list closed on it.
     HWND types = GetDlgItem(window, cmb1);
     SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(choice.filterIndex - 1), 0);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK}) {
+      SendMessageW(window, WM_COMMAND, MAKEWPARAM(cmb1, notification), reinterpret_cast<LPARAM>(types));
+    }
   }
   DialogView& view = chooser->views.emplace_back();
   view.shown = true;

@@ -5,6 +5,7 @@
 // a .glb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "fixtures/archive_bytes.h"
@@ -23,13 +24,30 @@ namespace {
 
 const std::string kSample = SAMPLES_DIR "/sample.dat";
 
-// A fresh folder of the fixtures holding a copy of the sample.
+// A folder of the fixtures (new for each run) holding a copy of the sample.
 std::string SampleIn(const std::string& folderName) {
   const std::string folder = fixture::fixturePath(folderName);
-  std::filesystem::remove_all(fixture::pathOf(folder));
   std::filesystem::create_directories(fixture::pathOf(folder));
   fixture::writeFileBytes(folder + "/样本.dat", fixture::readFileBytes(kSample));
   return folder;
+}
+
+// A path as a user types it into a file dialog, with the system's separators.
+std::string Typed(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
+// The names in a folder, for a failure's message.
+std::string Listing(const std::string& folder) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(fixture::pathOf(folder))) {
+    names += reinterpret_cast<const char*>(entry.path().filename().u8string().c_str());
+    names += ' ';
+  }
+  return names;
 }
 
 std::vector<MeshEntry> Scan(const std::string& path) {
@@ -93,7 +111,7 @@ TEST(ProgramDialogs, MeshpullWritesWhatTheChosenFilterNames) {
         {choice});
     return views.empty() ? gui_inspect::DialogView{} : views[0];
   };
-  ASSERT_TRUE(choose(shown.form.Button1, {1, archive}).shown);
+  ASSERT_TRUE(choose(shown.form.Button1, {1, Typed(archive)}).shown);
   ASSERT_EQ(shown.form.ListBox1->Items.Count(), 4);
 
   struct Case {
@@ -115,7 +133,7 @@ TEST(ProgramDialogs, MeshpullWritesWhatTheChosenFilterNames) {
     const gui_inspect::DialogView view = choose(shown.form.Button2, {c.filterIndex, c.typed});
     ASSERT_TRUE(view.shown);
     EXPECT_EQ(view.title, "保存导出的模型");
-    ASSERT_TRUE(std::filesystem::exists(fixture::pathOf(folder + "/" + c.written)));
+    ASSERT_TRUE(std::filesystem::exists(fixture::pathOf(folder + "/" + c.written))) << Listing(folder);
     EXPECT_EQ(fixture::readFileBytes(folder + "/" + c.written), fixture::readFileBytes(folder + "/" + c.expected));
     std::filesystem::remove(fixture::pathOf(folder + "/" + c.written));
   }
@@ -157,10 +175,10 @@ TEST(ProgramDialogs, MeshswapTakesAGlbChosenInItsDialog) {
           gui_inspect::NativeClick(*shown.form.Button3);
           gui_inspect::ProcessEvents();
         },
-        {{0, source}, {2, model}});
+        {{0, Typed(source)}, {2, Typed(model)}});
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1].title, "选择替换模型");
-    ASSERT_EQ(gui_inspect::Inspect(*shown.form.Edit2).text, model);
+    ASSERT_EQ(gui_inspect::Inspect(*shown.form.Edit2).text, Typed(model));
 
     const std::vector<gui_inspect::DialogView> saved = gui_inspect::ChooseInDialogsShownBy(
         [&] {
