@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include "meshtool/console.h"
 
@@ -23,3 +27,36 @@ void PrepareStandardStreams() {
 std::intptr_t StandardOutputHandle() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
 
 bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  stopSignal = signal;
+  if (stopFlag != nullptr) stopFlag->store(true);
+}
+
+}  // namespace
+
+void CatchStopRequests(std::atomic<bool>* stop) {
+  stopFlag = stop;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int EndStopped() {
+  const int signal = stopSignal != 0 ? stopSignal : SIGINT;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  return 128 + signal;
+}
+
+bool ConsoleIsOwn() { return false; }
+
+void WaitForKey(const char*) {}

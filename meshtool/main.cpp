@@ -13,13 +13,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "archive/chunk_stream.h"
+#include "batch/archive_batch.h"
 #include "meshpose/placement.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
@@ -29,6 +32,7 @@
 #include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
+#include "meshtool/batch.h"
 #include "meshtool/console.h"
 #include "platform/png.h"
 #include "preview/archive_meshes.h"
@@ -298,7 +302,64 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
 };
 
+// ---- batches ------------------------------------------------------------------
+
+constexpr unsigned MAX_JOBS = 1024;
+
+// --jobs N, or the machine's processors.
+unsigned JobsOption(const Arguments& args) {
+  const std::string* text = args.Value("--jobs");
+  if (text == nullptr) return std::max(1u, std::thread::hardware_concurrency());
+  std::int32_t jobs = 0;
+  if (!TryStrToInt(*text, jobs) || jobs < 1 || static_cast<unsigned>(jobs) > MAX_JOBS)
+    throw UsageError{"--jobs takes a number of threads from 1 to " + std::to_string(MAX_JOBS)};
+  return static_cast<unsigned>(jobs);
+}
+
+// Whether the file at path is a model archive by its chunk walk.
+bool IsArchiveFile(const std::string& path) {
+  File file = File::OpenWithoutWaiting(path, File::Mode::Read);
+  if (!file.IsOpen() || !file.IsRegular()) return false;
+  std::int64_t walkEnd = 0;
+  bool pastEnd = false;
+  const std::int32_t chunks = archive::walkChunks(file, [&](const archive::ChunkVisit& visit) {
+    walkEnd = visit.bodyEnd();
+    pastEnd = visit.runsPastEnd();
+  });
+  return chunks > 0 && !pastEnd && walkEnd == file.Size();
+}
+
+// Whether the export's operands are a batch: with -o, with one operand or
+// more than two, with a folder first, or with an archive second (which the
+// single export would otherwise replace by OBJ text).
+bool IsBatchExport(const Arguments& args) {
+  const std::vector<std::string>& operands = args.operands;
+  return args.Value("-o") != nullptr || operands.size() != 2 || IsFolder(operands[0]) || IsArchiveFile(operands[1]);
+}
+
+batch::BatchRequest BatchRequestOf(const Arguments& args, std::string_view extension) {
+  batch::BatchRequest request;
+  request.inputs = args.operands;
+  if (const std::string* folder = args.Value("-o")) request.outputFolder = *folder;
+  request.recursive = args.Has("--recursive");
+  request.force = args.Has("--force");
+  request.extension = extension;
+  request.jobs = JobsOption(args);
+  return request;
+}
+
+int BatchExport(const Arguments& args) {
+  const batch::ExportFormat& format = *batch::FindExportFormat("obj");
+  const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
+  return RunBatchCommand(BatchRequestOf(args, format.extension),
+                         batch::ExportOperation(format, args.Has("--correct"), names));
+}
+
 int Export(const Arguments& args) {
+  if (IsBatchExport(args)) return BatchExport(args);
+  for (const char* option : {"--recursive", "--force"})
+    if (args.Has(option)) throw UsageError{std::string(option) + " goes with a batch: -o DIR, a FOLDER, or many archives"};
+  JobsOption(args);  // checked here too; the single export writes on one thread
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
@@ -329,9 +390,10 @@ int Export(const Arguments& args) {
   if (summary.meshes == 0) {
     std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
   } else {
-    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written %s\n",
-                 static_cast<long long>(summary.meshes), static_cast<long long>(summary.vertices),
-                 static_cast<long long>(summary.faces), static_cast<long long>(summary.bytes), where.c_str());
+    // where is UTF-8 already: Format passes its bytes on as they are.
+    const std::string line = Format(batch::batch_msg::kExported, summary.meshes, summary.vertices, summary.faces,
+                                    summary.bytes, where) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return EXIT_DONE;
 }
@@ -637,8 +699,17 @@ const Command kCommands[] = {
      "every mesh into one OBJ file ('-' for standard output);\n"
      "--correct shifts each mesh by its placement offset;\n"
      "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
-     "--utf8-names writes the names as UTF-8 instead of the archive's GBK\n",
-     {"--correct", "--objects", "--utf8-names"}, 2, 2, "ARCHIVE and OUT.obj", Export},
+     "--utf8-names writes the names as UTF-8 instead of the archive's GBK.\n"
+     "export ARCHIVE|FOLDER ... [-o DIR] [--recursive] [--force] [--jobs N]:\n"
+     "each model archive named or found in a FOLDER (--recursive: in its\n"
+     "subfolders too; other files are skipped and counted) into an OBJ file\n"
+     "of its own, DIR/RELATIVE/NAME.obj, or NAME.obj beside the archive\n"
+     "without -o. An output already there is replaced only with --force.\n"
+     "--jobs N exports N files at once (default: the machine's processors).\n"
+     "The progress, then a summary and every failure, on standard error;\n"
+     "exit status 1 when any file failed. Ctrl+C stops cleanly.\n",
+     {"--correct", "--objects", "--utf8-names", "-o DIR", "--recursive", "--force", "--jobs N"}, 1, SIZE_MAX,
+     "ARCHIVE and OUT.obj, or archives and folders", Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
      "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, 1, 1, "one ARCHIVE", Placements},
@@ -766,6 +837,15 @@ int Run(const Command& command, const std::vector<std::string>& rawArgs) {
   return EXIT_FAILED;
 }
 
+// Whether meshtool got only paths of files or folders that exist, as when
+// archives or folders are dropped on it in a file manager: they are then
+// exported beside themselves.
+bool OnlyPaths(const std::vector<std::string>& arguments) {
+  return std::all_of(arguments.begin() + 1, arguments.end(), [](const std::string& arg) {
+    return !arg.empty() && arg[0] != '-' && (FileExists(arg) || IsFolder(arg));
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -783,6 +863,11 @@ int main(int argc, char** argv) {
     status = EXIT_DONE;
   } else if (const Command* command = FindCommand(name)) {
     status = Run(*command, args);
+  } else if (OnlyPaths(arguments)) {
+    status = Run(*FindCommand("export"), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    // Dropped on meshtool in a file manager: its console closes when meshtool
+    // ends, so it stays until the user has read it.
+    if (ConsoleIsOwn()) WaitForKey("press a key to close this window\n");
   } else {
     return UsageFailure("unknown command '" + name + "'", nullptr);
   }

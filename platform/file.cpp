@@ -202,6 +202,31 @@ bool File::Close() {
 
 bool FileExists(const std::string& nativePath) { return sys::fileExists(nativePath); }
 
+bool ListFolder(const std::string& nativePath, std::vector<FolderEntry>& entries) {
+  return sys::listFolder(nativePath, entries);
+}
+
+bool IsFolder(const std::string& nativePath) { return sys::isDirectory(nativePath); }
+
+bool MakeFolders(const std::string& nativePath) {
+  if (nativePath.empty() || sys::isDirectory(nativePath)) return true;
+  // The parent first: the path up to its last component, its separators
+  // dropped ("/" and a drive's "C:\\" stay, the roots that always exist).
+  std::size_t parentEnd = sys::fileNameStart(nativePath);
+  while (parentEnd > 1 && (nativePath[parentEnd - 1] == '/' || nativePath[parentEnd - 1] == '\\') &&
+         nativePath[parentEnd - 2] != ':')
+    --parentEnd;
+  const std::string parent = nativePath.substr(0, parentEnd);
+  if (!parent.empty() && parent != nativePath && !MakeFolders(parent)) return false;
+  return sys::makeFolder(nativePath);
+}
+
+bool RemoveFile(const std::string& nativePath) { return sys::removeFile(nativePath); }
+
+bool FileIdentity(const std::string& nativePath, std::pair<std::uint64_t, std::uint64_t>& identity) {
+  return sys::fileIdentity(nativePath, identity.first, identity.second);
+}
+
 std::string_view NativeFileName(std::string_view nativePath) {
   return nativePath.substr(sys::fileNameStart(nativePath));
 }
