@@ -19,12 +19,6 @@ namespace batch {
 
 namespace {
 
-// The temporary file's name: "." + NAME + "." + HEX_DIGITS digits + ".tmp".
-constexpr std::size_t HEX_DIGITS = 12;
-constexpr std::string_view TEMPORARY_END = ".tmp";
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // The path without separators at its end (a root keeps its own).
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') && path[path.size() - 2] != ':')
@@ -52,8 +46,8 @@ void ListFolderInto(FolderWalk& walk, const std::string& folder, const std::stri
   std::vector<FolderEntry> entries;
   if (!ListFolder(folder, entries)) {
     const int reason = errno;
-    walk.listing.problems.push_back(Format(batch_msg::kCannotList, NativeToGbk(folder)) + " (" +
-                                    std::strerror(reason) + ")");
+    walk.listing.problems.push_back(NativeToGbk(folder) + ": " + Format(batch_msg::kCannotList, NativeToGbk(folder)) +
+                                    " (" + std::strerror(reason) + ")");
     return;
   }
   std::sort(entries.begin(), entries.end(),
@@ -72,7 +66,7 @@ void ListFolderInto(FolderWalk& walk, const std::string& folder, const std::stri
         continue;
       }
       ListFolderInto(walk, path, below);
-    } else if (!IsTemporaryName(entry.name)) {
+    } else if (!IsAtomicTemporaryName(entry.name)) {
       walk.listing.files.push_back(BatchFile{path, below, "", entry.size, entry.kind == FolderEntryKind::Regular});
     }
   }
@@ -124,18 +118,6 @@ FileResult ProcessFile(const BatchRequest& request, const BatchFile& file, const
 
 std::size_t NativeFileNameStart(std::string_view path) { return path.size() - NativeFileName(path).size(); }
 
-bool IsTemporaryName(std::string_view name, std::string_view target) {
-  constexpr std::size_t TAIL = 1 + HEX_DIGITS + TEMPORARY_END.size();  // ".XXXXXXXXXXXX.tmp"
-  if (name.size() < 2 + TAIL || name[0] != '.' || !name.ends_with(TEMPORARY_END)) return false;
-  const std::size_t dot = name.size() - TAIL;
-  if (name[dot] != '.') return false;
-  for (std::size_t i = dot + 1; i < dot + 1 + HEX_DIGITS; ++i)
-    if (!IsHexDigit(name[i])) return false;
-  if (target.empty()) return true;
-  const std::string_view middle = name.substr(1, dot - 1);
-  return target.starts_with(middle);
-}
-
 BatchListing ListInputs(const BatchRequest& request) {
   BatchListing listing;
   FolderWalk walk{request, listing, {}};
@@ -158,7 +140,7 @@ BatchListing ListInputs(const BatchRequest& request) {
       }
       listing.files.push_back(BatchFile{input, std::string(NativeFileName(input)), "", size, true});
     } else {
-      listing.problems.push_back(Format(batch_msg::kNoSuchInput, NativeToGbk(input)));
+      listing.problems.push_back(NativeToGbk(input) + ": " + Format(batch_msg::kNoSuchInput, NativeToGbk(input)));
     }
   }
   return listing;
@@ -192,9 +174,9 @@ std::int32_t RemoveLeftovers(std::span<const BatchFile> files) {
     std::vector<FolderEntry> entries;
     if (!ListFolder(folder.empty() ? std::string(".") : WithoutTrailingSeparators(folder), entries)) continue;
     for (const FolderEntry& entry : entries) {
-      if (entry.kind != FolderEntryKind::Regular || !IsTemporaryName(entry.name)) continue;
+      if (entry.kind != FolderEntryKind::Regular || !IsAtomicTemporaryName(entry.name)) continue;
       for (std::string_view name : names) {
-        if (!IsTemporaryName(entry.name, name)) continue;
+        if (!IsAtomicTemporaryName(entry.name, name)) continue;
         if (RemoveFile(folder + entry.name)) ++removed;
         break;
       }

@@ -88,18 +88,12 @@ struct FileResult {
 // not exist or cannot be listed, and folders passed over as seen before.
 struct BatchListing {
   std::vector<BatchFile> files;
-  std::vector<std::string> problems;  // GBK messages, each a failure of the batch
+  std::vector<std::string> problems;  // GBK lines "PATH: MESSAGE", each a failure of the batch
   std::int32_t linksPassedOver = 0;
   std::int32_t foldersNotEntered = 0;  // subfolders, without recursive
 };
 
 BatchListing ListInputs(const BatchRequest& request);
-
-// Whether the name is one that AtomicFileWriter gives its temporary file
-// for some target: "." + a name + "." + twelve hexadecimal digits + ".tmp".
-// `target`, when given, is the target's file name, which the name in the
-// middle must be (or begin, as the writer cuts a long one short).
-bool IsTemporaryName(std::string_view name, std::string_view target = {});
 
 // Where each file's output goes (outputPath), and which files clash: a
 // file whose output is the output of an earlier one fails: its entry of the

@@ -330,11 +330,13 @@ bool IsArchiveFile(const std::string& path) {
 }
 
 // Whether the export's operands are a batch: with -o, with one operand or
-// more than two, with a folder first, or with an archive second (which the
-// single export would otherwise replace by OBJ text).
+// more than two, with a folder first, or with another archive second (which
+// the single export would otherwise replace by OBJ text; the archive itself
+// is refused as its own output there).
 bool IsBatchExport(const Arguments& args) {
   const std::vector<std::string>& operands = args.operands;
-  return args.Value("-o") != nullptr || operands.size() != 2 || IsFolder(operands[0]) || IsArchiveFile(operands[1]);
+  return args.Value("-o") != nullptr || operands.size() != 2 || IsFolder(operands[0]) ||
+         (IsArchiveFile(operands[1]) && !SameFile(operands[0], operands[1]));
 }
 
 batch::BatchRequest BatchRequestOf(const Arguments& args, std::string_view extension) {

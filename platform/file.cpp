@@ -287,6 +287,17 @@ std::string TakeTemporaryName(const std::string& targetPath, Take take, int& err
 
 }  // namespace
 
+bool IsAtomicTemporaryName(std::string_view name, std::string_view target) {
+  constexpr std::string_view END = ".tmp";
+  constexpr std::size_t DIGITS = 12, TAIL = 1 + DIGITS + END.size();  // ".XXXXXXXXXXXX.tmp"
+  if (name.size() < 2 + TAIL || name[0] != '.' || !name.ends_with(END)) return false;
+  const std::size_t dot = name.size() - TAIL;
+  if (name[dot] != '.') return false;
+  for (char c : name.substr(dot + 1, DIGITS))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return target.empty() || target.starts_with(name.substr(1, dot - 1));
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
   sys::OutputKind output;
   if (!sys::resolveOutput(targetPath, output, replacePath_)) throw EFCreateError(targetPath, errno);

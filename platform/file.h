@@ -186,6 +186,12 @@ bool OutputReplaces(const File& output, const std::string& input);
 // nothing there either. Elsewhere the file has that name from the start, and
 // a killed process leaves it: hidden, never the target's name, and safe to
 // delete once no program is writing to that target.
+// Whether a file name is one that AtomicFileWriter gives its temporary file:
+// "." + a name + "." + twelve lower-case hexadecimal digits + ".tmp". With
+// `target` (the target's file name) the name in the middle must be it, or
+// begin it, as a name cut short.
+bool IsAtomicTemporaryName(std::string_view name, std::string_view target = {});
+
 class AtomicFileWriter {
  public:
   enum class Temporary { UnnamedWherePossible, Named };
