@@ -350,6 +350,14 @@ batch::BatchRequest BatchRequestOf(const Arguments& args, std::string_view exten
   return request;
 }
 
+// The options of a batch given to a command of one archive; --jobs is
+// checked all the same (one archive is written on one thread).
+void RefuseBatchOptions(const Arguments& args) {
+  for (const char* option : {"--recursive", "--force"})
+    if (args.Has(option)) throw UsageError{std::string(option) + " goes with a batch: -o DIR, a FOLDER, or many archives"};
+  JobsOption(args);
+}
+
 int BatchExport(const Arguments& args) {
   const batch::ExportFormat& format = *batch::FindExportFormat("obj");
   const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
@@ -359,9 +367,7 @@ int BatchExport(const Arguments& args) {
 
 int Export(const Arguments& args) {
   if (IsBatchExport(args)) return BatchExport(args);
-  for (const char* option : {"--recursive", "--force"})
-    if (args.Has(option)) throw UsageError{std::string(option) + " goes with a batch: -o DIR, a FOLDER, or many archives"};
-  JobsOption(args);  // checked here too; the single export writes on one thread
+  RefuseBatchOptions(args);
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
@@ -571,14 +577,24 @@ struct RenderRequest {
   bool toStandardOutput = false;
 };
 
+// Why a sheet of `count` cells cannot be written as a PNG file, or "".
+std::string SheetTooLarge(std::size_t count, const render::Options& cell) {
+  const preview::SheetSize size = preview::SheetSizeOf(count, cell.width, cell.height);
+  if (size.width <= png::PNG_MAX_SIZE && size.height <= png::PNG_MAX_SIZE) return std::string();
+  return Format(kSheetTooLarge, count, cell.width, cell.height, size.width, size.height, png::PNG_MAX_SIZE);
+}
+
+std::string SheetSummary(std::size_t count) {
+  const std::size_t columns = static_cast<std::size_t>(preview::SheetColumns(count));
+  const std::size_t rows = count == 0 ? 1 : (count + columns - 1) / columns;
+  return Format(kRenderedSheet, count, columns, rows);
+}
+
 // Every mesh in a numbered cell; the numbers and names listed beside it.
 std::string RenderSheet(render::Renderer& renderer, std::vector<preview::PreviewMesh>& shown,
                         const preview::MeshLoader& loader, const RenderRequest& request, render::Picture& picture) {
   const render::Options& cell = request.options;
-  const preview::SheetSize size = preview::SheetSizeOf(shown.size(), cell.width, cell.height);
-  if (size.width > png::PNG_MAX_SIZE || size.height > png::PNG_MAX_SIZE)
-    throw UsageError{Format(kSheetTooLarge, shown.size(), cell.width, cell.height, size.width, size.height,
-                            png::PNG_MAX_SIZE)};
+  if (const std::string tooLarge = SheetTooLarge(shown.size(), cell); !tooLarge.empty()) throw UsageError{tooLarge};
   std::vector<render::Stats> stats;
   picture = preview::ContactSheet(renderer, shown, loader, request.view, cell, stats);
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -588,9 +604,7 @@ std::string RenderSheet(render::Renderer& renderer, std::vector<preview::Preview
     else PrintLine(line);
     WarnUndrawn(i, shown[i], stats[i]);
   }
-  const std::size_t columns = static_cast<std::size_t>(preview::SheetColumns(shown.size()));
-  const std::size_t rows = shown.empty() ? 1 : (shown.size() + columns - 1) / columns;
-  return Format(kRenderedSheet, shown.size(), columns, rows);
+  return SheetSummary(shown.size());
 }
 
 // One mesh alone, or every mesh at its offset. A mesh shown alone that
@@ -633,9 +647,34 @@ std::string RenderScene(render::Renderer& renderer, std::vector<preview::Preview
   return Format(kRenderedMesh, request.mesh, ListedName(shown[request.mesh].name), stats.drawn, triangles);
 }
 
+// A contact sheet of each archive, as a PNG file of its own. The warnings
+// of meshes not drawn are left to a render of that archive alone.
+int BatchRender(const Arguments& args, const RenderRequest& request) {
+  if (!request.sheet) throw UsageError{"render takes ARCHIVE and OUT.png, or archives and folders with --sheet"};
+  const batch::BatchOperation sheet = [request](const batch::BatchFile& file, const std::vector<MeshEntry>& meshes,
+                                                const std::function<bool()>& stillGoing) {
+    std::vector<preview::PreviewMesh> shown = preview::ArchivePreviewMeshes(meshes);
+    if (const std::string tooLarge = SheetTooLarge(shown.size(), request.options); !tooLarge.empty())
+      throw EDataError(tooLarge);
+    render::Renderer renderer(1);  // the batch runs the files side by side
+    std::vector<render::Stats> stats;
+    const render::Picture picture = preview::ContactSheet(
+        renderer, shown, preview::ArchiveMeshLoader(file.path, meshes), request.view, request.options, stats);
+    if (!stillGoing()) throw Exception(batch::batch_msg::kStopped);
+    const std::vector<unsigned char> png = png::EncodeRgb(picture.width, picture.height, picture.rgb);
+    AtomicFileWriter output(file.outputPath);
+    output.Write(png.data(), png.size());
+    output.Commit();
+    const std::string where = (output.Direct() ? "directly to " : "to ") + NativeToGbk(file.outputPath);
+    return batch::FileResult{batch::Outcome::Exported,
+                             SheetSummary(shown.size()) +
+                                 Format(kRenderedPicture, picture.width, picture.height, png.size(), where),
+                             static_cast<std::int64_t>(png.size())};
+  };
+  return RunBatchCommand(BatchRequestOf(args, ".png"), sheet);
+}
+
 int Render(const Arguments& args) {
-  const std::string& archivePath = args.operands[0];
-  const std::string& outputPath = args.operands[1];
   RenderRequest request;
   request.all = args.Has("--all");
   request.sheet = args.Has("--sheet");
@@ -649,6 +688,11 @@ int Render(const Arguments& args) {
   request.view.yaw = ParseDegrees(args.Value("--yaw"), "--yaw", render::DEFAULT_YAW);
   request.view.pitch = ParseDegrees(args.Value("--pitch"), "--pitch", render::DEFAULT_PITCH);
   request.view.orthographic = args.Has("--ortho");
+  if (args.Value("-o") != nullptr || args.operands.size() != 2 || IsFolder(args.operands[0]))
+    return BatchRender(args, request);
+  RefuseBatchOptions(args);
+  const std::string& archivePath = args.operands[0];
+  const std::string& outputPath = args.operands[1];
   request.toStandardOutput = outputPath == STANDARD_OUTPUT;
   // The picture would replace the archive it is drawn from.
   if (request.toStandardOutput ? OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath)
@@ -743,9 +787,11 @@ const Command kCommands[] = {
      "cell's with --sheet (default 800x600; 256x256 a cell). --yaw and --pitch\n"
      "turn the view (degrees, default 30 and 20), --ortho draws without\n"
      "perspective, --wire draws the triangles' edges too. The same picture,\n"
-     "byte for byte, on every system.\n",
-     {"--mesh N", "--all", "--sheet", "--size WxH", "--yaw D", "--pitch D", "--ortho", "--wire"}, 2, 2,
-     "ARCHIVE and OUT.png", Render},
+     "byte for byte, on every system.\n"
+     "render ARCHIVE|FOLDER ... --sheet [-o DIR] [--recursive] [--force] [--jobs N]:\n"
+     "a sheet of each model archive, NAME.png, as export writes its OBJ files.\n",
+     {"--mesh N", "--all", "--sheet", "--size WxH", "--yaw D", "--pitch D", "--ortho", "--wire", "-o DIR",
+      "--recursive", "--force", "--jobs N"}, 1, SIZE_MAX, "ARCHIVE and OUT.png, or archives and folders", Render},
     {"help", "help [COMMAND]",
      "this text, or what COMMAND does\n", {}, 0, 1, "at most one COMMAND", Help},
 };

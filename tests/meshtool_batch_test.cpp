@@ -261,3 +261,21 @@ TEST(MeshtoolBatch, RemovesLeftoverTemporariesOfItsOutputs) {
   EXPECT_NE(r.err.find("2 file(s): 1 exported, 1 skipped (1 not model archives"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("; 1 leftover temporary file(s) of an earlier run removed\n"), std::string::npos) << r.err;
 }
+
+// render --sheet of a folder: a sheet per archive, the bytes of the sheet
+// that a render of that archive alone writes.
+TEST(MeshtoolBatch, RendersASheetPerArchive) {
+  Tree tree("batch_sheets");
+  const std::string single = tree.root + "/single.png";
+  ProgramResult r = RunProgram({MESHTOOL_PATH, "render", kSample, single, "--sheet", "--size", "40x30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string pictures = tree.root + "/pictures";
+  r = RunProgram({MESHTOOL_PATH, "render", tree.in, "-o", pictures, "--sheet", "--size", "40x30", "--recursive"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> sheets{"a.dat.png", "sub/b.dat.png", "sub/old.dat.png", "模型/炮塔.dat.png"};
+  EXPECT_EQ(FilesBelow(pictures), sheets);
+  for (const std::string& name : sheets) EXPECT_EQ(fixture::readFileBytes(pictures + "/" + name), fixture::readFileBytes(single)) << name;
+  r = RunProgram({MESHTOOL_PATH, "render", tree.in, "-o", pictures});
+  EXPECT_EQ(r.status, 2);
+}
