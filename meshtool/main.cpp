@@ -857,7 +857,8 @@ int UsageFailure(const std::string& message, const Command* command) {
   return EXIT_USAGE;
 }
 
-int Run(const Command& command, const std::vector<std::string>& rawArgs) {
+// Runs the command (or `run` in its place, with its arguments).
+int Run(const Command& command, const std::vector<std::string>& rawArgs, int (*run)(const Arguments&) = nullptr) {
   try {
     const Arguments args = ParseArguments(command, rawArgs);
     if (std::any_of(args.options.begin(), args.options.end(), IsHelpOption)) {
@@ -866,7 +867,7 @@ int Run(const Command& command, const std::vector<std::string>& rawArgs) {
     }
     if (args.operands.size() < command.minOperands || args.operands.size() > command.maxOperands)
       throw UsageError{std::string(command.name) + " takes " + command.operands};
-    return command.run(args);
+    return (run != nullptr ? run : command.run)(args);
   } catch (const UsageError& e) {
     return UsageFailure(e.message, &command);
   } catch (const EFileError& e) {
@@ -912,7 +913,10 @@ int main(int argc, char** argv) {
   } else if (const Command* command = FindCommand(name)) {
     status = Run(*command, args);
   } else if (OnlyPaths(arguments)) {
-    status = Run(*FindCommand("export"), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    // A folder dropped is exported with its subfolders, as a game's are.
+    std::vector<std::string> batchArgs{"--recursive", "--"};
+    batchArgs.insert(batchArgs.end(), arguments.begin() + 1, arguments.end());
+    status = Run(*FindCommand("export"), batchArgs, BatchExport);
     // Dropped on meshtool in a file manager: its console closes when meshtool
     // ends, so it stays until the user has read it.
     if (ConsoleIsOwn()) WaitForKey("press a key to close this window\n");

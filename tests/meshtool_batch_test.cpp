@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
@@ -116,19 +117,23 @@ TEST(MeshtoolBatch, ExportsAFolderTreeAndSaysWhatItSkipped) {
 // Which forms of the command are a batch, and where each puts its outputs.
 TEST(MeshtoolBatch, OperandsChooseTheBatchAndWhereOutputsGo) {
   struct Case {
-    const char* line;  // IN stands for the tree's input folder, OUT for its output folder
+    const char* line;  // meshtool's arguments; IN stands for the tree's input folder, OUT for its output folder
     std::vector<std::string> outputsInIn, outputsInOut;
   };
   const Case cases[] = {
       // a folder alone: its own archives beside themselves, no subfolder
-      {"IN", {"a.dat.obj"}, {}},
-      {"IN --recursive", {"a.dat.obj", "sub/b.dat.obj", "sub/old.dat.obj", "模型/炮塔.dat.obj"}, {}},
+      {"export IN", {"a.dat.obj"}, {}},
+      {"export IN --recursive", {"a.dat.obj", "sub/b.dat.obj", "sub/old.dat.obj", "模型/炮塔.dat.obj"}, {}},
       // archives named: each beside itself, or into OUT by its file name
-      {"IN/a.dat IN/sub/b.dat", {"a.dat.obj", "sub/b.dat.obj"}, {}},
-      {"IN/a.dat IN/sub/b.dat -o OUT", {}, {"a.dat.obj", "b.dat.obj"}},
-      {"IN/a.dat", {"a.dat.obj"}, {}},
+      {"export IN/a.dat IN/sub/b.dat", {"a.dat.obj", "sub/b.dat.obj"}, {}},
+      {"export IN/a.dat IN/sub/b.dat -o OUT", {}, {"a.dat.obj", "b.dat.obj"}},
+      {"export IN/a.dat", {"a.dat.obj"}, {}},
       // two operands whose second is no archive: the single export into it
-      {"IN/a.dat OUT/x.obj", {}, {"x.obj"}},
+      {"export IN/a.dat OUT/x.obj", {}, {"x.obj"}},
+      // paths alone, as a file manager passes the files dropped on meshtool:
+      // a folder with its subfolders
+      {"IN/sub/b.dat IN/模型", {"sub/b.dat.obj", "模型/炮塔.dat.obj"}, {}},
+      {"IN", {"a.dat.obj", "sub/b.dat.obj", "sub/old.dat.obj", "模型/炮塔.dat.obj"}, {}},
   };
   const Bytes expected = SingleExport(kSample);
   for (const Case& c : cases) {
@@ -136,7 +141,7 @@ TEST(MeshtoolBatch, OperandsChooseTheBatchAndWhereOutputsGo) {
     Tree tree("batch_forms");
     fs::remove_all(fixture::pathOf(tree.out));
     fs::create_directories(fixture::pathOf(tree.out));
-    std::vector<std::string> args{MESHTOOL_PATH, "export"};
+    std::vector<std::string> args{MESHTOOL_PATH};
     std::string line = c.line;
     for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
       end = line.find(' ', start);
@@ -192,10 +197,10 @@ TEST(MeshtoolBatch, FailuresAreListedAtTheEndAndTheStatusIsOne) {
   EXPECT_EQ(FilesBelow(tree.out), (std::vector<std::string>{"a.dat.obj", "b.dat.obj", "sub/old.dat.obj"}));
 }
 
-#ifndef _WIN32
-// A batch stopped by Ctrl+C (SIGINT) or killed (SIGKILL) part way leaves
-// each output whole or absent; after a kill the next run removes any
-// temporary left at the instant before a rename, and completes the rest.
+// A batch stopped by Ctrl+C (SIGINT) or killed (SIGKILL; on Windows
+// TerminateProcess) part way leaves each output whole or absent; after a
+// kill the next run removes any temporary left at the instant before a
+// rename, and completes the rest.
 TEST(MeshtoolBatch, AStoppedOrKilledBatchLeavesNoPartialFile) {
   const std::string root = fixture::fixturePath("batch_killed");
   const std::string in = root + "/in", out = root + "/out";
@@ -209,41 +214,48 @@ TEST(MeshtoolBatch, AStoppedOrKilledBatchLeavesNoPartialFile) {
     fs::copy_file(fixture::pathOf(in + "/00.dat"), fixture::pathOf(in + name));
   }
   const Bytes expected = SingleExport(in + "/00.dat");
-  const std::int64_t all = static_cast<std::int64_t>(expected.size()) * ARCHIVES;
+  const std::vector<std::string> args{MESHTOOL_PATH, "export", in, "-o", out, "--jobs", "3"};
   // Each output whole, or absent; anything else only a temporary's name.
   const auto check = [&](bool temporariesAllowed) {
     int whole = 0;
     for (const std::string& name : FilesBelow(out)) {
-      if (IsAtomicTemporaryName(name)) {
-        EXPECT_TRUE(temporariesAllowed) << name;
-        EXPECT_EQ(fixture::readFileBytes(out + "/" + name), expected) << name;
-        continue;
-      }
       EXPECT_EQ(fixture::readFileBytes(out + "/" + name), expected) << name;
-      ++whole;
+      if (IsAtomicTemporaryName(name)) EXPECT_TRUE(temporariesAllowed) << name;
+      else ++whole;
     }
     return whole;
   };
+  const auto completes = [&] {
+    const ProgramResult again = RunProgram({MESHTOOL_PATH, "export", in, "-o", out});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(check(false), ARCHIVES);
+  };
+#ifdef _WIN32
+  // Killed once the first output is there.
+  fs::remove_all(fixture::pathOf(out));
+  const std::intptr_t process = StartProgram(args);
+  while (!fs::exists(fixture::pathOf(out)) || FilesBelow(out).empty()) std::this_thread::yield();
+  KillProgram(process);
+  WaitProgram(process);
+  EXPECT_LT(check(true), ARCHIVES);
+  completes();
+#else
+  const std::int64_t all = static_cast<std::int64_t>(expected.size()) * ARCHIVES;
   for (int signal : {SIGINT, SIGKILL}) {
     for (double share : {0.2, 0.7}) {
       SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(share));
       fs::remove_all(fixture::pathOf(out));
-      const pid_t pid = StartProgram({MESHTOOL_PATH, "export", in, "-o", out, "--jobs", "3"});
+      const pid_t pid = StartProgram(args);
       const auto mark = static_cast<std::int64_t>(share * static_cast<double>(all));
       for (std::int64_t written = 0; written >= 0 && written < mark; written = BytesWrittenBy(pid)) ::usleep(100);
       ::kill(pid, signal);
-      const ProgramResult r = WaitProgram(pid);
-      EXPECT_EQ(r.status, 128 + signal);
-      const int whole = check(signal == SIGKILL);
-      EXPECT_LT(whole, ARCHIVES);
-      if (signal == SIGINT) continue;
-      const ProgramResult again = RunProgram({MESHTOOL_PATH, "export", in, "-o", out});
-      EXPECT_EQ(again.status, 0) << again.err;
-      EXPECT_EQ(check(false), ARCHIVES);
+      EXPECT_EQ(WaitProgram(pid).status, 128 + signal);
+      EXPECT_LT(check(signal == SIGKILL), ARCHIVES);
+      if (signal == SIGKILL) completes();
     }
   }
-}
 #endif
+}
 
 // A temporary of an earlier run, left at the instant before its rename, is
 // removed by the next run into its folder (another name's stays), and is

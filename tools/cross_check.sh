@@ -40,6 +40,8 @@ printf '# nothing\n' >"$work/obj/empty.obj"
 cp "$inputs/sample.dat" "$inputs/模型/炮塔.dat"
 cp "$repo/tests/data/obj/dialect/wing.obj" "$inputs/模型/机翼.obj"
 printf 'old' >"$inputs/existing.obj"
+printf 'old' >"$inputs/folder.dat/sample.dat.obj"
+ln -s .. "$inputs/模型/up"
 
 # ---- the cases: meshtool's arguments, run in a copy of inputs/ -------------
 cases=()
@@ -135,6 +137,17 @@ add render 模型/炮塔.dat 模型/图.png --mesh 2 --ortho --yaw -30 --pitch 4
 add render sample.dat out.png --mesh 9
 add render sample.dat sample.dat
 add render sample.dat out.png --size 9x9x9
+# Batches: a whole tree (archives, other files, a Chinese name, a link back
+# up the tree), archives named, outputs already there, pictures.
+add export . -o batch --recursive --jobs 3
+add export 模型
+add export sample.dat game_like.dat three_meshes.dat -o batch --correct --objects
+add export sample.dat 模型/炮塔.dat -o folder.dat
+add export seeds cut_3000.dat absent.dat -o batch --jobs 2
+add render 模型 seeds -o pictures --sheet --size 48x32 --recursive
+add render 模型 --all
+# Paths alone, as Explorer starts meshtool.exe with the files dropped on it.
+add sample.dat 模型 folder.dat
 
 # ---- run and compare ------------------------------------------------------------
 export WINEPREFIX=$windows_build/wine WINEDEBUG=-all
@@ -175,7 +188,7 @@ check_cases() {
         failed=$((failed + 1))
       fi
     done
-    if ! diff -r "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
+    if ! diff -r --no-dereference "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
       echo "cross-check: meshtool ${args[*]}: the files differ" >&2
       head -n 6 "$dir/files.diff" >&2
       failed=$((failed + 1))
