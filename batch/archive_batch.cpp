@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -85,11 +86,11 @@ bool WalksToItsEnd(File& file) {
 }
 
 // The work on one file, on a worker thread.
-FileResult ProcessFile(const BatchRequest& request, const BatchFile& file, const std::string& clash,
+FileResult ProcessFile(const BatchRequest& request, const BatchFile& file, const std::optional<FileResult>& planned,
                        const BatchOperation& operation, const std::function<bool()>& stillGoing,
                        std::mutex& folderMutex) {
   if (!file.regular) return FileResult{Outcome::NotArchive, "", 0};
-  if (!clash.empty()) return FileResult{Outcome::Failed, clash, 0};
+  if (planned) return *planned;
   try {
     std::vector<MeshEntry> meshes;
     {
@@ -146,20 +147,31 @@ BatchListing ListInputs(const BatchRequest& request) {
   return listing;
 }
 
-std::vector<std::string> PlanOutputs(const BatchRequest& request, BatchListing& listing) {
-  std::vector<std::string> clashes(listing.files.size());
-  std::map<std::string, std::size_t> first;
+std::vector<std::optional<FileResult>> PlanOutputs(const BatchRequest& request, BatchListing& listing) {
+  std::vector<std::optional<FileResult>> planned(listing.files.size());
+  std::map<std::string, std::size_t> outputs;
+  std::map<Identity, std::size_t> archives;
   const std::string folder = WithoutTrailingSeparators(request.outputFolder);
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
     BatchFile& file = listing.files[i];
-    file.outputPath =
-        (folder.empty() ? file.path : Joined(folder, file.relative)) + request.extension;
+    file.outputPath = (folder.empty() ? file.path : Joined(folder, file.relative)) + request.extension;
     if (!file.regular) continue;
-    const auto [at, added] = first.emplace(file.outputPath, i);
+    Identity identity;
+    if (FileIdentity(file.path, identity)) {
+      const auto [at, added] = archives.emplace(identity, i);
+      if (!added) {
+        planned[i] = FileResult{Outcome::Duplicate, NativeToGbk(listing.files[at->second].path), 0};
+        continue;
+      }
+    }
+    const auto [at, added] = outputs.emplace(file.outputPath, i);
     if (!added)
-      clashes[i] = Format(batch_msg::kSameOutput, NativeToGbk(file.outputPath), NativeToGbk(listing.files[at->second].path));
+      planned[i] = FileResult{Outcome::Failed,
+                              Format(batch_msg::kSameOutput, NativeToGbk(file.outputPath),
+                                     NativeToGbk(listing.files[at->second].path)),
+                              0};
   }
-  return clashes;
+  return planned;
 }
 
 std::int32_t RemoveLeftovers(std::span<const BatchFile> files) {
@@ -189,7 +201,7 @@ BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operati
                       const std::atomic<bool>* stop) {
   const auto start = std::chrono::steady_clock::now();
   BatchListing listing = ListInputs(request);
-  const std::vector<std::string> clashes = PlanOutputs(request, listing);
+  const std::vector<std::optional<FileResult>> planned = PlanOutputs(request, listing);
   BatchSummary summary;
   summary.linksPassedOver = listing.linksPassedOver;
   summary.foldersNotEntered = listing.foldersNotEntered;
@@ -220,7 +232,7 @@ BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operati
         i = next++;
         progress.current = files[i].path;
       }
-      FileResult result = ProcessFile(request, files[i], clashes[i], operation, stillGoing, folderMutex);
+      FileResult result = ProcessFile(request, files[i], planned[i], operation, stillGoing, folderMutex);
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
@@ -287,6 +299,7 @@ BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operati
       case Outcome::NotArchive: ++summary.notArchives; break;
       case Outcome::NoMeshes: ++summary.noMeshes; break;
       case Outcome::OutputExists: ++summary.existing; break;
+      case Outcome::Duplicate: ++summary.duplicates; break;
       case Outcome::Failed:
         ++summary.failed;
         summary.failures.push_back(NativeToGbk(files[i].path) + ": " + result.message);

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ enum class Outcome {
   NotArchive,    // skipped: the chunk walk does not fit the file
   NoMeshes,      // skipped: an archive without a mesh
   OutputExists,  // skipped: the output is there and force was not given
+  Duplicate,     // skipped: the same archive as one listed before
   Failed,
   Stopped,  // abandoned or never started: the stop was asked
 };
@@ -95,10 +97,12 @@ struct BatchListing {
 
 BatchListing ListInputs(const BatchRequest& request);
 
-// Where each file's output goes (outputPath), and which files clash: a
-// file whose output is the output of an earlier one fails: its entry of the
-// result is that message (kSameOutput), the others are empty.
-std::vector<std::string> PlanOutputs(const BatchRequest& request, BatchListing& listing);
+// Where each file's output goes (outputPath), and what is decided before
+// any file is read: an archive reached a second time (through a link, or
+// named twice) is a Duplicate, its message the path it was reached by first;
+// another archive whose output is the output of an earlier one fails
+// (kSameOutput).
+std::vector<std::optional<FileResult>> PlanOutputs(const BatchRequest& request, BatchListing& listing);
 
 // Removes the leftover temporaries of the outputs' names from the folders
 // they go to; returns how many it removed.
@@ -145,7 +149,7 @@ struct BatchEvents {
 };
 
 struct BatchSummary {
-  std::int32_t exported = 0, notArchives = 0, noMeshes = 0, existing = 0, failed = 0, stopped = 0;
+  std::int32_t exported = 0, notArchives = 0, noMeshes = 0, existing = 0, duplicates = 0, failed = 0, stopped = 0;
   std::int32_t linksPassedOver = 0, foldersNotEntered = 0, leftoversRemoved = 0;
   std::int64_t bytesWritten = 0;
   // GBK lines "PATH: MESSAGE", in listing order: the listing's problems first.

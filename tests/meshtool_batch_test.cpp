@@ -165,10 +165,12 @@ TEST(MeshtoolBatch, OperandsChooseTheBatchAndWhereOutputsGo) {
 TEST(MeshtoolBatch, FailuresAreListedAtTheEndAndTheStatusIsOne) {
   Tree tree("batch_failures");
   Write(tree.in + "/bad.dat", tree.sample);
-  // An output of one run taken by two archives of the same name.
+  Write(tree.in + "/sub/a.dat", tree.sample);
+  // An output of one run taken by two archives of the same name; an archive
+  // named twice is exported once.
   std::vector<std::string> args{MESHTOOL_PATH, "export", tree.in + "/bad.dat", tree.in + "/missing.dat",
-                                tree.in + "/a.dat", tree.in + "/sub/b.dat", tree.root + "/in/./a.dat", "-o",
-                                tree.out};
+                                tree.in + "/a.dat", tree.in + "/sub/b.dat", tree.in + "/sub/a.dat",
+                                tree.root + "/in/./a.dat", "-o", tree.out};
 #ifdef _WIN32
   // Held open by this process, which lets no other open it.
   const std::u16string wide = fixture::pathOf(tree.in + "/bad.dat").u16string();
@@ -187,10 +189,13 @@ TEST(MeshtoolBatch, FailuresAreListedAtTheEndAndTheStatusIsOne) {
 #endif
   EXPECT_EQ(r.status, 1);
   const std::string missing = tree.in + "/missing.dat: Cannot open file " + tree.in + "/missing.dat (No such file or directory)";
-  const std::string twice = tree.root + "/in/./a.dat: " + tree.out + "/a.dat.obj is also the output of " + tree.in + "/a.dat";
+  const std::string twice = tree.in + "/sub/a.dat: " + tree.out + "/a.dat.obj is also the output of " + tree.in + "/a.dat";
+  EXPECT_NE(r.err.find("] " + tree.root + "/in/./a.dat: skipped: the archive " + tree.in + "/a.dat, exported once\n"),
+            std::string::npos);
   // The summary, then the failures in the order given, a missing input first.
-  const std::string summary = "5 file(s): 2 exported, 0 skipped (0 not model archives, 0 without meshes, 0 with an "
-                              "output already there), 3 failed\n";
+  const std::string summary = "6 file(s): 2 exported, 1 skipped (0 not model archives, 0 without meshes, 0 with an "
+                              "output already there), 3 failed; 1 archive(s) reached a second time (a link, or named "
+                              "twice) skipped\n";
   const std::string end = summary + "meshtool: " + missing + "\nmeshtool: " + bad + "\nmeshtool: " + twice + "\n";
   ASSERT_GE(r.err.size(), end.size());
   EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << r.err;
