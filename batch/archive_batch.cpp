@@ -20,6 +20,20 @@ namespace batch {
 
 namespace {
 
+// The lines of a batch, GBK formats for Format.
+constexpr const char* kFileLine = "[%d/%d] %s: %s";
+constexpr const char* kSkippedNoMeshes = "skipped: no meshes";
+constexpr const char* kSkippedExisting = "skipped: %s is there (--force replaces it)";
+constexpr const char* kSkippedDuplicate = "skipped: the archive %s, exported once";
+constexpr const char* kFailedLine = "failed: %s";
+constexpr const char* kSummary = "%d file(s): %d exported, %d skipped (%d not model archives, %d without meshes, "
+                                 "%d with an output already there), %d failed";
+constexpr const char* kSummaryStopped = "; stopped: %d not done";
+constexpr const char* kSummaryDuplicates = "; %d archive(s) reached a second time (a link, or named twice) skipped";
+constexpr const char* kSummaryLinks = "; %d folder link(s) passed over (a loop, or a folder seen before)";
+constexpr const char* kSummaryFolders = "; %d subfolder(s) not entered (--recursive enters them)";
+constexpr const char* kSummaryLeftovers = "; %d leftover temporary file(s) of an earlier run removed";
+
 // The path without separators at its end (a root keeps its own).
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') && path[path.size() - 2] != ':')
@@ -339,6 +353,33 @@ BatchOperation ExportOperation(const ExportFormat& format, bool correct, ObjName
                       Format(batch_msg::kExported, summary.meshes, summary.vertices, summary.faces, summary.bytes, where),
                       summary.bytes};
   };
+}
+
+std::string FileLine(const BatchFile& file, const FileResult& result, const BatchProgress& progress) {
+  std::string what;
+  switch (result.outcome) {
+    case Outcome::Exported: what = result.message; break;
+    case Outcome::NoMeshes: what = kSkippedNoMeshes; break;
+    case Outcome::OutputExists: what = Format(kSkippedExisting, NativeToGbk(file.outputPath)); break;
+    case Outcome::Duplicate: what = Format(kSkippedDuplicate, result.message); break;
+    case Outcome::Failed: what = Format(kFailedLine, result.message); break;
+    case Outcome::NotArchive:
+    case Outcome::Stopped: return std::string();  // counted in the summary
+  }
+  return Format(kFileLine, progress.done, progress.total, NativeToGbk(file.path), what);
+}
+
+std::string SummaryLine(const BatchSummary& summary) {
+  const std::int32_t skipped = summary.notArchives + summary.noMeshes + summary.existing + summary.duplicates;
+  const std::int32_t files = summary.exported + skipped + summary.failed + summary.stopped;
+  std::string line = Format(kSummary, files, summary.exported, skipped, summary.notArchives, summary.noMeshes,
+                            summary.existing, summary.failed);
+  if (summary.wasStopped) line += Format(kSummaryStopped, summary.stopped);
+  if (summary.duplicates > 0) line += Format(kSummaryDuplicates, summary.duplicates);
+  if (summary.linksPassedOver > 0) line += Format(kSummaryLinks, summary.linksPassedOver);
+  if (summary.foldersNotEntered > 0) line += Format(kSummaryFolders, summary.foldersNotEntered);
+  if (summary.leftoversRemoved > 0) line += Format(kSummaryLeftovers, summary.leftoversRemoved);
+  return line;
 }
 
 std::string CurrentFailureMessage() {

@@ -164,6 +164,14 @@ struct BatchSummary {
 BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operation, const BatchEvents& events = {},
                       const std::atomic<bool>* stop = nullptr);
 
+// The line that says how a file went (GBK): "[3/40] PATH: " and the
+// operation's summary, a skip or "failed: MESSAGE"; empty for a file that is
+// no archive, or was stopped, which only the summary counts.
+std::string FileLine(const BatchFile& file, const FileResult& result, const BatchProgress& progress);
+// The summary (GBK): files, exported, skipped and why, failed, and what the
+// batch passed over, removed or did not do.
+std::string SummaryLine(const BatchSummary& summary);
+
 // Where the last component of a native path starts (NativeFileName).
 std::size_t NativeFileNameStart(std::string_view path);
 

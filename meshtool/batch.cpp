@@ -9,19 +9,6 @@
 
 namespace {
 
-// The batch's lines, GBK formats for Format.
-constexpr const char* kFileLine = "[%d/%d] %s: %s";
-constexpr const char* kSkippedNoMeshes = "skipped: no meshes";
-constexpr const char* kSkippedExisting = "skipped: %s is there (--force replaces it)";
-constexpr const char* kSkippedDuplicate = "skipped: the archive %s, exported once";
-constexpr const char* kFailedLine = "failed: %s";
-constexpr const char* kSummary = "%d file(s): %d exported, %d skipped (%d not model archives, %d without meshes, "
-                                 "%d with an output already there), %d failed";
-constexpr const char* kSummaryStopped = "; stopped: %d not done";
-constexpr const char* kSummaryDuplicates = "; %d archive(s) reached a second time (a link, or named twice) skipped";
-constexpr const char* kSummaryLinks = "; %d folder link(s) passed over (a loop, or a folder seen before)";
-constexpr const char* kSummaryFolders = "; %d subfolder(s) not entered (--recursive enters them)";
-constexpr const char* kSummaryLeftovers = "; %d leftover temporary file(s) of an earlier run removed";
 constexpr const char* kFailureLine = "meshtool: %s";
 
 // A line of GBK text on standard error, as UTF-8 with control bytes escaped.
@@ -83,32 +70,13 @@ int RunBatchCommand(const batch::BatchRequest& request, const batch::BatchOperat
   } else {
     events.fileDone = [](const batch::BatchFile& file, const batch::FileResult& result,
                          const batch::BatchProgress& progress) {
-      std::string what;
-      switch (result.outcome) {
-        case batch::Outcome::Exported: what = result.message; break;
-        case batch::Outcome::NoMeshes: what = kSkippedNoMeshes; break;
-        case batch::Outcome::OutputExists: what = Format(kSkippedExisting, NativeToGbk(file.outputPath)); break;
-        case batch::Outcome::Duplicate: what = Format(kSkippedDuplicate, result.message); break;
-        case batch::Outcome::Failed: what = Format(kFailedLine, result.message); break;
-        case batch::Outcome::NotArchive:
-        case batch::Outcome::Stopped: return;  // counted in the summary
-      }
-      ErrorLine(Format(kFileLine, progress.done, progress.total, NativeToGbk(file.path), what));
+      if (const std::string line = batch::FileLine(file, result, progress); !line.empty()) ErrorLine(line);
     };
   }
   const batch::BatchSummary summary = batch::RunBatch(request, operation, events, &stop);
   if (drawn) std::fputs("\r\033[K", stderr);
 
-  const std::int32_t skipped = summary.notArchives + summary.noMeshes + summary.existing + summary.duplicates;
-  const std::int32_t files = summary.exported + skipped + summary.failed + summary.stopped;
-  std::string line = Format(kSummary, files, summary.exported, skipped, summary.notArchives, summary.noMeshes,
-                            summary.existing, summary.failed);
-  if (summary.wasStopped) line += Format(kSummaryStopped, summary.stopped);
-  if (summary.duplicates > 0) line += Format(kSummaryDuplicates, summary.duplicates);
-  if (summary.linksPassedOver > 0) line += Format(kSummaryLinks, summary.linksPassedOver);
-  if (summary.foldersNotEntered > 0) line += Format(kSummaryFolders, summary.foldersNotEntered);
-  if (summary.leftoversRemoved > 0) line += Format(kSummaryLeftovers, summary.leftoversRemoved);
-  ErrorLine(line);
+  ErrorLine(batch::SummaryLine(summary));
   for (const std::string& failure : summary.failures) ErrorLine(Format(kFailureLine, failure));
   if (summary.wasStopped) return EndStopped();
   return summary.failed > 0 ? 1 : 0;
