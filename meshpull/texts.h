@@ -90,5 +90,7 @@ inline constexpr const char CAPTION_SAVING[] = "Saving";
 inline constexpr const char CAPTION_AFTER_SAVE[] = "meshpull 0.06";
 // OK
 inline constexpr const char MESSAGE_OK[] = "OK";
+// 导出文件夹…
+inline constexpr const char BUTTON_EXPORT_FOLDER[] = "\xB5\xBC\xB3\xF6\xCE\xC4\xBC\xFE\xBC\xD0\xA1\xAD";
 
 }  // namespace meshpull_text

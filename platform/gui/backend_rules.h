@@ -29,7 +29,8 @@ std::vector<FilterPair> FilterPairs(std::string_view filter);
 // Where a file dialog opens (native paths): InitialDir, or else the folder of
 // FileName, or else the folder of the file last chosen in the program
 // (Application->LastDialogFolder); and FileName's last part as the proposed
-// name.
+// name. A folder dialog opens in its FileName, else InitialDir, else the
+// folder last chosen, and proposes no name.
 struct DialogStart {
   std::string folder;
   std::string name;
