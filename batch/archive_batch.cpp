@@ -283,9 +283,13 @@ BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operati
   };
   {
     std::unique_lock<std::mutex> lock(mutex);
+    auto nextTick = std::chrono::steady_clock::now() + events.interval;
     while (running > 0) {
-      changed.wait_for(lock, events.interval);
+      changed.wait_until(lock, nextTick);
       report(lock);
+      // Woken by a file done, not yet time for the tick.
+      if (std::chrono::steady_clock::now() < nextTick) continue;
+      nextTick += events.interval;
       if (events.tick && running > 0) {
         BatchProgress now = progress;
         now.elapsed = std::chrono::steady_clock::now() - start;
