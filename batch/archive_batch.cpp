@@ -87,18 +87,6 @@ void ListFolderInto(FolderWalk& walk, const std::string& folder, const std::stri
   }
 }
 
-// Whether the chunk walk of the open file steps exactly to its end.
-bool WalksToItsEnd(File& file) {
-  const std::int64_t size = file.Size();
-  std::int64_t walkEnd = 0;
-  bool pastEnd = false;
-  const std::int32_t chunks = archive::walkChunks(file, [&](const archive::ChunkVisit& visit) {
-    walkEnd = visit.bodyEnd();
-    pastEnd = visit.runsPastEnd();
-  });
-  return chunks > 0 && !pastEnd && walkEnd == size;
-}
-
 // The work on one file, on a worker thread.
 FileResult ProcessFile(const BatchRequest& request, const BatchFile& file, const std::optional<FileResult>& planned,
                        const BatchOperation& operation, const std::function<bool()>& stillGoing,
@@ -109,7 +97,7 @@ FileResult ProcessFile(const BatchRequest& request, const BatchFile& file, const
     std::vector<MeshEntry> meshes;
     {
       File archive = archive::openArchive(file.path, File::Mode::Read);
-      if (!WalksToItsEnd(archive)) return FileResult{Outcome::NotArchive, "", 0};
+      if (!archive::walkFitsFile(archive)) return FileResult{Outcome::NotArchive, "", 0};
       meshes = ScanArchive(archive).meshes;
     }
     if (meshes.empty()) return FileResult{Outcome::NoMeshes, "", 0};

@@ -91,7 +91,7 @@ std::int64_t SerialLoop(const std::vector<std::string>& archives, const fs::path
     std::vector<MeshEntry> meshes;
     {
       File file = archive::openArchive(path, File::Mode::Read);
-      archive::walkChunks(file, [](const archive::ChunkVisit&) {});
+      archive::walkFitsFile(file);  // as meshtool's warning for a file that may be none
       meshes = ScanArchive(file).meshes;
     }
     bytes += ExportObjToFile(path, meshes, false, (out / (fs::path(path).filename().string() + ".obj")).string()).bytes;

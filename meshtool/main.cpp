@@ -319,14 +319,7 @@ unsigned JobsOption(const Arguments& args) {
 // Whether the file at path is a model archive by its chunk walk.
 bool IsArchiveFile(const std::string& path) {
   File file = File::OpenWithoutWaiting(path, File::Mode::Read);
-  if (!file.IsOpen() || !file.IsRegular()) return false;
-  std::int64_t walkEnd = 0;
-  bool pastEnd = false;
-  const std::int32_t chunks = archive::walkChunks(file, [&](const archive::ChunkVisit& visit) {
-    walkEnd = visit.bodyEnd();
-    pastEnd = visit.runsPastEnd();
-  });
-  return chunks > 0 && !pastEnd && walkEnd == file.Size();
+  return file.IsOpen() && file.IsRegular() && archive::walkFitsFile(file);
 }
 
 // Whether the export's operands are a batch: with -o, with one operand or
