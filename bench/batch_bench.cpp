@@ -6,6 +6,9 @@
 //                  to disk, rename)
 //   batch, 1 job   RunBatch with the OBJ export on one thread
 //   batch, N jobs  RunBatch on all the machine's processors
+//   text only      RunBatch making each archive's OBJ text and writing none
+//                  of it, on 1 job and on all: how the processors' work
+//                  scales without the filesystem
 //   batch only     RunBatch with an operation that writes nothing: the
 //                  listing, the chunk walks and scans, the threads' hand-off
 //
@@ -128,10 +131,17 @@ int main(int argc, char** argv) {
   const std::vector<std::string> archives = MakeFolder(folder, count);
   const batch::ExportFormat& obj = *batch::FindExportFormat("obj");
   const batch::BatchOperation exportObj = batch::ExportOperation(obj, false, {});
+  // The export's text made and thrown away: the processors' share alone.
+  const batch::BatchOperation textOnly = [](const batch::BatchFile& file, const std::vector<MeshEntry>& meshes,
+                                            const std::function<bool()>&) {
+    File archive = archive::openArchive(file.path, File::Mode::Read);
+    const ExportSummary summary = WriteObj(archive, meshes, false, [](const char*, std::size_t) {});
+    return batch::FileResult{batch::Outcome::Exported, "", summary.bytes};
+  };
   const batch::BatchOperation nothing = [](const batch::BatchFile&, const std::vector<MeshEntry>&,
                                            const std::function<bool()>&) { return batch::FileResult{}; };
 
-  std::vector<double> serial, one, all, only, serialCpu, allCpu;
+  std::vector<double> serial, one, all, only, serialCpu, allCpu, textOne, textAll;
   std::map<unsigned, std::vector<double>> some;  // batches of 2, 4 and 8 jobs
   std::int64_t bytes = 0;
   std::printf("%d archives, %u processors, %d rounds, in %s\n", count, cores, rounds, base.string().c_str());
@@ -159,6 +169,11 @@ int main(int argc, char** argv) {
       Batch(folder / "in", folder / "out_some", jobs, exportObj);
       some[jobs].push_back(Since(start));
     }
+    for (unsigned jobs : {1u, cores}) {
+      start = Clock::now();
+      Batch(folder / "in", folder / "out_text", jobs, textOnly);
+      (jobs == 1 ? textOne : textAll).push_back(Since(start));
+    }
     start = Clock::now();
     Batch(folder / "in", folder / "out_none", cores, nothing);
     only.push_back(Since(start));
@@ -180,6 +195,8 @@ int main(int argc, char** argv) {
   for (const auto& [jobs, times] : some)
     std::printf("median batch, %u jobs  %.3f s  %.1f MB/s  speed-up %.2f x\n", jobs, Median(times), mb / Median(times),
                 s / Median(times));
+  std::printf("median text only       1 job %.3f s, %u jobs %.3f s: speed-up %.2f x (the OBJ text made, nothing written)\n",
+              Median(textOne), cores, Median(textAll), Median(textOne) / Median(textAll));
   std::printf("median batch only     %.3f s  %.3f ms a file (listing, walks, scans, hand-off; %u jobs)\n", bo,
               bo * 1000 / count, cores);
   fs::remove_all(folder);
