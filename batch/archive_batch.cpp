@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "archive/chunk_stream.h"
+#include "gltf/export_gltf.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/text_codec.h"
@@ -319,8 +320,21 @@ BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operati
 
 namespace {
 
+// glTF places each mesh at its offset and names it in UTF-8 by itself: the
+// shift and the names' options are OBJ's (meshtool refuses them with glTF).
+ExportSummary ExportGlbToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool,
+                              const std::string& outputPath, const ExportEvents& events, ObjNames) {
+  return gltf::ExportGltfToFile(archivePath, meshes, outputPath, gltf::Container::Binary, events);
+}
+ExportSummary ExportGltfTextToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool,
+                                   const std::string& outputPath, const ExportEvents& events, ObjNames) {
+  return gltf::ExportGltfToFile(archivePath, meshes, outputPath, gltf::Container::Text, events);
+}
+
 const ExportFormat kExportFormats[] = {
     {"obj", ".obj", ExportObjToFile},
+    {"glb", ".glb", ExportGlbToFile},
+    {"gltf", ".gltf", ExportGltfTextToFile},
 };
 
 }  // namespace

@@ -296,3 +296,29 @@ TEST(MeshtoolBatch, RendersASheetPerArchive) {
   r = RunProgram({MESHTOOL_PATH, "render", tree.in, "-o", pictures});
   EXPECT_EQ(r.status, 2);
 }
+
+// --format chooses the glTF export for every file: the bytes of the single
+// export of that archive into NAME.glb, or NAME.gltf with its .bin beside.
+TEST(MeshtoolBatch, ExportsGltfWithFormat) {
+  Tree tree("batch_gltf");
+  const std::string single = tree.root + "/single";
+  for (const char* extension : {".glb", ".gltf"}) {
+    ProgramResult r = RunProgram({MESHTOOL_PATH, "export", kSample, single + extension});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  ProgramResult r = RunProgram({MESHTOOL_PATH, "export", tree.in, "-o", tree.out + "/glb", "--format", "glb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesBelow(tree.out + "/glb"), std::vector<std::string>{"a.dat.glb"});
+  EXPECT_EQ(fixture::readFileBytes(tree.out + "/glb/a.dat.glb"), fixture::readFileBytes(single + ".glb"));
+  r = RunProgram({MESHTOOL_PATH, "export", tree.in, "-o", tree.out + "/gltf", "--format", "gltf"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesBelow(tree.out + "/gltf"), (std::vector<std::string>{"a.dat.bin", "a.dat.gltf"}));
+  EXPECT_EQ(fixture::readFileBytes(tree.out + "/gltf/a.dat.bin"), fixture::readFileBytes(single + ".bin"));
+  for (const char* refused : {"--correct", "--objects"}) {
+    r = RunProgram({MESHTOOL_PATH, "export", tree.in, "-o", tree.out + "/no", "--format", "glb", refused});
+    EXPECT_EQ(r.status, 2) << refused;
+  }
+  r = RunProgram({MESHTOOL_PATH, "export", tree.in, "-o", tree.out + "/no", "--format", "fbx"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(fs::exists(fixture::pathOf(tree.out + "/no")));
+}
