@@ -168,6 +168,8 @@ add export 模型
 add export sample.dat game_like.dat three_meshes.dat -o batch --correct --objects
 add export sample.dat 模型/炮塔.dat -o folder.dat
 add export seeds cut_3000.dat absent.dat -o batch --jobs 2
+add export . -o batch --recursive --format glb
+add export 模型 --format gltf
 add render 模型 seeds -o pictures --sheet --size 48x32 --recursive
 add render 模型 --all
 # Paths alone, as Explorer starts meshtool.exe with the files dropped on it.
