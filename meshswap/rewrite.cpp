@@ -270,12 +270,17 @@ std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, 
   else RefuseOutputThatIsAnInput(output.path, output.path, sourcePath, objPath);
   ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
+  // Another program writing into the source while it is read (an editor
+  // saving in place) would leave an output that is neither version: every
+  // read of it, the plan's included, must see the source as it was here.
+  const FileStamp opened = source.StampBeforeRead();
   const SwapWrite write = plan(source);
   if (!write) return 0;
   std::optional<AtomicFileWriter> writer;
   if (output.stream) writer.emplace(std::move(*output.stream), output.path);
   else writer.emplace(output.path);
   const std::int32_t geometryChunks = write(source, *writer);
+  source.CheckUnchangedSince(opened);
   writer->Commit();
   if (writtenDirectly != nullptr) *writtenDirectly = writer->Direct();
   return geometryChunks;

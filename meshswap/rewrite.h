@@ -125,7 +125,9 @@ using SwapPlan = std::function<SwapWrite(File& source)>;
 // 4. plan(source) decides what to write; without a write the run ends
 //    here and returns 0.
 // 5. The output is opened (EFCreateError "Cannot create file %s" when the
-//    temporary file cannot be made), written and committed once.
+//    temporary file cannot be made), written and committed once, unless
+//    the source changed since step 3 (its identity, size or times of
+//    change: File::CheckUnchangedSince, EFileError msg::kFileChanged).
 // On any failure an existing file at the output path is left as it was.
 // writtenDirectly, when given, says whether the output was written directly.
 // Returns the write's count of geometry chunks.

@@ -30,6 +30,8 @@ inline constexpr const char* kCannotWrite = "Cannot write file %s";
 inline constexpr const char* kCannotRead = "Cannot read file %s";
 // A file that another program cut short while it was being read.
 inline constexpr const char* kFileShrank = "Cannot read file %s (it became shorter while it was read)";
+// A file that another program wrote into while it was being read.
+inline constexpr const char* kFileChanged = "Cannot read file %s (it changed while it was read)";
 // An archive is walked by positions and read more than once: a pipe or a
 // device would read as an empty archive.
 inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";

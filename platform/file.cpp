@@ -1,10 +1,12 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "platform/exceptions.h"
@@ -50,9 +52,58 @@ File File::Adopt(std::intptr_t handle) { return File(handle, std::string()); }
 
 File File::AdoptStream(std::intptr_t handle) { return File(handle, std::string(), true); }
 
-bool File::IsRegular() const { return IsOpen() && sys::isRegular(handle_); }
+bool File::IsRegular() const {
+  if (!IsOpen()) return false;
+  const sys::FileKind kind = sys::fileKind(handle_);
+  if (kind == sys::FileKind::Unknown) throw EReadError(path_, errno);
+  return kind == sys::FileKind::Regular;
+}
 
-std::int64_t File::Size() const { return IsOpen() ? sys::fileSize(handle_) : -1; }
+std::int64_t File::Size() const {
+  if (!IsOpen()) return -1;
+  const std::int64_t size = sys::fileSize(handle_);
+  if (size < 0) throw EReadError(path_, errno);
+  return size;
+}
+
+namespace {
+
+FileStamp StampOf(std::intptr_t handle, const std::string& path) {
+  FileStamp stamp;
+  if (!sys::fileStamp(handle, stamp)) throw EReadError(path, errno);
+  return stamp;
+}
+
+// The clock that dates changes ticks every 1 to 10 ms on Linux, every 16 ms
+// on Windows: a wait for the next tick takes at most a few ms, and is given
+// up after CLOCK_WAIT_MS. A change dated CLOCK_FUTURE ns or more ahead of
+// the clock is taken for a date set in the future.
+constexpr int CLOCK_WAIT_MS = 200;
+constexpr std::int64_t CLOCK_FUTURE = 1'000'000'000;
+
+}  // namespace
+
+FileStamp File::StampBeforeRead() const {
+  if (!IsOpen()) throw EReadError(path_, EBADF);
+  FileStamp stamp = StampOf(handle_, path_);
+  // A change dated in the clock's current tick could be followed, within
+  // the tick, by one that leaves the same dates. A date well in the future
+  // (a clock set back) needs no wait: any write dates the file now. A file
+  // written all the time is not waited for long: its next write shows.
+  for (int waited = 0; waited < CLOCK_WAIT_MS; ++waited) {
+    const std::int64_t last = std::max(stamp.writeTime, stamp.changeTime);
+    const std::int64_t now = sys::fileClockNow();
+    if (last < now || last - now >= CLOCK_FUTURE) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stamp = StampOf(handle_, path_);
+  }
+  return stamp;
+}
+
+void File::CheckUnchangedSince(const FileStamp& before) const {
+  if (!IsOpen()) throw EReadError(path_, EBADF);
+  if (StampOf(handle_, path_) != before) throw EFileError(Format(msg::kFileChanged, NativeToGbk(path_)));
+}
 
 std::size_t File::ReadAll(std::int64_t pos, unsigned char* dst, std::size_t n) {
   std::size_t done = 0;

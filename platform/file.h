@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_stamp.h"
+
 class File {
  public:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
@@ -53,13 +55,27 @@ class File {
 
   bool IsOpen() const { return handle_ != NO_HANDLE; }
   // Whether it is a regular file (not a pipe, device or socket), which can
-  // be read at any position and has a size.
+  // be read at any position and has a size. Throws EReadError (with the
+  // system's reason) when its type cannot be taken.
   bool IsRegular() const;
   std::intptr_t Descriptor() const { return handle_; }
   // The path it was opened or created by; empty for an adopted file.
   const std::string& Path() const { return path_; }
-  // Size in bytes, or -1 when it cannot be taken.
+  // Size in bytes; -1 when it is not open. Throws EReadError (with the
+  // system's reason) when the size of an open file cannot be taken, which no
+  // caller may take for an empty file.
   std::int64_t Size() const;
+
+  // The file's identity, size and times of change (FileStamp), taken where
+  // any later change gives another stamp: once the clock that dates changes
+  // has moved past the file's last one, so that a write within the same
+  // tick of that clock cannot leave the times as they were. Throws
+  // EReadError when they cannot be taken.
+  FileStamp StampBeforeRead() const;
+  // Throws EFileError msg::kFileChanged naming the file when its stamp is no
+  // longer `before` (another program wrote into it), and EReadError when
+  // the stamp cannot be taken.
+  void CheckUnchangedSince(const FileStamp& before) const;
 
   // Copies up to n bytes at pos into dst; returns the count copied, which is
   // smaller than n only at the end of the file. Bytes that were not read are

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_stamp.h"
+
 namespace sys {
 
 // An open file: a descriptor on POSIX, a HANDLE on Windows.
@@ -56,10 +58,18 @@ std::int64_t writeAt(Handle h, std::int64_t pos, const void* src, std::size_t n)
 // a position moves that place too, so a caller does not mix the two.
 std::int64_t readNext(Handle h, void* dst, std::size_t n);
 
-// Whether it is a regular file: one with a size, readable at any position.
-bool isRegular(Handle h);
-// Size in bytes, -1 when it cannot be taken.
+enum class FileKind { Regular, Other, Unknown };
+// Whether it is a regular file (one with a size, readable at any position)
+// or something else; Unknown, with errno set, when that cannot be taken.
+FileKind fileKind(Handle h);
+// Size in bytes, -1 (errno set) when it cannot be taken.
 std::int64_t fileSize(Handle h);
+// Its identity, size and times of change; false (errno set) when they
+// cannot be taken.
+bool fileStamp(Handle h, FileStamp& stamp);
+// Now, in the nanoseconds of FileStamp's times, on the clock that dates a
+// file's changes, read as coarsely as the system dates them.
+std::int64_t fileClockNow();
 // Makes the file `size` bytes long; the bytes added read as zero (a hole
 // where the filesystem keeps one).
 bool extendFile(Handle h, std::int64_t size);

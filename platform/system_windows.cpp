@@ -185,10 +185,20 @@ std::int64_t readNext(Handle h, void* dst, std::size_t n) {
   return -1;
 }
 
-bool isRegular(Handle h) {
+FileKind fileKind(Handle h) {
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(Native(h));
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    Failed();
+    return FileKind::Unknown;
+  }
+  if (type != FILE_TYPE_DISK) return FileKind::Other;
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!GetFileInformationByHandle(Native(h), &info)) {
+    Failed();
+    return FileKind::Unknown;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? FileKind::Regular : FileKind::Other;
 }
 
 std::int64_t fileSize(Handle h) {
@@ -198,6 +208,40 @@ std::int64_t fileSize(Handle h) {
     return -1;
   }
   return size.QuadPart;
+}
+
+namespace {
+
+// 100-nanosecond steps since 1601 as nanoseconds since 1970.
+std::int64_t Nanoseconds(std::int64_t fileTime) {
+  constexpr std::int64_t STEPS_1601_TO_1970 = 116444736000000000;
+  return (fileTime - STEPS_1601_TO_1970) * 100;
+}
+
+std::int64_t Nanoseconds(const FILETIME& t) {
+  return Nanoseconds(static_cast<std::int64_t>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime));
+}
+
+}  // namespace
+
+bool fileStamp(Handle h, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandle(Native(h), &info) ||
+      !GetFileInformationByHandleEx(Native(h), FileBasicInfo, &basic, sizeof basic))
+    return Failed();
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  stamp.size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+  stamp.writeTime = Nanoseconds(info.ftLastWriteTime);
+  stamp.changeTime = Nanoseconds(basic.ChangeTime.QuadPart);
+  return true;
+}
+
+std::int64_t fileClockNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return Nanoseconds(now);
 }
 
 // Windows leaves the content of a file extended by setting its end undefined
