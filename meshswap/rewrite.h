@@ -48,11 +48,14 @@ struct MeshRebuild {
 };
 
 // The texture coordinates a rebuild writes: with ownUvs the UvTable indices
-// its faces use, ascending; else every index. uvNumber maps a UvTable index
-// to its number in the new body (left empty without ownUvs).
+// its faces use, ascending; else every index. Number maps a UvTable index
+// that a face uses to its number in the new body. Collecting them takes the
+// rebuild's own faces only, so a file of many meshes costs no more per mesh
+// than a file of one.
 struct RebuildUvs {
   std::vector<std::int32_t> used;
-  std::vector<std::int32_t> uvNumber;
+  bool renumbered = false;  // ownUvs: numbered anew from 0
+  std::uint16_t Number(std::int32_t uv) const;
 };
 RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild);
 
