@@ -17,7 +17,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // what it writes on Linux, and a console that shows them reads them as UTF-8
 // until meshtool ends. On POSIX a standard stream that the caller closed is
 // held open on /dev/null, read-only, so that no file opened later takes its
-// number and writing to it still fails.
+// number and writing to it still fails, and SIGPIPE is ignored, so that a
+// reader that leaves early gives a failed write ("Broken pipe"), not a
+// silent end; on Windows such a write fails so by itself.
 void PrepareStandardStreams();
 
 // A handle of standard output of the caller's own (a descriptor on POSIX, a

@@ -3,12 +3,15 @@
 // fails part-way (an I/O error of the disk), and a source that another
 // program cuts short while swap copies it. The reads fail through
 // tests/support/failing_reads.cpp, preloaded into meshtool.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/archive_bytes.h"
@@ -234,4 +237,24 @@ TEST(ArchiveFaults, MetadataThatCannotBeTakenIsAnError) {
     }
     EXPECT_GE(failed, 2);
   }
+}
+
+// An export into a FIFO whose reader takes one byte and leaves: "Broken
+// pipe", exit 1, not an end by SIGPIPE. The export (about 900 KB) is far
+// larger than a pipe holds, so the reader leaves before it is written.
+TEST(ArchiveFaults, ExportIntoAFifoWhoseReaderLeavesIsABrokenPipe) {
+  const std::string path = fixture::fixturePath("fifo_source.dat");
+  const std::string fifo = fixture::fixturePath("fifo_export.obj");
+  ManyMeshes(3000).writeTo(path);
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char byte;
+    if (fd >= 0 && ::read(fd, &byte, 1) == 1) ::close(fd);
+  });
+  const ProgramResult r = RunProgram({MESHTOOL_PATH, "export", path, fifo});
+  reader.join();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "meshtool: Cannot write file " + fifo + " (Broken pipe)\n");
 }
