@@ -135,6 +135,11 @@ class EWriteError : public EFileError {
 class EReadError : public EFileError {
  public:
   EReadError(const std::string& nativePath, int error);
+  // The system error, which the message already says (Reason() is 0).
+  int Error() const { return error_; }
+
+ private:
+  int error_;
 };
 
 // Floating-point faults: an invalid operation (a signalling NaN, infinities

@@ -258,3 +258,32 @@ TEST(ArchiveFaults, ExportIntoAFifoWhoseReaderLeavesIsABrokenPipe) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "meshtool: Cannot write file " + fifo + " (Broken pipe)\n");
 }
+
+// place writes every number, then flushes, reads them back and closes. When
+// one of those fails the numbers are in the archive all the same: the
+// message says that they were written and what could not be confirmed.
+TEST(ArchiveFaults, PlaceSaysTheNumbersWereWrittenWhenTheyCannotBeConfirmed) {
+  const std::string path = fixture::fixturePath("place_faults.dat");
+  const std::string placed = fixture::fixturePath("place_expected.dat");
+  ManyMeshes(2).writeTo(placed);
+  ASSERT_EQ(RunProgram(CommandArgs({MESHTOOL_PATH}, kPlace, placed, "", "")).status, 0);
+  const Bytes expected = fixture::readFileBytes(placed);
+  struct Case {
+    const char* fault;
+    const char* unconfirmed;
+  };
+  const Case cases[] = {
+      {"FAILING_FSYNC=1", "the disk did not confirm that it holds them"},
+      {"FAILING_READS_AFTER_WRITE=1", "reading them back to confirm them failed"},
+      {"FAILING_CLOSE=1", "closing it failed, which leaves them unconfirmed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ManyMeshes(2).writeTo(path);
+    const ProgramResult r = RunProgram(CommandArgs(WithFaults(path, {c.fault}), kPlace, path, "", ""));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "meshtool: The new numbers were written into " + path + ", but " + c.unconfirmed +
+                         " (Input/output error)\n");
+    EXPECT_EQ(fixture::readFileBytes(path), expected);
+  }
+}
