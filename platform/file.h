@@ -5,8 +5,9 @@
 // reader can take it for the end of the file.
 //
 // Reads go through a buffer of BUFFER_SIZE bytes, so walking many small chunk
-// headers costs few system calls; a write through the same File drops the
-// buffer.
+// headers costs few system calls; a read that jumps ahead fills only a page
+// of it, so walking the headers of large chunks reads little more than
+// them. A write through the same File drops the buffer.
 //
 // Paths are UTF-8 on every system (on Windows they reach the system as
 // UTF-16, so any name works). Files are opened so that other programs can
@@ -25,6 +26,8 @@
 class File {
  public:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // What a read that jumps away from the buffer fills it with: a page.
+  static constexpr std::size_t JUMP_FILL_SIZE = 4096;
 
   enum class Mode { Read, ReadWrite };
 
@@ -102,9 +105,11 @@ class File {
   std::int64_t WritePosition() const { return writePos_; }
 
   // Copies n bytes at srcPos of source to the write position of this file,
-  // in the kernel where it can (Linux), else through memory. Returns false
-  // when the source ends before n bytes or a write fails; throws the
+  // in the kernel where it can (Linux) and the two positions lie alike
+  // within a page of COPY_PAGE_SIZE bytes, else through memory. Returns
+  // false when the source ends before n bytes or a write fails; throws the
   // source's EReadError when a read of it fails.
+  static constexpr std::int64_t COPY_PAGE_SIZE = 4096;
   bool CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
 
   // The write-back lock (sys::lockFile): taken without waiting, held until
