@@ -134,11 +134,13 @@ std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
           continue;
         }
         if (buffer_.empty()) buffer_.resize(BUFFER_SIZE);
-        // A read that goes on where the buffer ended fills it whole; one
-        // that jumps ahead (the walk stepping over a large body) takes a
-        // page, as the next read is as likely to jump again: a walk of an
-        // archive of large meshes then reads a page per chunk, not 64 KiB.
-        const std::size_t fill = at == bufferStart_ + static_cast<std::int64_t>(bufferLength_) && at > 0
+        // A read that goes on less than a buffer's length after the buffer
+        // fills it whole; one that jumps further (the walk stepping over a
+        // large body) or back takes a page, as the next read is as likely
+        // to jump again: a walk of an archive of large meshes then reads a
+        // page per chunk, not 64 KiB.
+        const std::int64_t skipped = at - (bufferStart_ + static_cast<std::int64_t>(bufferLength_));
+        const std::size_t fill = skipped >= 0 && skipped < static_cast<std::int64_t>(BUFFER_SIZE)
                                      ? BUFFER_SIZE
                                      : std::max(n - done, JUMP_FILL_SIZE);
         bufferStart_ = at;
