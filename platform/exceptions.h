@@ -35,6 +35,11 @@ inline constexpr const char* kFileChanged = "Cannot read file %s (it changed whi
 // An archive is walked by positions and read more than once: a pipe or a
 // device would read as an empty archive.
 inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";
+// An output that the user marked read-only is kept, though a rename could
+// replace it; one named like a Windows device would go to the device.
+inline constexpr const char* kReadOnlyTarget = "Cannot create file %s (it is read-only: it is kept as it is)";
+inline constexpr const char* kDeviceName =
+    "Cannot create file %s (Windows keeps that name for a device: choose another name)";
 }  // namespace msg
 
 // One argument of Format: a text (GBK, like the message), or an integer,

@@ -331,6 +331,7 @@ std::string TakeTemporaryName(const std::string& targetPath, Take take, int& err
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
+  if (sys::reservedDeviceName(targetPath)) throw EFileError(Format(msg::kDeviceName, NativeToGbk(targetPath)));
   sys::OutputKind output;
   if (!sys::resolveOutput(targetPath, output, replacePath_)) throw EFCreateError(targetPath, errno);
   switch (output) {
@@ -343,8 +344,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
       if (!file_.IsOpen()) throw EFCreateError(targetPath, errno);
       direct_ = true;
       return;
-    case sys::OutputKind::Absent:
-    case sys::OutputKind::Regular: break;
+    case sys::OutputKind::Regular:
+      if (!sys::replaceAllowed(replacePath_))
+        throw EFileError(Format(msg::kReadOnlyTarget, NativeToGbk(targetPath)));
+      break;
+    case sys::OutputKind::Absent: break;
   }
   if (kind == Temporary::UnnamedWherePossible) file_ = File::Adopt(sys::createUnnamedBeside(replacePath_));
   if (!file_.IsOpen()) {

@@ -195,7 +195,10 @@ class AtomicFileWriter {
   // Throws EFCreateError "Cannot create file %s" (with the target's path) when
   // the temporary file cannot be created, when the target is a folder, which
   // the finished file could not replace, when its links cannot be followed,
-  // or when a device, FIFO or socket target cannot be opened.
+  // or when a device, FIFO or socket target cannot be opened; EFileError
+  // msg::kReadOnlyTarget for an existing target that the user may not or
+  // would not have written (sys::replaceAllowed), and msg::kDeviceName for a
+  // name that Windows keeps for a device (sys::reservedDeviceName).
   explicit AtomicFileWriter(const std::string& targetPath, Temporary kind = Temporary::UnnamedWherePossible);
   // Writes directly into stream, an open File::AdoptStream (standard output);
   // name stands for it in messages.

@@ -124,6 +124,16 @@ enum class OutputKind {
 // a name with nothing there gives Absent, the file that name should become.
 // False with errno set when the chain cannot be followed (ELOOP for a loop).
 bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resolved);
+// Whether the user lets the existing file at path be replaced: POSIX, it
+// has a write permission bit and this process may write it; Windows, it has
+// no read-only attribute. A rename would replace it either way: the writer
+// asks first.
+bool replaceAllowed(const std::string& path);
+// Whether path's last component is a name that Windows keeps for a device
+// other than NUL (CON, PRN, AUX, COM1-9, LPT1-9, with any extension), which
+// opens that device instead of a file; always false on POSIX, where such
+// names are files.
+bool reservedDeviceName(const std::string& path);
 // Whether the open file h is the regular file at path (an output stream
 // that the shell pointed at an input).
 bool isRegularFileAt(Handle h, const std::string& path);

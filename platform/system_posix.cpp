@@ -288,6 +288,15 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
   return false;
 }
 
+bool replaceAllowed(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;  // nothing there to keep
+  // root may write any file: the missing write bits still say "keep it".
+  return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool reservedDeviceName(const std::string&) { return false; }
+
 bool isRegularFileAt(Handle h, const std::string& path) {
   struct stat sh, sp;
   return ::fstat(Fd(h), &sh) == 0 && ::stat(path.c_str(), &sp) == 0 && S_ISREG(sh.st_mode) && sh.st_dev == sp.st_dev &&

@@ -404,6 +404,28 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
   return known;
 }
 
+bool replaceAllowed(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+bool reservedDeviceName(const std::string& path) {
+  // "\\.\COM1" names the device on purpose.
+  if (path.rfind("\\.\", 0) == 0 || path.rfind("//./", 0) == 0) return false;
+  std::string name = path.substr(fileNameStart(path));
+  // The part before the first dot, trailing blanks dropped, as Windows reads it.
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+  if (name == "CON" || name == "PRN" || name == "AUX") return true;
+  // COM1-COM9 and LPT1-LPT9 (Windows also takes the superscript digits).
+  const bool numbered = name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0);
+  if (numbered && name[3] >= '1' && name[3] <= '9') return true;
+  return (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+         (name.substr(3) == "\xC2\xB9" || name.substr(3) == "\xC2\xB2" || name.substr(3) == "\xC2\xB3");
+}
+
 bool isRegularFileAt(Handle h, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION ih, ip;
   return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &ih) &&
