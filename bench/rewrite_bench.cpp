@@ -5,13 +5,16 @@
 // both meet the same load. Archives of about 85 MB and 1 GB; the rebuilt
 // mesh is the second, so that nearly all of the copy lies behind a body of
 // another length, where the source's and the output's positions no longer
-// lie alike within a page. Each prints both times and the ratio.
+// lie alike within a page. Each prints the median times and the median of
+// the iterations' ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fixtures/archive_bytes.h"
 #include "meshswap/mesh_swap.h"
@@ -68,6 +71,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // copy_file_range of the whole archive (File::CopyFrom between positions
 // 0), flushed and renamed as a committed output is.
 void CommittedCopy(const std::string& source, const std::string& output) {
@@ -91,22 +101,23 @@ void BM_SwapOneMeshVersusCopy(benchmark::State& state, const std::string& (*arch
   MeshSwapRequest request;
   request.byName = byName;
   request.meshNumber = 1;
-  double swapSeconds = 0, copySeconds = 0;
+  std::vector<double> swapSeconds, copySeconds, ratios;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     ObjTables tables;
     const MeshSwapReport report = RunMeshSwap(source, obj, output, tables, request);
-    swapSeconds += Seconds(start);
+    swapSeconds.push_back(Seconds(start));
     if (report.meshes.size() != 1 || report.meshes[0].unchanged) state.SkipWithError("mesh 1 was not rebuilt");
     start = std::chrono::steady_clock::now();
     CommittedCopy(source, copied);
-    copySeconds += Seconds(start);
+    copySeconds.push_back(Seconds(start));
+    ratios.push_back(swapSeconds.back() / copySeconds.back());
   }
-  const double n = static_cast<double>(state.iterations());
+  // Medians: a flush to a shared disk now and then takes twice as long.
   state.counters["file_MB"] = static_cast<double>(File::Open(source, File::Mode::Read).Size()) / 1e6;
-  state.counters["swap_ms"] = 1000 * swapSeconds / n;
-  state.counters["copy_ms"] = 1000 * copySeconds / n;
-  state.counters["swap_per_copy"] = swapSeconds / copySeconds;
+  state.counters["swap_ms"] = 1000 * Median(swapSeconds);
+  state.counters["copy_ms"] = 1000 * Median(copySeconds);
+  state.counters["swap_per_copy"] = Median(ratios);
   ::unlink(output.c_str());
   ::unlink(copied.c_str());
 }
@@ -121,11 +132,11 @@ BENCHMARK_CAPTURE(BM_SwapOneMeshVersusCopy, by_name_85MB, Archive85MB, true)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_SwapOneMeshVersusCopy, mesh_1GB, Archive1GB, false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_SwapOneMeshVersusCopy, by_name_1GB, Archive1GB, true)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseRealTime();
 
 }  // namespace

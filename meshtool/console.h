@@ -27,6 +27,11 @@ void PrepareStandardStreams();
 // there bypass stdout's buffer.
 std::intptr_t StandardOutputHandle();
 
+// The reason (an errno value) why the last write to standard output failed,
+// read right after it: errno on POSIX. On Windows the C library words a
+// pipe whose reader has gone as EINVAL; the system's own error says EPIPE.
+int StandardOutputError();
+
 // Whether standard error is a terminal that can redraw its last line ("\r"
 // and "\033[K"), for the export's progress bar.
 bool StandardErrorRedraws();

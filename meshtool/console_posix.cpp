@@ -27,4 +27,6 @@ void PrepareStandardStreams() {
 
 std::intptr_t StandardOutputHandle() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
 
+int StandardOutputError() { return errno; }
+
 bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }

@@ -410,8 +410,8 @@ bool replaceAllowed(const std::string& path) {
 }
 
 bool reservedDeviceName(const std::string& path) {
-  // "\\.\COM1" names the device on purpose.
-  if (path.rfind("\\.\", 0) == 0 || path.rfind("//./", 0) == 0) return false;
+  // A path such as \\.\COM1 names the device on purpose.
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return false;
   std::string name = path.substr(fileNameStart(path));
   // The part before the first dot, trailing blanks dropped, as Windows reads it.
   name = name.substr(0, name.find('.'));
