@@ -70,7 +70,8 @@ class MeshNameIndex {
  private:
   void Add(const std::string& name, std::size_t mesh) {
     std::vector<std::int32_t>& named = meshes_[name];
-    if (named.empty() || named.back() != static_cast<std::int32_t>(mesh)) named.push_back(static_cast<std::int32_t>(mesh));
+    if (named.empty() || named.back() != static_cast<std::int32_t>(mesh))
+      named.push_back(static_cast<std::int32_t>(mesh));
   }
 
   std::unordered_map<std::string, std::vector<std::int32_t>> meshes_;

@@ -320,7 +320,8 @@ int Export(const Arguments& args) {
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     }, events, names);
     // The summary says "written": only once every byte has left the buffer.
-    if (std::fflush(stdout) != 0) throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
+    if (std::fflush(stdout) != 0)
+      throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     where = "to standard output";
   } else {
     file.Close();

@@ -1,8 +1,8 @@
 #include "platform/file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -345,8 +345,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
       direct_ = true;
       return;
     case sys::OutputKind::Regular:
-      if (!sys::replaceAllowed(replacePath_))
-        throw EFileError(Format(msg::kReadOnlyTarget, NativeToGbk(targetPath)));
+      if (!sys::replaceAllowed(replacePath_)) throw EFileError(Format(msg::kReadOnlyTarget, NativeToGbk(targetPath)));
       break;
     case sys::OutputKind::Absent: break;
   }

@@ -220,8 +220,8 @@ TEST(ArchiveFaults, MetadataThatCannotBeTakenIsAnError) {
       SCOPED_TRACE(from);
       std::filesystem::remove(out);
       ManyMeshes(3).writeTo(path);
-      const ProgramResult r = RunProgram(CommandArgs(
-          WithFaults(path, {"FAILING_FSTAT_FROM=" + std::to_string(from)}), command, path, kWingObj, out));
+      const ProgramResult r = RunProgram(
+          CommandArgs(WithFaults(path, {"FAILING_FSTAT_FROM=" + std::to_string(from)}), command, path, kWingObj, out));
       if (r.status == 0) {
         EXPECT_EQ(r.out, whole.out);
         EXPECT_EQ(r.err, whole.err);

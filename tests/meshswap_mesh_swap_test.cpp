@@ -188,8 +188,9 @@ TEST(MeshSwap, ByNameMatchesEachOfManyMeshes) {
     mesh.uvs = {{f / 2, 0.25f}};
     mesh.normals = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
     // "part 3" and "part_3b" and "part3": names whose forms are near.
-    const std::string name = m % 3 == 0 ? "part " + std::to_string(m) : m % 3 == 1 ? "part_" + std::to_string(m) + "b"
-                                                                                    : "part" + std::to_string(m);
+    const std::string name = m % 3 == 0   ? "part " + std::to_string(m)
+                             : m % 3 == 1 ? "part_" + std::to_string(m) + "b"
+                                          : "part" + std::to_string(m);
     a.placement(66, {0, 0, 0, 0, 0, 0}).geometry(mesh).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1}).placement(90, {}).name(name);
   }
   a.writeTo(source);
