@@ -162,7 +162,8 @@ bool SameFile(const std::string& a, const std::string& b);
 // it is no such output even when it is the input too.
 bool OutputReplaces(const std::string& output, const std::string& input);
 // The same for an open output stream (standard output that the shell sent
-// to a file): whether it is the regular file input.
+// to a file): whether it is, or cannot be told from, the regular file input
+// (sys::isRegularFileAt).
 bool OutputReplaces(const File& output, const std::string& input);
 
 // Writes a file in one piece: everything goes to a temporary file in the

@@ -134,8 +134,13 @@ bool replaceAllowed(const std::string& path);
 // opens that device instead of a file; always false on POSIX, where such
 // names are files.
 bool reservedDeviceName(const std::string& path);
-// Whether the open file h is the regular file at path (an output stream
-// that the shell pointed at an input).
+// Whether the open file h is, or may be, the regular file at path (an
+// output stream that the shell pointed at an input): true when it is, and
+// when h is a file on a disk that cannot be told apart from it, as writing
+// into an input destroys it while a refusal only asks for another output.
+// wine gives a handle inherited from a Unix shell (`1<>a.dat`) no volume
+// serial number and no index through the usual call; it is compared by its
+// file id and creation time instead.
 bool isRegularFileAt(Handle h, const std::string& path);
 // Opens a Stream output for writing in order, without emptying it. Refuses
 // (EEXIST) what has become a regular file or folder since resolveOutput.

@@ -426,10 +426,48 @@ bool reservedDeviceName(const std::string& path) {
          (name.substr(3) == "\xC2\xB9" || name.substr(3) == "\xC2\xB2" || name.substr(3) == "\xC2\xB3");
 }
 
+namespace {
+
+// What tells a file on a disk apart where GetFileInformationByHandle cannot
+// (wine, for a handle inherited from a Unix shell): its volume serial number
+// (0 there), its 128-bit file id and its creation time.
+struct FileIdentity {
+  FILE_ID_INFO id{};
+  FILE_BASIC_INFO basic{};
+};
+
+bool IdentifyByIds(HANDLE h, FileIdentity& identity) {
+  return GetFileInformationByHandleEx(h, FileIdInfo, &identity.id, sizeof identity.id) &&
+         GetFileInformationByHandleEx(h, FileBasicInfo, &identity.basic, sizeof identity.basic);
+}
+
+// Whether the disk file h may be the file at path, when the usual call
+// cannot identify h: the same file id and creation time, on the same volume
+// or where h's volume is not known. A handle that cannot be identified at
+// all may be that file.
+bool MayBeTheFile(HANDLE h, const std::string& path) {
+  FileIdentity ih, ip;
+  if (!IdentifyByIds(h, ih)) return true;
+  HANDLE p = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (p == INVALID_HANDLE_VALUE) return false;  // no file at path: nothing to replace
+  const bool known = IdentifyByIds(p, ip);
+  CloseHandle(p);
+  if (!known) return true;
+  const bool sameVolume =
+      ih.id.VolumeSerialNumber == 0 || ih.id.VolumeSerialNumber == ip.id.VolumeSerialNumber;
+  return sameVolume && std::equal(std::begin(ih.id.FileId.Identifier), std::end(ih.id.FileId.Identifier),
+                                  std::begin(ip.id.FileId.Identifier)) &&
+         ih.basic.CreationTime.QuadPart == ip.basic.CreationTime.QuadPart;
+}
+
+}  // namespace
+
 bool isRegularFileAt(Handle h, const std::string& path) {
+  if (GetFileType(Native(h)) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION ih, ip;
-  return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &ih) &&
-         (ih.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Identify(path, ip) && SameIdentity(ih, ip);
+  if (!GetFileInformationByHandle(Native(h), &ih)) return MayBeTheFile(Native(h), path);
+  return (ih.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Identify(path, ip) && SameIdentity(ih, ip);
 }
 
 Handle openStream(const std::string& resolved) {
