@@ -298,15 +298,28 @@ std::size_t LastCharacterStart(const std::string& name) {
 }
 
 // ".NAME.XXXXXXXXXXXX.tmp" in the target's folder, NAME cut short where the
-// whole would pass the folder's name limit.
-std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random) {
+// whole would pass the folder's name limit, counted as the system counts
+// it or, with inBytes, in UTF-8 bytes.
+std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random, bool inBytes) {
   const std::size_t start = sys::fileNameStart(targetPath);
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
   std::string name = targetPath.substr(start);
   const std::size_t limit = sys::nameLimit(targetPath);
-  while (!name.empty() && sys::nameUnits("." + name + suffix) > limit) name.erase(LastCharacterStart(name));
+  auto units = [&](const std::string& whole) { return inBytes ? whole.size() : sys::nameUnits(whole); };
+  while (!name.empty() && units("." + name + suffix) > limit) name.erase(LastCharacterStart(name));
   return targetPath.substr(0, start) + "." + name + suffix;
+}
+
+// Whether a temporary name refused with `error` may only have been too long
+// in bytes: wine's folders count a name's UTF-8 bytes where Windows counts
+// UTF-16 units, and refuse a name past 255 bytes as if its folder were
+// missing. A Chinese name of 78 to 85 characters fits as a target but not
+// with the temporary file's 18 more.
+bool RefusedForItsBytes(int error, const std::string& targetPath, const std::string& tried, std::size_t inBytes) {
+  if (error != ENOENT && error != ENAMETOOLONG) return false;
+  const std::string folder = targetPath.substr(0, sys::fileNameStart(targetPath));
+  return inBytes < tried.size() && sys::isDirectory(folder.empty() ? "." : folder);
 }
 
 constexpr int NAME_ATTEMPTS = 16;
@@ -320,10 +333,16 @@ std::string TakeTemporaryName(const std::string& targetPath, Take take, int& err
   std::random_device seed;
   std::mt19937_64 random(seed());
   error = EEXIST;
+  bool inBytes = false;
   for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
-    std::string name = TemporaryName(targetPath, random);
+    std::string name = TemporaryName(targetPath, random, inBytes);
     if (take(name)) return name;
     error = errno;
+    // Once, cut further and try again.
+    if (!inBytes && RefusedForItsBytes(error, targetPath, name, TemporaryName(targetPath, random, true).size())) {
+      inBytes = true;
+      error = EEXIST;
+    }
   }
   return std::string();
 }

@@ -105,7 +105,10 @@ TEST(File, CopiesRangesBetweenFiles) {
 // The names in a folder, sorted (a hidden temporary file comes first).
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::u8string name = entry.path().filename().u8string();  // UTF-8 on Windows too
+    names.emplace_back(name.begin(), name.end());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -211,15 +214,14 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
   std::filesystem::create_directory(folder);
   std::vector<std::string> names;
   for (std::size_t length : {238, 246, 255}) names.push_back(std::string(length - 4, 'n') + ".obj");
-#ifndef _WIN32
   // Under wine the host's 255 bytes, not Windows' 255 UTF-16 units, bound
-  // a name: Chinese names of that length are tested on Linux only.
-  for (std::size_t characters : {79, 80, 85}) {
+  // a name: a Chinese name of 78 characters or more fits there, its
+  // temporary name cut by units does not, and is cut further.
+  for (std::size_t characters : {78, 79, 80, 83, 85}) {
     std::string name;
     for (std::size_t i = 0; i < characters; ++i) name += "\xE4\xB8\x89";  // 三, three bytes
     names.push_back(name);
   }
-#endif
   using Temporary = AtomicFileWriter::Temporary;
   for (Temporary kind : {Temporary::UnnamedWherePossible, Temporary::Named}) {
     for (const std::string& name : names) {
@@ -245,7 +247,7 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
       }
       EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
       EXPECT_EQ(NamesIn(folder), std::vector<std::string>{name});
-      std::filesystem::remove(target);
+      std::filesystem::remove(fixture::pathOf(target));
     }
   }
 }
