@@ -100,9 +100,13 @@ FileStamp File::StampBeforeRead() const {
   return stamp;
 }
 
-void File::CheckUnchangedSince(const FileStamp& before) const {
+bool File::UnchangedSince(const FileStamp& before) const {
   if (!IsOpen()) throw EReadError(path_, EBADF);
-  if (StampOf(handle_, path_) != before) throw EFileError(Format(msg::kFileChanged, NativeToGbk(path_)));
+  return StampOf(handle_, path_) == before;
+}
+
+void File::CheckUnchangedSince(const FileStamp& before) const {
+  if (!UnchangedSince(before)) throw EFileError(Format(msg::kFileChanged, NativeToGbk(path_)));
 }
 
 std::size_t File::ReadAll(std::int64_t pos, unsigned char* dst, std::size_t n) {

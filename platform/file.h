@@ -75,9 +75,12 @@ class File {
   // tick of that clock cannot leave the times as they were. Throws
   // EReadError when they cannot be taken.
   FileStamp StampBeforeRead() const;
-  // Throws EFileError msg::kFileChanged naming the file when its stamp is no
-  // longer `before` (another program wrote into it), and EReadError when
-  // the stamp cannot be taken.
+  // Whether its stamp is still `before` (no other program wrote into it,
+  // and this is the same file); throws EReadError when the stamp cannot be
+  // taken.
+  bool UnchangedSince(const FileStamp& before) const;
+  // Throws EFileError msg::kFileChanged naming the file when it is not
+  // UnchangedSince(before).
   void CheckUnchangedSince(const FileStamp& before) const;
 
   // Copies up to n bytes at pos into dst; returns the count copied, which is
