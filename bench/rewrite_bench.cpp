@@ -22,19 +22,12 @@
 
 namespace {
 
-// `meshes` meshes of 7,000 vertices, 2,333 faces and 7,000 texture
-// coordinates (about 265 KB each), with their own chunks around them,
-// written mesh by mesh so that a large archive is never held in memory.
+// `meshes` meshes of fixture::largeMeshBody (about 265 KB each), with their
+// own chunks around them, written mesh by mesh so that a large archive is
+// never held in memory.
 std::string WriteArchive(const std::string& name, int meshes) {
   const std::string path = fixture::fixturePath(name);
-  fixture::MeshSpec mesh;
-  mesh.vertices.assign(7000, {1.5f, -2.0f, 3.25f});
-  mesh.faces.assign(2333, archive::FaceRecord{0, 1, 2, 0, 1, 2, 0});
-  mesh.uvs.assign(7000, {0.5f, 0.25f});
-  mesh.tmap = true;
-  mesh.tmapPayload = fixture::patternBytes(2 * 7000, 5);
-  mesh.normals.assign(7000, {0, 1, 0});
-  const fixture::Bytes body = fixture::geometryBody(mesh);
+  const fixture::Bytes body = fixture::largeMeshBody();
   const std::string temporary = path + ".part";
   File out = File::Create(temporary);
   for (int i = 0; i < meshes; ++i) {
