@@ -320,10 +320,11 @@ std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random
 // UTF-16 units, and refuse a name past 255 bytes as if its folder were
 // missing. A Chinese name of 78 to 85 characters fits as a target but not
 // with the temporary file's 18 more.
-bool RefusedForItsBytes(int error, const std::string& targetPath, const std::string& tried, std::size_t inBytes) {
+// `cutByBytes` is the size of the name cut by bytes instead.
+bool RefusedForItsBytes(int error, const std::string& targetPath, const std::string& tried, std::size_t cutByBytes) {
   if (error != ENOENT && error != ENAMETOOLONG) return false;
   const std::string folder = targetPath.substr(0, sys::fileNameStart(targetPath));
-  return inBytes < tried.size() && sys::isDirectory(folder.empty() ? "." : folder);
+  return cutByBytes < tried.size() && sys::isDirectory(folder.empty() ? "." : folder);
 }
 
 constexpr int NAME_ATTEMPTS = 16;
