@@ -5,6 +5,7 @@
 #include "platform/gui/widget_view.h"
 
 #include <wx/wx.h>
+#include <wx/clipbrd.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/uiaction.h>
@@ -107,6 +108,11 @@ WidgetView Inspect(const TControl& control) {
   } else if (auto* box = dynamic_cast<wxCheckBox*>(w)) {
     view.text = box->GetLabel().utf8_string();
     view.checked = box->GetValue();
+  } else if (auto* lines = dynamic_cast<gui_wx::LineViewWidget*>(w)) {
+    view.lineView = true;
+    view.text = wxString(lines->View().Text(L"\n")).utf8_string();
+    view.selectedText = wxString(lines->View().SelectedText(L"\n")).utf8_string();
+    view.firstShownLine = lines->View().Top();
   } else if (auto* label = dynamic_cast<gui_wx::LabelWidget*>(w)) {
     view.text = label->Text().utf8_string();
     // Paint what is pending, so the box is that of the text on show.
@@ -123,6 +129,17 @@ WidgetView Inspect(const TControl& control) {
 }
 
 std::string ChineseFallbackFace() { return gui_wx::ChineseFallbackFace(); }
+
+std::string ClipboardText() {
+  std::string text;
+  if (!wxTheClipboard->Open()) return text;
+  wxTextDataObject data;
+  if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+  wxTheClipboard->Close();
+  return text;
+}
+
+void WatchPaints(std::function<void()> painted) { gui_wx::paintWatch = std::move(painted); }
 
 // ---- message boxes ---------------------------------------------------------------
 
