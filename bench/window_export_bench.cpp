@@ -141,7 +141,6 @@ int main(int argc, char** argv) {
     double gap = 0;
     Clock::time_point before = start;
     paints.push_back(script.lastMessage);
-    for (const Clock::time_point paint : paints) if (std::getenv("BENCH_PAINTS")) std::fprintf(stderr, "paint %.3f\n", std::chrono::duration<double>(paint - start).count());
     for (const Clock::time_point paint : paints) {
       if (paint > script.lastMessage) break;
       gap = std::max(gap, std::chrono::duration<double>(paint - before).count());

@@ -37,6 +37,15 @@ void TStrings::Clear() {
   Cleared();
 }
 
+void TStrings::LoadFromFile(const std::string& nativePath) {
+  Clear();
+  ReadFileLines(nativePath, kLoadPieceBytes, [this](std::vector<std::string>& lines) {
+    items_.insert(items_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    ++revision_;
+    Application->Repaint();
+  });
+}
+
 void TStrings::Assign(std::vector<std::string> items) {
   items_ = std::move(items);
   ++revision_;
@@ -219,9 +228,13 @@ void TApplication::Repaint(bool paced) {
   if (paced && RepaintInterval.count() > 0 && lastRepaint_ != Clock::time_point{} && start - lastRepaint_ < pause) {
     return;
   }
+  // The first repaint draws what the handler changed at its start (a
+  // window disabled, a caption, right after a dialog): no measure of those
+  // that follow it.
+  const bool first = lastRepaint_ == Clock::time_point{};
   OnRepaint();
   lastRepaint_ = Clock::now();
-  lastRepaintTook_ = lastRepaint_ - start;
+  lastRepaintTook_ = first ? Clock::duration{} : lastRepaint_ - start;
 }
 
 bool TApplication::Dispatch(const TNotifyEvent& handler) {

@@ -197,7 +197,13 @@ WidgetView Inspect(const TControl& control) {
   view.fontCellHeight = font.cellHeight;
   view.focused = GetFocus() == w;
   view.bordered = (exStyle & WS_EX_CLIENTEDGE) != 0 || (style & WS_BORDER) != 0;
-  if (dynamic_cast<const TEdit*>(&control) != nullptr || dynamic_cast<const TMemo*>(&control) != nullptr) {
+  const auto* memo = dynamic_cast<const TMemo*>(&control);
+  if (const gui_lines::LineView* lines = memo == nullptr ? nullptr : gui_windows::LinesOf(*memo)) {
+    view.lineView = true;
+    view.text = Narrow(lines->Text(L"\n"));
+    view.selectedText = Narrow(lines->SelectedText(L"\n"));
+    view.firstShownLine = lines->Top();
+  } else if (dynamic_cast<const TEdit*>(&control) != nullptr || memo != nullptr) {
     view.text = Lines(w);
     view.editable = (style & ES_READONLY) == 0;
     // For a one-line box: the index of its first visible character.
@@ -231,6 +237,27 @@ WidgetView Inspect(const TControl& control) {
 }
 
 std::string ChineseFallbackFace() { return gui_windows::ChineseFallbackFace(); }
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      std::wstring all(wide);
+      GlobalUnlock(data);
+      // "\r\n" as "\n", as the other backend has it.
+      std::wstring lf;
+      for (wchar_t c : all) {
+        if (c != L'\r') lf += c;
+      }
+      text = Narrow(lf);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void WatchPaints(std::function<void()> painted) { gui_windows::paintWatch = std::move(painted); }
 
 // ---- message boxes ---------------------------------------------------------------
 
