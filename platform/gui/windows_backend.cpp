@@ -570,6 +570,7 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     }
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
     if (message == WM_SETFOCUS) reinterpret_cast<Widget*>(control)->FocusArrived();
+    if (message == WM_PAINT && gui_windows::paintWatch) gui_windows::paintWatch();
     return result;
   }
 
@@ -606,12 +607,16 @@ FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.P
 // dialog that just closed may have left its picture on it). Only paint
 // messages are taken from the queue, which also tells the system that the
 // program is not hanging; input stays where it is.
+// After a dialog or message box, all of each window is painted anew;
+// otherwise what changed (a repaint of everything takes 15 to 45 ms under
+// wine, which would space a long handler's repaints by up to four times
+// that).
+bool boxClosedSinceRepaint = true;
+
 void RepaintWindows() {
   SyncAll();
-  for (FormWindow* w : openWindows) {
-    RedrawWindow(w->Handle(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  }
+  const UINT anew = std::exchange(boxClosedSinceRepaint, false) ? RDW_INVALIDATE | RDW_ERASE | RDW_FRAME : 0;
+  for (FormWindow* w : openWindows) RedrawWindow(w->Handle(), nullptr, nullptr, anew | RDW_ALLCHILDREN | RDW_UPDATENOW);
   MSG msg;
   for (int round = 0; round < 64 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
     DispatchMessageW(&msg);
@@ -1023,7 +1028,6 @@ LRESULT Widget::LinesMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(view_, &paint);
       PaintView(dc);
       EndPaint(view_, &paint);
-      if (gui_windows::paintWatch) gui_windows::paintWatch();
       return 0;
     }
     case WM_ERASEBKGND: return 1;  // the paint covers it all
@@ -1289,6 +1293,7 @@ class NativeHost : public gui_rules::BackendHost {
     ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     ofn.Flags = DialogFlags(dialog);
     const BOOL chosen = dialog.IsSaveDialog() ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    boxClosedSinceRepaint = true;
     if (!chosen) return false;
     dialog.FileName = WithDefaultExt(ToNative(file.data()), dialog.DefaultExt);
     dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
@@ -1297,6 +1302,7 @@ class NativeHost : public gui_rules::BackendHost {
 
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     gui_windows::ShowMessageBox(text, kind, caption);
+    boxClosedSinceRepaint = true;
   }
 
   // Within a handler: the messages are handled when it returns.
