@@ -161,8 +161,8 @@ void PointerReleaseButton(TMouseButton button = mbLeft);
 void PointerWheel(const TControl& control, int notches);
 // A key pressed and released on the keyboard, through the display system,
 // to the window that holds the keyboard focus: a TKey, a printable ASCII
-// character, or '\t' for Tab.
-void PressKey(int key);
+// character, or '\t' for Tab; with Ctrl and Shift held as `shift` says.
+void PressKey(int key, TShiftState shift = {});
 // The form's window resized as a user resizes it, to a client area of
 // clientWidth x clientHeight screen pixels; returns once the toolkit has
 // reported the new size.

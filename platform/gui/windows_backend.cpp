@@ -1031,6 +1031,7 @@ LRESULT Widget::LinesMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;  // the paint covers it all
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
     case WM_SIZE: FitView(); return 0;
     case WM_VSCROLL: {
       int top = lines_->Top();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/png.h"
@@ -453,7 +454,7 @@ void PointerDoubleClickItem(const TListBox& list, int index) {
   ProcessEvents();
 }
 
-void PressKey(int key) {
+void PressKey(int key, TShiftState shift) {
   WORD vk = static_cast<WORD>(key);
   switch (key) {
     case '\t': vk = VK_TAB; break;
@@ -472,13 +473,18 @@ void PressKey(int key) {
       if (key >= 'a' && key <= 'z') vk = static_cast<WORD>(key - 'a' + 'A');
       break;
   }
-  INPUT inputs[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    inputs[i].type = INPUT_KEYBOARD;
-    inputs[i].ki.wVk = vk;
+  // The keys held go down first and up last.
+  std::vector<WORD> keys;
+  if (shift.Ctrl) keys.push_back(VK_CONTROL);
+  if (shift.Shift) keys.push_back(VK_SHIFT);
+  keys.push_back(vk);
+  std::vector<INPUT> inputs(2 * keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    inputs[i].type = inputs[inputs.size() - 1 - i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = inputs[inputs.size() - 1 - i].ki.wVk = keys[i];
+    inputs[inputs.size() - 1 - i].ki.dwFlags = KEYEVENTF_KEYUP;
   }
-  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, inputs, sizeof inputs[0]);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof inputs[0]);
   ProcessEvents();
 }
 

@@ -908,12 +908,15 @@ LineViewWidget::LineViewWidget(wxWindow* parent)
                           wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
     Bind(type, &LineViewWidget::OnScroll, this);
   }
-  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-    SetFocus();
-    if (!HasCapture()) CaptureMouse();
-    view_.Press(PlaceAt(e.GetPosition()), e.ShiftDown());
-    Refresh(false);
-  });
+  // A quick second press comes as a double click alone: a press all the same.
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK}) {
+    Bind(type, [this](wxMouseEvent& e) {
+      SetFocus();
+      if (!HasCapture()) CaptureMouse();
+      view_.Press(PlaceAt(e.GetPosition()), e.ShiftDown());
+      Refresh(false);
+    });
+  }
   Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
     if (!HasCapture() || !e.LeftIsDown()) return;
     view_.DragTo(PlaceAt(e.GetPosition()));

@@ -405,7 +405,7 @@ void PointerDoubleClickItem(const TListBox& list, int index) {
   if (w != nullptr && MiddleOfItem(w, index, at)) ClickAt(w, at, true);
 }
 
-void PressKey(int key) {
+void PressKey(int key, TShiftState shift) {
   int code = key;
   switch (key) {
     case '\t': code = WXK_TAB; break;
@@ -417,10 +417,13 @@ void PressKey(int key) {
     case vkDown: code = WXK_DOWN; break;
     case vkPageUp: code = WXK_PAGEUP; break;
     case vkPageDown: code = WXK_PAGEDOWN; break;
-    default: break;
+    default:
+      // A letter as its key, which Shift makes upper case.
+      if (key >= 'A' && key <= 'Z') code = key - 'A' + 'a';
+      break;
   }
   wxUIActionSimulator keyboard;
-  keyboard.Char(code);
+  keyboard.Char(code, (shift.Ctrl ? wxMOD_CONTROL : 0) | (shift.Shift ? wxMOD_SHIFT : 0));
   ProcessEvents();
 }
 
