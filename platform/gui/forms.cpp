@@ -1,6 +1,8 @@
 #include "platform/gui/forms.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 
 #include "platform/exceptions.h"
@@ -38,12 +40,16 @@ void TStrings::Clear() {
 }
 
 void TStrings::LoadFromFile(const std::string& nativePath) {
-  Clear();
-  ReadFileLines(nativePath, kLoadPieceBytes, [this](std::vector<std::string>& lines) {
+  // Cleared once the file is open: a file that cannot be opened leaves the
+  // lines as they were.
+  bool cleared = false;
+  ReadFileLines(nativePath, kLoadPieceBytes, [&](std::vector<std::string>& lines) {
+    if (!std::exchange(cleared, true)) Clear();
     items_.insert(items_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     ++revision_;
     Application->Repaint();
   });
+  if (!cleared) Clear();
 }
 
 void TStrings::Assign(std::vector<std::string> items) {

@@ -127,7 +127,8 @@ class TStrings {
   // Replaces every item with the file's lines (TStringList::LoadFromFile's
   // rule), read in pieces of kLoadPieceBytes with Application->Repaint
   // (paced) after each: a big file shows as it comes in, and the windows
-  // stay painted meanwhile. Throws EFOpenError "Cannot open file %s".
+  // stay painted meanwhile. Throws EFOpenError "Cannot open file %s" (the
+  // items then stay as they were).
   void LoadFromFile(const std::string& nativePath);
   static constexpr std::size_t kLoadPieceBytes = std::size_t(1) << 18;
   int Count() const { return static_cast<int>(items_.size()); }
