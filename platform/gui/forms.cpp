@@ -1,9 +1,9 @@
 #include "platform/gui/forms.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <utility>
-#include <cstdio>
 
 #include "platform/exceptions.h"
 #include "platform/file.h"

@@ -888,9 +888,9 @@ void Widget::ShowInView(const std::vector<std::string>& lines) {
     RECT place;
     GetWindowRect(hwnd_, &place);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
-    view_ = CreateWindowExW(WS_EX_CLIENTEDGE, linesClass.c_str(), L"", WS_CHILD | WS_TABSTOP | WS_VSCROLL,
-                            place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    view_ = CreateWindowExW(WS_EX_CLIENTEDGE, linesClass.c_str(), L"", WS_CHILD | WS_TABSTOP | WS_VSCROLL, place.left,
+                            place.top, place.right - place.left, place.bottom - place.top, parent, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
     if (view_ == nullptr) return;
     SetWindowLongPtrW(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // Right after the EDIT in the tab order.

@@ -903,9 +903,9 @@ LineViewWidget::LineViewWidget(wxWindow* parent)
     e.Skip();
     Refit();
   });
-  for (const auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
-                          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-                          wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+  for (const auto type :
+       {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+        wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
     Bind(type, &LineViewWidget::OnScroll, this);
   }
   // A quick second press comes as a double click alone: a press all the same.
@@ -1005,8 +1005,8 @@ void LineViewWidget::OnPaint(wxPaintEvent&) {
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();
   dc.SetFont(GetFont());
-  const wxColour text = IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
-                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  const wxColour text = IsThisEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                        : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
   const wxColour marked = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
   const int height = LineHeight();
   const wxSize area = GetClientSize();

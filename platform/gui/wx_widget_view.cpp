@@ -134,7 +134,8 @@ std::string ClipboardText() {
   std::string text;
   if (!wxTheClipboard->Open()) return text;
   wxTextDataObject data;
-  if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+  if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+    text = data.GetText().utf8_string();
   wxTheClipboard->Close();
   return text;
 }

@@ -65,7 +65,8 @@ TEST(WindowLineView, ABigTextShowsThroughTheViewInTheMemosPlace) {
   EXPECT_TRUE(big.lineView);
   EXPECT_EQ(big.text, text);
   EXPECT_EQ(big.firstShownLine, 0);
-  EXPECT_EQ(std::tie(big.left, big.top, big.width, big.height), std::tie(before.left, before.top, before.width, before.height));
+  EXPECT_EQ(std::tie(big.left, big.top, big.width, big.height),
+            std::tie(before.left, before.top, before.width, before.height));
   EXPECT_TRUE(big.shown);
   EXPECT_FALSE(big.editable);
   EXPECT_EQ(big.fontFace, before.fontFace);
