@@ -65,6 +65,43 @@ TEST(GuiLineView, APointFallsOnTheNearestCharacterBoundary) {
   EXPECT_EQ(gui_lines::ColumnAt({}, 7), 0);
 }
 
+TEST(GuiLineView, APointFallsOnTheLineOfItsRow) {
+  TenLines t;
+  t.view.ScrollTo(3);
+  struct Case {
+    int y;
+    int line;
+  };
+  // Rows 10 high below the margin of 2: row 0 is y 2..11.
+  const Case cases[] = {{2, 3}, {11, 3}, {12, 4}, {41, 6}, {1, 2}, {-8, 2}, {-9, 1}, {500, 52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    EXPECT_EQ(t.view.LineAt(c.y, 10), c.line);
+  }
+  t.view.FitRows(44, 10);  // 40 pixels inside the margins
+  EXPECT_EQ(t.view.Rows(), 4);
+  t.view.FitRows(3, 10);
+  EXPECT_EQ(t.view.Rows(), 1);
+}
+
+TEST(GuiLineView, TheSelectionShowsAsABandOverItsColumns) {
+  TenLines t;  // "line 1": six characters, each 10 wide here
+  const std::vector<int> widths = {10, 20, 30, 40, 50, 60};
+  using Band = LineView::Band;
+  t.view.Press({1, 2}, false);
+  t.view.DragTo({1, 4});
+  EXPECT_EQ(t.view.SelectedBand(1, widths, 7), (Band{2 + 20, 2 + 40}));
+  EXPECT_EQ(t.view.SelectedBand(2, widths, 7), Band{});
+  // Across the break: the band goes on by a space's width.
+  t.view.DragTo({2, 1});
+  EXPECT_EQ(t.view.SelectedBand(1, widths, 7), (Band{2 + 20, 2 + 60 + 7}));
+  EXPECT_EQ(t.view.SelectedBand(2, widths, 7), (Band{2, 2 + 10}));
+  // From a line's start: from the margin.
+  t.view.Press({1, 0}, false);
+  t.view.DragTo({1, 1});
+  EXPECT_EQ(t.view.SelectedBand(1, widths, 7), (Band{2, 2 + 10}));
+}
+
 TEST(GuiLineView, ScrollsWithinTheText) {
   TenLines t;
   EXPECT_EQ(t.view.MaxTop(), 6);

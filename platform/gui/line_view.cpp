@@ -100,6 +100,25 @@ LineView::Span LineView::Selected(int index) const {
   return {start, end};
 }
 
+LineView::Band LineView::SelectedBand(int index, const std::vector<int>& prefixWidths, int spaceWidth) const {
+  const Span span = Selected(index);
+  if (span.from == span.to) return {};
+  const auto widthOf = [&](int column) {
+    const auto n = std::min(static_cast<std::size_t>(std::max(column, 0)), prefixWidths.size());
+    return n == 0 ? 0 : prefixWidths[n - 1];
+  };
+  Band band{kMargin + widthOf(span.from), kMargin + widthOf(span.to)};
+  if (span.to > static_cast<int>(prefixWidths.size())) band.right += spaceWidth;
+  return band;
+}
+
+int LineView::LineAt(int y, int lineHeight) const {
+  const int from = y - kMargin;
+  const int height = std::max(1, lineHeight);
+  // Rounded down, above the rows too.
+  return top_ + (from < 0 ? -1 - (-from - 1) / height : from / height);
+}
+
 std::wstring LineView::SelectedText(std::wstring_view lineBreak) const {
   const auto [from, to] = std::minmax(anchor_, caret_);
   std::wstring text;

@@ -11,6 +11,7 @@
 // close then waits for it). The view costs the same for any number of lines.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,6 +46,10 @@ struct Place {
 // nearest to x, so a click on a character's right half lands after it.
 int ColumnAt(const std::vector<int>& prefixWidths, int x);
 
+// The rows start kMargin pixels below the view's top edge and the text
+// kMargin pixels right of its left edge, as the text controls keep them.
+inline constexpr int kMargin = 2;
+
 // Lines the wheel scrolls for `delta` (120 a notch, positive away from the
 // user): three a notch, negative upwards.
 int WheelLines(int delta);
@@ -69,6 +74,8 @@ class LineView {
   // ---- scrolling ----
   // How many whole rows fit the view; at least one.
   void SetRows(int rows);
+  // The rows of lineHeight that fit a view `height` pixels high inside its margins.
+  void FitRows(int height, int lineHeight) { SetRows((height - 2 * kMargin) / std::max(1, lineHeight)); }
   int Rows() const { return rows_; }
   // The first line on show, from 0 to MaxTop.
   int Top() const { return top_; }
@@ -96,6 +103,19 @@ class LineView {
     friend bool operator==(const Span&, const Span&) = default;
   };
   Span Selected(int index) const;
+  // Where line index's selection shows, from the view's left edge: given the
+  // line's prefixWidths (as for ColumnAt) and a space's width, which the
+  // selected break after a line shows as. Empty (left == right) when nothing
+  // of it is selected.
+  struct Band {
+    int left = 0, right = 0;
+    friend bool operator==(const Band&, const Band&) = default;
+  };
+  Band SelectedBand(int index, const std::vector<int>& prefixWidths, int spaceWidth) const;
+
+  // The line under a point `y` pixels below the view's top edge, rows
+  // lineHeight high (above the first row: the line before Top()).
+  int LineAt(int y, int lineHeight) const;
   // The selected text, its line breaks as lineBreak.
   std::wstring SelectedText(std::wstring_view lineBreak) const;
 

@@ -874,13 +874,6 @@ void Widget::DrawPicture(HDC dc, HBRUSH background) {
 
 // ---- a big memo's view -------------------------------------------------------------
 
-namespace {
-
-// Small margins as the EDIT keeps them.
-constexpr int kViewMargin = 2;
-
-}  // namespace
-
 void Widget::ShowInView(const std::vector<std::string>& lines) {
   if (view_ == nullptr) {
     lines_ = std::make_unique<gui_lines::LineView>(FromGbk);
@@ -931,7 +924,7 @@ int Widget::LineHeight() const {
 void Widget::FitView() {
   RECT client;
   GetClientRect(view_, &client);
-  lines_->SetRows((client.bottom - 2 * kViewMargin) / LineHeight());
+  lines_->FitRows(client.bottom, LineHeight());
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -950,17 +943,13 @@ std::vector<int> Widget::PrefixWidths(HDC dc, const std::wstring& line) const {
 }
 
 gui_lines::Place Widget::PlaceAt(int x, int y) const {
-  const int height = LineHeight();
-  const int from = y - kViewMargin;
-  const int row = from < 0 ? -1 - (-from - 1) / height : from / height;
-  gui_lines::Place place{lines_->Top() + row, 0};
-  const std::wstring line = lines_->Line(place.line);
+  const int line = lines_->LineAt(y, LineHeight());
   HDC dc = GetDC(view_);
   HGDIOBJ before = SelectObject(dc, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-  place.column = gui_lines::ColumnAt(PrefixWidths(dc, line), x - kViewMargin);
+  const int column = gui_lines::ColumnAt(PrefixWidths(dc, lines_->Line(line)), x - gui_lines::kMargin);
   SelectObject(dc, before);
   ReleaseDC(view_, dc);
-  return place;
+  return {line, column};
 }
 
 void Widget::PaintView(HDC dc) {
@@ -977,27 +966,21 @@ void Widget::PaintView(HDC dc) {
     const int at = lines_->Top() + row;
     if (at >= lines_->LineCount()) break;
     const std::wstring line = lines_->Line(at);
-    const int y = kViewMargin + row * height;
+    const int y = gui_lines::kMargin + row * height;
     SetTextColor(dc, text);
-    TabbedTextOutW(dc, kViewMargin, y, line.c_str(), static_cast<int>(line.size()), 0, nullptr, kViewMargin);
-    const gui_lines::LineView::Span span = lines_->Selected(at);
-    if (span.from == span.to) continue;
-    const std::vector<int> widths = PrefixWidths(dc, line);
-    const auto widthOf = [&](int column) {
-      return column <= 0 || widths.empty() ? 0 : widths[std::min<std::size_t>(column, widths.size()) - 1];
-    };
-    RECT marked{kViewMargin + widthOf(span.from), y, kViewMargin + widthOf(span.to), y + height};
-    // A selected line break shows as a space's width after the line.
-    if (span.to > static_cast<int>(line.size())) {
-      SIZE space{};
-      GetTextExtentPoint32W(dc, L" ", 1, &space);
-      marked.right += space.cx;
-    }
+    TabbedTextOutW(dc, gui_lines::kMargin, y, line.c_str(), static_cast<int>(line.size()), 0, nullptr,
+                   gui_lines::kMargin);
+    SIZE space{};
+    GetTextExtentPoint32W(dc, L" ", 1, &space);
+    const gui_lines::LineView::Band band = lines_->SelectedBand(at, PrefixWidths(dc, line), space.cx);
+    if (band.left == band.right) continue;
+    const RECT marked{band.left, y, band.right, y + height};
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, marked.left, marked.top, marked.right, marked.bottom);
     FillRect(dc, &marked, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    TabbedTextOutW(dc, kViewMargin, y, line.c_str(), static_cast<int>(line.size()), 0, nullptr, kViewMargin);
+    TabbedTextOutW(dc, gui_lines::kMargin, y, line.c_str(), static_cast<int>(line.size()), 0, nullptr,
+                   gui_lines::kMargin);
     RestoreDC(dc, saved);
   }
   SelectObject(dc, before);

@@ -886,10 +886,14 @@ std::function<void()> paintWatch;
 
 namespace {
 
-// Small margins as the text control keeps them.
-constexpr int kViewMargin = 2;
-
 std::wstring DecodeLine(const std::string& gbk) { return FromGbk(gbk).ToStdWstring(); }
+
+// The width of each prefix of a line as dc draws it.
+std::vector<int> PrefixWidths(wxDC& dc, const wxString& line) {
+  wxArrayInt widths;
+  if (line.empty() || !dc.GetPartialTextExtents(line, widths)) return {};
+  return std::vector<int>(widths.begin(), widths.end());
+}
 
 }  // namespace
 
@@ -948,7 +952,7 @@ bool LineViewWidget::SetFont(const wxFont& font) {
 int LineViewWidget::LineHeight() const { return std::max(1, GetCharHeight()); }
 
 void LineViewWidget::Refit() {
-  view_.SetRows((GetClientSize().y - 2 * kViewMargin) / LineHeight());
+  view_.FitRows(GetClientSize().y, LineHeight());
   SetScrollbar(wxVERTICAL, view_.Top(), view_.Rows(), std::max(view_.LineCount(), view_.Rows()));
 }
 
@@ -958,17 +962,10 @@ void LineViewWidget::Moved() {
 }
 
 gui_lines::Place LineViewWidget::PlaceAt(const wxPoint& at) {
-  const int y = at.y - kViewMargin;
-  const int row = y < 0 ? -1 - (-y - 1) / LineHeight() : y / LineHeight();
-  gui_lines::Place place{view_.Top() + row, 0};
-  const wxString line(view_.Line(place.line));
-  wxArrayInt widths;
+  const int line = view_.LineAt(at.y, LineHeight());
   wxClientDC dc(this);
   dc.SetFont(GetFont());
-  if (!line.empty() && dc.GetPartialTextExtents(line, widths)) {
-    place.column = gui_lines::ColumnAt(std::vector<int>(widths.begin(), widths.end()), at.x - kViewMargin);
-  }
-  return place;
+  return {line, gui_lines::ColumnAt(PrefixWidths(dc, wxString(view_.Line(line))), at.x - gui_lines::kMargin)};
 }
 
 void LineViewWidget::OnScroll(wxScrollWinEvent& e) {
@@ -1015,26 +1012,17 @@ void LineViewWidget::OnPaint(wxPaintEvent&) {
     const int index = view_.Top() + row;
     if (index >= view_.LineCount()) break;
     const wxString line(view_.Line(index));
-    const int y = kViewMargin + row * height;
+    const int y = gui_lines::kMargin + row * height;
     dc.SetTextForeground(text);
-    dc.DrawText(line, kViewMargin, y);
-    const gui_lines::LineView::Span span = view_.Selected(index);
-    if (span.from == span.to) continue;
-    wxArrayInt widths;
-    if (!line.empty()) dc.GetPartialTextExtents(line, widths);
-    const auto widthOf = [&](int column) {
-      return column <= 0 || widths.empty() ? 0 : widths[std::min<std::size_t>(column, widths.size()) - 1];
-    };
-    const int left = kViewMargin + widthOf(span.from);
-    // A selected line break shows as a space's width after the line.
-    int right = kViewMargin + widthOf(span.to);
-    if (span.to > static_cast<int>(line.size())) right += dc.GetTextExtent(" ").x;
-    wxDCClipper clip(dc, wxRect(left, y, std::max(0, std::min(right, area.x) - left), height));
+    dc.DrawText(line, gui_lines::kMargin, y);
+    const gui_lines::LineView::Band band = view_.SelectedBand(index, PrefixWidths(dc, line), dc.GetTextExtent(" ").x);
+    if (band.left == band.right) continue;
+    wxDCClipper clip(dc, wxRect(band.left, y, std::max(0, std::min(band.right, area.x) - band.left), height));
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.DrawRectangle(left, y, right - left, height);
+    dc.DrawRectangle(band.left, y, band.right - band.left, height);
     dc.SetTextForeground(marked);
-    dc.DrawText(line, kViewMargin, y);
+    dc.DrawText(line, gui_lines::kMargin, y);
   }
   if (paintWatch) paintWatch();
 }
