@@ -203,11 +203,9 @@ void TForm1::ExportToFile(const SaveChoice& choice) {
                                                 CheckBox2->Checked, outputPath, events);
   // A device or FIFO written directly has nothing to read back.
   if (CheckBox1->Checked && !summary.writtenDirectly) {
-    // The memo shows exactly the file's lines, read back once it is complete.
-    TStringList lines;
-    lines.LoadFromFile(outputPath);
-    Memo1->Lines.Clear();
-    Memo1->Lines.AddStrings(lines);
+    // The memo shows exactly the file's lines, read back once it is complete,
+    // piece by piece with the window painted between them.
+    Memo1->Lines.LoadFromFile(outputPath);
   }
 }
 
