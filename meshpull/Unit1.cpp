@@ -9,8 +9,11 @@
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
+#include "meshpull/messages.h"
 #include "meshpull/texts.h"
+#include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 #include "preview/archive_meshes.h"
 #include "preview/texts.h"
 
@@ -155,6 +158,7 @@ void TForm1::Button1Click() {
   Edit1->Text = archivePath;
 
   File file = archive::openArchive(archivePath, File::Mode::Read);
+  archiveStamp = file.StampBeforeRead();
   // The box is read per chunk, as the listing asks "checked at that moment".
   MeshScan scan = ScanArchive(file, [this](const archive::ChunkVisit& visit) {
     if (CheckBox1->Checked) Memo1->Lines.Add(ChunkListingLine(visit));
@@ -205,6 +209,9 @@ void TForm1::ExportObj() {
 void TForm1::ExportToFile(const SaveChoice& choice) {
   const auto count = static_cast<std::size_t>(ListBox1->Items.Count());
   if (count == 0) return;  // the memo keeps its content and no file is touched
+  // The listed meshes' positions are those of the archive as it was opened.
+  if (!archive::openArchive(archivePath, File::Mode::Read).UnchangedSince(archiveStamp))
+    throw EDataError(Format(meshpull_msg::kArchiveChanged, NativeToGbk(archivePath)));
   const std::string& outputPath = choice.path;
   if (choice.glb) {
     ExportEvents paced;
@@ -223,11 +230,9 @@ void TForm1::ExportToFile(const SaveChoice& choice) {
                                                 CheckBox2->Checked, outputPath, events);
   // A device or FIFO written directly has nothing to read back.
   if (CheckBox1->Checked && !summary.writtenDirectly) {
-    // The memo shows exactly the file's lines, read back once it is complete.
-    TStringList lines;
-    lines.LoadFromFile(outputPath);
-    Memo1->Lines.Clear();
-    Memo1->Lines.AddStrings(lines);
+    // The memo shows exactly the file's lines, read back once it is complete,
+    // piece by piece with the window painted between them.
+    Memo1->Lines.LoadFromFile(outputPath);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/mesh_list.h"
+#include "platform/file_stamp.h"
 #include "platform/gui/forms.h"
 #include "preview/preview_form.h"
 
@@ -99,6 +100,8 @@ class TForm1 : public TForm {
   std::vector<MeshEntry> meshTable;
   // The archive opened last (native path); empty until the first open.
   std::string archivePath;
+  // That archive as the open found it: a save refuses one changed since.
+  FileStamp archiveStamp;
   // The preview window, made when it is first opened; it follows the list.
   std::unique_ptr<preview::TPreviewForm> Preview;
 

@@ -424,8 +424,11 @@ int Export(const Arguments& args) {
   if (outputPath == STANDARD_OUTPUT) {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
-        throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(errno)));
+        throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     }, events, names);
+    // The summary says "written": only once every byte has left the buffer.
+    if (std::fflush(stdout) != 0)
+      throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     where = "to standard output";
   } else {
     file.Close();
@@ -989,9 +992,10 @@ int main(int argc, char** argv) {
     return UsageFailure("unknown command '" + name + "'", nullptr);
   }
   // Data that could not all be written to standard output is a failure; a
-  // summary on standard error that could not be printed is not.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Report(Format(kCannotWriteStandardOutput, std::strerror(errno)));
+  // summary on standard error that could not be printed is not. A command
+  // that failed has said why already (a failed write among the reasons).
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status != EXIT_FAILED) {
+    Report(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     return EXIT_FAILED;
   }
   return status;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "fixtures/archive_bytes.h"
 #include "gltf/export_gltf.h"
@@ -326,6 +327,44 @@ TEST(MeshpullWindow, SavingOverTheOpenArchiveIsRefused) {
     EXPECT_EQ(script.Messages()[0].text, "The output is the archive itself: " + output + ".");
     EXPECT_EQ(fixture::readFileBytes(archive), fixture::readFileBytes(kSample));
     EXPECT_EQ(form.ListBox1->Items.Count(), 4);
+    EXPECT_TRUE(form.Enabled);
+  }
+}
+
+// An archive replaced (saved anew by another program) or written into since
+// it was opened no longer holds the meshes the list shows where the list
+// says: the save says so, and writes nothing, rather than blaming the file.
+TEST(MeshpullWindow, SavingAnArchiveChangedSinceItWasOpenedSaysSo) {
+  const std::string archive = fixture::fixturePath("window_changed.dat");
+  const std::string out = fixture::fixturePath("window_changed.obj");
+  const std::string replacement = SmallArchive();
+  struct Case {
+    const char* label;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"replaced", [&] { std::filesystem::rename(replacement, archive); }},
+      {"written into", [&] {
+         File file = File::Open(archive, File::Mode::ReadWrite);
+         ASSERT_TRUE(file.WriteAt(20, "\xFF\xFF\xFF\xFF", 4));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fixture::writeFileBytes(archive, fixture::readFileBytes(kSample));
+    SmallArchive();
+    std::remove(out.c_str());
+    GuiScript script("meshpull ver0.06");
+    TForm1 form;
+    script.Choose(archive).Choose(out);
+    user::Click(*form.Button1);
+    c.change();
+    user::Click(*form.Button2);
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+    EXPECT_EQ(script.Messages()[0].text,
+              "The archive " + archive + " has changed since it was opened; open it again.");
+    EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(form.Enabled);
   }
 }

@@ -175,23 +175,41 @@ add render 模型 --all
 # Paths alone, as Explorer starts meshtool.exe with the files dropped on it.
 add sample.dat 模型 folder.dat
 
+# Standard output that the shell points at a file: onto the archive itself
+# (`1<>`, `>>`, which must be refused, the archive left as it was) or onto
+# another file (written into).
+add --stdout-onto sample.dat export sample.dat -
+add --stdout-appended sample.dat export sample.dat -
+add --stdout-onto sample.dat swap sample.dat obj/dialect_wing.obj -
+add --stdout-appended sample.dat swap sample.dat obj/dialect_wing.obj -
+add --stdout-onto sample.dat render sample.dat -
+add --stdout-onto existing.obj export sample.dat -
+
 # ---- run and compare ------------------------------------------------------------
 export WINEPREFIX=$windows_build/wine WINEDEBUG=-all
-run() {  # run DIR SIDE ARGS...: one run in DIR/run, a fresh copy of the inputs
-  local dir=$1 side=$2
+# run DIR SIDE [--stdout-onto|--stdout-appended FILE] ARGS...: one run in
+# DIR/run, a fresh copy of the inputs, with standard output in DIR/SIDE.out
+# or opened by the shell onto FILE of the run (1<> or >>).
+run() {
+  local dir=$1 side=$2 onto='' append=''
   shift 2
+  case "${1-}" in
+    --stdout-onto) onto=$2 && shift 2 ;;
+    --stdout-appended) onto=$2 append=1 && shift 2 ;;
+  esac
   rm -rf "$dir/run"
   cp -a "$inputs" "$dir/run"
   # The OBJ files are only read: hard links instead of copies, for speed (a
   # run that changed one would show in the comparison of its files).
   cp -al "$work/obj" "$dir/run/obj"
-  local status=0
-  if [ "$side" = linux ]; then
-    (cd "$dir/run" && "$linux_build/meshtool" "$@" >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
-  else
-    (cd "$dir/run" && "$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe" "$@" \
-      >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
-  fi
+  local status=0 program=("$linux_build/meshtool")
+  [ "$side" = linux ] || program=("$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe")
+  : >"$dir/$side.out"
+  (
+    cd "$dir/run"
+    if [ -z "$onto" ]; then exec >"$dir/$side.out"; elif [ -n "$append" ]; then exec >>"$onto"; else exec 1<>"$onto"; fi
+    "${program[@]}" "$@" 2>"$dir/$side.err" </dev/null
+  ) || status=$?
   echo "$status" >"$dir/$side.status"
   rm -rf "$dir/$side.files"
   mv "$dir/run" "$dir/$side.files"
