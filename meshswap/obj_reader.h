@@ -177,6 +177,14 @@ struct ObjTables {
   // (0 when the failure belongs to no line); 0 after a complete read.
   std::int32_t lineNumber = 0;
   ObjReadCounts counts;
+  // While reading: the highest index any face names so far, of each kind
+  // (-1 for none), so that the check against the whole file costs nothing
+  // when every number is in range; how many of the file's normals are zero
+  // and whether a corner names no normal, so that a file with neither needs
+  // no second look at the corners' normals.
+  std::int32_t highestVertex = -1, highestUv = -1, highestNormal = -1;
+  std::int32_t zeroNormalLines = 0;
+  bool cornerWithoutNormal = false;
   ObjDigits positionDigits, uvDigits, normalDigits;
   // After a refusal with a run-time library message: what it means and what
   // to do (empty otherwise).
