@@ -459,13 +459,29 @@ void CheckPastEnd(std::int32_t index, std::int32_t count, const char* kind, std:
   if (index >= count) throw EDataError(Format(meshswap_msg::kObjNumberPastEnd, line, kind, index + 1, count));
 }
 
+// Whether a read cuts its polygons only where a mesh can take them: with the
+// sections recorded for the swap by name, which refuses a face outside every
+// section and a section beyond one mesh's limits (a single face line of
+// 100,000 corners would otherwise take seconds to cut before the refusal).
+bool CutsOnlyWhatAMeshTakes(const ObjTables& t) { return t.recordSections && !t.oneMeshLimits; }
+
 // Cuts every polygon whose fan does not cover it again, in place: it keeps
-// its corners and its number of triangles.
+// its corners and its number of triangles. With CutsOnlyWhatAMeshTakes, a
+// polygon outside the sections that a mesh can take keeps its fan and is
+// not counted.
 void CutPolygons(ObjTables& t) {
   std::vector<Corner> corners;
   std::vector<PolygonPoint> points;
   std::vector<CornerTriple> triangles;
+  const bool onlyWhatAMeshTakes = CutsOnlyWhatAMeshTakes(t);
+  std::size_t section = 0;  // the sections and polygons are both in file order
   for (const ObjPolygon& polygon : t.PolygonTable) {
+    if (onlyWhatAMeshTakes) {
+      while (section < t.Sections.size() && t.Sections[section].endFace <= polygon.firstFace) ++section;
+      if (section == t.Sections.size()) break;
+      const ObjSection& s = t.Sections[section];
+      if (polygon.firstFace < s.firstFace || s.endFace - s.firstFace > OBJ_FACE_LIMIT) continue;
+    }
     const auto first = static_cast<std::size_t>(polygon.firstFace);
     const auto count = static_cast<std::size_t>(polygon.corners);
     // The fan's triangles hold corner 1, then corners 2 and 3, then one more
@@ -523,8 +539,8 @@ void FinishObjRead(ObjTables& t) {
       if (face.normalIndex[k] != NORMAL_PENDING) CheckPastEnd(face.normalIndex[k], t.objNormalCount, NORMAL, line);
     }
   }
-  CutPolygons(t);
   if (t.recordSections) FinishSections(t);
+  CutPolygons(t);
   t.counts.wrappedGroups = CountWrappedGroups(t.GroupTable);
   // A zero normal ("vn 0 0 0", as some programs write for every corner)
   // gives no direction: such a corner gets the triangle's normal, as one

@@ -34,7 +34,9 @@
 // the line after the keyword, without the spaces and tabs around it, as raw
 // bytes. While sections are recorded the file as a whole may hold up to
 // OBJ_VERTEX_LIMIT triangles and texture coordinates: the limits of one mesh
-// hold for each section.
+// hold for each section, and polygons are cut only inside a section that
+// one mesh can take (of OBJ_FACE_LIMIT triangles at most); the others keep
+// the fan, as a file with them is refused when it is put back by name.
 //
 // Numbers are read with StrToFloat ('.' as the separator, whatever the
 // locale) and StrToInt. A face corner is split at '/' with small z as white

@@ -699,6 +699,41 @@ TEST(ObjReader, SectionsLiftTheLimitOfOneMeshForTheWholeFile) {
   EXPECT_EQ(tables.Sections[0].endFace, OBJ_FACE_LIMIT + 1);
 }
 
+// Read for the swap by name, a polygon is cut only in a section that one
+// mesh can take: a face outside every section, or in a section of more
+// triangles than a mesh holds, is refused there, and keeps its fan (a face
+// line of 100,000 corners would take seconds to cut).
+TEST(ObjReader, SectionsCutOnlyThePolygonsAMeshTakes) {
+  // The L of CutsPolygonsAsTheyAreShaped from its second corner, which the fan does not cover.
+  const std::string text = "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nvt 0 0\n";
+  const std::string l = "f 2/1 3/1 4/1 5/1 6/1 1/1\n";
+  const std::string filler = Repeat("f 1/1 2/1 3/1\n", OBJ_FACE_LIMIT);
+  struct Case {
+    const char* label;
+    std::string body;
+    bool oneMeshLimits;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"in a section", "o a\n" + l, false, true},
+      {"before the first section", l + "o a\n", false, false},
+      {"after a bare o", "o a\no\n" + l, false, false},
+      {"in a section one triangle past a mesh", "o a\n" + l + filler, false, false},
+      {"in a section at a mesh's limit", "o a\n" + l + filler.substr(0, filler.size() - 56), false, true},
+      {"by mesh number, where the limits of one mesh hold for the file", l + "o a\n", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ObjTables t;
+    t.recordSections = true;
+    t.oneMeshLimits = c.oneMeshLimits;
+    ReadObjText(text + c.body, t);
+    const bool fan = t.FaceTable[0].vertexIndex == Index3{1, 2, 3} && t.FaceTable[1].vertexIndex == Index3{1, 3, 4};
+    EXPECT_EQ(fan, !c.cut);
+    EXPECT_EQ(t.counts.polygons, c.cut ? 1 : 0);
+  }
+}
+
 // Numbers are read 8 bytes at a time where the text goes on after them, and
 // by the whole rules near its end: a line must read the same, into the
 // tables or into the same refusal, at the end of a text and inside one.
