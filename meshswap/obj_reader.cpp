@@ -333,7 +333,11 @@ bool IsElementWithoutFaces(std::string_view kind) {
 // Ends the open section of the list, and starts one when the line names one.
 void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjTables& t) {
   if (!sections.empty() && sections.back().endFace < 0) sections.back().endFace = t.objFaceCount();
-  if (!name.empty()) sections.push_back(ObjSection{std::string(name), t.lineNumber, t.objFaceCount(), -1});
+  if (name.empty()) return;
+  if (sections.size() == static_cast<std::size_t>(OBJ_SECTION_LIMIT))
+    throw EDataError(Format(meshswap_msg::kObjTooManySections, t.lineNumber, OBJ_SECTION_LIMIT));
+  sections.push_back(ObjSection{std::string(name.substr(0, OBJ_SECTION_NAME_LIMIT + 1)), t.lineNumber,
+                                t.objFaceCount(), -1});
 }
 
 // The file's first line, a comment: what follows its '#', without the

@@ -734,6 +734,32 @@ TEST(ObjReader, SectionsCutOnlyThePolygonsAMeshTakes) {
   }
 }
 
+// What the sections keep is bounded: a name too long to name any mesh is
+// kept only as far as it shows that, and past OBJ_SECTION_LIMIT named lines
+// of a kind the read stops.
+TEST(ObjReader, SectionsAndTheirNamesAreBounded) {
+  const std::string longest(OBJ_SECTION_NAME_LIMIT, 'n');
+  const std::string name = longest + "xyz";
+  ObjTables t;
+  t.recordSections = true;
+  ReadObjText("o " + longest + "\no " + name + "\n", t);
+  ASSERT_EQ(t.Sections.size(), 2u);
+  EXPECT_EQ(t.Sections[0].name, longest);
+  EXPECT_EQ(t.Sections[1].name, longest + "x");
+
+  for (const char* kind : {"o", "g"}) {
+    SCOPED_TRACE(kind);
+    const std::string line = std::string(kind) + " hull\n";
+    ReadObjText(Repeat(line, OBJ_SECTION_LIMIT) + "o\ng\n", t);  // lines without a name start none
+    EXPECT_EQ(t.Sections.size(), static_cast<std::size_t>(OBJ_SECTION_LIMIT));
+    EXPECT_THROW_MSG(ReadObjText(Repeat(line, OBJ_SECTION_LIMIT + 1), t), EDataError,
+                     "Line 65537 of the OBJ file: more than 65536 named objects or groups; that is far more than an "
+                     "archive has meshes: is this the OBJ file that the modelling program wrote?");
+  }
+  ObjTables plain;  // without sections the lines are passed over
+  ReadObjText(Repeat("o hull\n", OBJ_SECTION_LIMIT + 1), plain);
+}
+
 // Numbers are read 8 bytes at a time where the text goes on after them, and
 // by the whole rules near its end: a line must read the same, into the
 // tables or into the same refusal, at the end of a text and inside one.
