@@ -244,7 +244,7 @@ inline NumberPrecision PrecisionOf(const DecimalDigits& digits, const char* p, c
 // ScanFloat, made twice: without the precision the usual number costs
 // nothing for it.
 template <bool kPrecision>
-const char* ScanFloatAt(const char* p, const char* end, char separator, double& value, NumberPrecision* precision) {
+[[gnu::always_inline]] inline const char* ScanFloatAt(const char* p, const char* end, char separator, double& value, NumberPrecision* precision) {
   DecimalDigits digits;
   const char* q = nullptr;
   double result;
@@ -267,7 +267,7 @@ inline const char* ScanFloat(const char* p, const char* end, char decimalSeparat
   return number_scan::ScanFloatAt<false>(p, end, decimalSeparator, value, nullptr);
 }
 
-inline const char* ScanInt(const char* p, const char* end, std::int32_t& value) {
+[[gnu::always_inline]] inline const char* ScanInt(const char* p, const char* end, std::int32_t& value) {
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   // Up to 7 digits, the usual case, 8 bytes at a time: far from the 32-bit limits.
