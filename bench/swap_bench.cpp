@@ -231,7 +231,8 @@ std::string ModellingObj(std::size_t bytes) {
   for (const char* name : kModellingFiles) texts.push_back(ReadWhole(std::string(TESTDATA_DIR) + "/obj/" + name));
   std::string out;
   EntryCounts before;
-  for (int copy = 0; out.size() < bytes; ++copy) AppendCopy(out, texts[static_cast<std::size_t>(copy) % texts.size()], copy, before);
+  for (int copy = 0; out.size() < bytes; ++copy)
+    AppendCopy(out, texts[static_cast<std::size_t>(copy) % texts.size()], copy, before);
   return out;
 }
 

@@ -336,8 +336,8 @@ void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjT
   if (name.empty()) return;
   if (sections.size() == static_cast<std::size_t>(OBJ_SECTION_LIMIT))
     throw EDataError(Format(meshswap_msg::kObjTooManySections, t.lineNumber, OBJ_SECTION_LIMIT));
-  sections.push_back(ObjSection{std::string(name.substr(0, OBJ_SECTION_NAME_LIMIT + 1)), t.lineNumber,
-                                t.objFaceCount(), -1});
+  sections.push_back(
+      ObjSection{std::string(name.substr(0, OBJ_SECTION_NAME_LIMIT + 1)), t.lineNumber, t.objFaceCount(), -1});
 }
 
 // The file's first line, a comment: what follows its '#', without the

@@ -141,7 +141,7 @@ std::int32_t number_scan::SignificantDigitsInText(const char* p, const char* end
 // ScanFloat for any number: the whole grammar, then one exact operation or
 // from_chars. Out of line, as the numbers ScanPlainNumber leaves are few.
 const char* number_scan::ScanAnyFloat(const char* p, const char* end, char separator, double& value,
-                                       NumberPrecision* precision) {
+                                      NumberPrecision* precision) {
   DecimalDigits digits;
   const char* q = ScanNumber(p, end, separator, digits);
   if (q == nullptr) return nullptr;
@@ -149,7 +149,6 @@ const char* number_scan::ScanAnyFloat(const char* p, const char* end, char separ
   if (precision != nullptr) *precision = PrecisionOf(digits, p, q);
   return q;
 }
-
 
 bool TryStrToFloat(std::string_view text, char decimalSeparator, double& value) {
   const char* p = text.data();

@@ -117,25 +117,25 @@ inline std::uint64_t LeadingValue(std::uint64_t values, int n) {
 }
 
 inline constexpr std::uint64_t kPowersOfTen[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000,
-                                          10000000000000000,
-                                          100000000000000000,
-                                          1000000000000000000,
-                                          10000000000000000000u};
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000,
+                                                 100000000000000000,
+                                                 1000000000000000000,
+                                                 10000000000000000000u};
 // The most digits a 64-bit mantissa holds for certain: 10^19 - 1.
 inline constexpr int MANTISSA_DIGITS = 19;
 // What ScanPlainNumber may read from p on: a sign, 7 digits, the separator
@@ -244,7 +244,8 @@ inline NumberPrecision PrecisionOf(const DecimalDigits& digits, const char* p, c
 // ScanFloat, made twice: without the precision the usual number costs
 // nothing for it.
 template <bool kPrecision>
-[[gnu::always_inline]] inline const char* ScanFloatAt(const char* p, const char* end, char separator, double& value, NumberPrecision* precision) {
+[[gnu::always_inline]] inline const char* ScanFloatAt(const char* p, const char* end, char separator, double& value,
+                                                      NumberPrecision* precision) {
   DecimalDigits digits;
   const char* q = nullptr;
   double result;
@@ -293,4 +294,3 @@ inline const char* ScanFloat(const char* p, const char* end, char decimalSeparat
   value = static_cast<std::int32_t>(signedValue);
   return p;
 }
-

@@ -802,9 +802,31 @@ TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
       "f 12345678/1 2/2 3/3",
       "f 1//4 2//5 3//6",
       "f 1/1 2/2",
+      "f 1/1 2/2 3/3 4/4 5/5",
+      "f 1/1/1 2/2/2 3/3/3 ",
+      "f  1/1 2/2 3/3",
+      "f\t1/1 2/2\t3/3",
+      "f 1/1/ 2/2/ 3/3/",
+      "f 1/1/1/1 2/2/2 3/3/3",
+      "f 0/1 2/2 3/3",
+      "f 1/0 2/2 3/3",
+      "f 1/1/0 2/2/2 3/3/3",
+      "f 10/1 2/2 3/3",
+      "f 1/10 2/2 3/3",
+      "f 1/1/10 2/2/2 3/3/3",
+      "f +1/+1/+1 2/2/2 3/3/3",
+      "f 1/1 2/2 Z3/3",
       "s 12345678",
   };
   std::vector<std::string> texts(std::begin(lines), std::end(lines));
+  std::string manyCorners = "f";  // more corners than a line read in one pass may have
+  for (int k = 0; k < 40; ++k) {
+    manyCorners.push_back(' ');
+    manyCorners.append(std::to_string(k % 9 + 1));
+    manyCorners.push_back('/');
+    manyCorners.append(std::to_string(k % 7 + 1));
+  }
+  texts.push_back(manyCorners);
   texts.push_back("v 1." + std::string(OBJ_LINE_LIMIT, '0') + " 2 3");  // longer than a line may be
   const std::string rest = "\n# " + std::string(64, '7') + "\n";
   // The refusal's message, or the tables.
