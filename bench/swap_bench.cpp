@@ -6,7 +6,7 @@
 //   the largest file the reader accepts (2^20 vertices and normals, 65,536
 //   texture coordinates, 21,845 triangles), and files as modelling programs
 //   write them (real files of tests/data/obj repeated: "o", "usemtl", "s",
-//   quads, 12-gon caps, concave polygons), about 1.6 MB and 91 MB, read with
+//   quads, 12-gon caps, concave polygons), about 1.7 MB and 91 MB, read with
 //   the sections recorded as the swap by name reads them; each prints every
 //   reader's MB/s and how many times faster ours is;
 // - reading a file ten times beyond the limits, which stops at the refusal;
