@@ -155,22 +155,34 @@ inline bool ScanPlainNumber(const char* p, const char* end, char separator, Deci
   const std::uint64_t head = LoadDigitValues(p);
   const int whole = LeadingDigits(head);
   if (whole == 8) return false;
-  std::uint64_t mantissa = LeadingValue(head, whole);
-  p += whole;
+  std::uint64_t mantissa;
   int fractionDigits = 0;
-  if (*p == separator) {
-    ++p;
-    for (int load = 0;; ++load) {
-      if (load == 3) return false;
-      const std::uint64_t values = LoadDigitValues(p + fractionDigits);
-      const int n = LeadingDigits(values);
-      if (whole + fractionDigits + n > MANTISSA_DIGITS) return false;
-      fractionDigits += n;
-      if (n < 8) {
-        mantissa = mantissa * kPowersOfTen[n] + LeadingValue(values, n);
-        break;
+  if (p[whole] != separator) {
+    mantissa = LeadingValue(head, whole);
+    p += whole;
+  } else {
+    p += whole + 1;
+    // The whole digits and the first bytes after the separator as one run
+    // of 8: one conversion for both, as long as the number has fewer digits.
+    const std::uint64_t joined = (head & ((std::uint64_t{1} << (8 * whole)) - 1)) | (LoadDigitValues(p) << (8 * whole));
+    const int n = LeadingDigits(joined);
+    fractionDigits = n - whole;
+    if (n < 8) {
+      mantissa = LeadingValue(joined, n);
+    } else {
+      mantissa = EightDigitValues(joined);
+      for (int load = 0;; ++load) {
+        if (load == 2) return false;
+        const std::uint64_t values = LoadDigitValues(p + fractionDigits);
+        const int more = LeadingDigits(values);
+        if (whole + fractionDigits + more > MANTISSA_DIGITS) return false;
+        fractionDigits += more;
+        if (more < 8) {
+          mantissa = mantissa * kPowersOfTen[more] + LeadingValue(values, more);
+          break;
+        }
+        mantissa = mantissa * kPowersOfTen[8] + EightDigitValues(values);
       }
-      mantissa = mantissa * kPowersOfTen[8] + EightDigitValues(values);
     }
     p += fractionDigits;
   }
