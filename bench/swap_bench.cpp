@@ -355,14 +355,7 @@ BENCHMARK(BM_ReadObjFileBeyondLimits)->Unit(benchmark::kMillisecond);
 // coordinates each, with their own chunks around them.
 const std::string& BigArchive() {
   static const std::string path = [] {
-    fixture::MeshSpec mesh;
-    mesh.vertices.assign(7000, {1.5f, -2.0f, 3.25f});
-    mesh.faces.assign(2333, archive::FaceRecord{0, 1, 2, 0, 1, 2, 0});
-    mesh.uvs.assign(7000, {0.5f, 0.25f});
-    mesh.tmap = true;
-    mesh.tmapPayload = fixture::patternBytes(2 * 7000, 5);
-    mesh.normals.assign(7000, {0, 1, 0});
-    const fixture::Bytes body = fixture::geometryBody(mesh);
+    const fixture::Bytes body = fixture::largeMeshBody();
     fixture::ArchiveBytes a;
     for (int i = 0; i < 320; ++i) {
       a.placement(66, {1, 2, 3, 4, 5, 6}).geometry(body).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1});

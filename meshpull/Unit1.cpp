@@ -1,10 +1,16 @@
 #include "meshpull/Unit1.h"
 
+#include <string_view>
+
+#include "gltf/export_gltf.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
+#include "meshpull/messages.h"
 #include "meshpull/texts.h"
+#include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 #include "preview/archive_meshes.h"
 #include "preview/texts.h"
 
@@ -92,7 +98,7 @@ TForm1::TForm1() {
 
   SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
   SaveDialog1->DefaultExt = ".obj";
-  SaveDialog1->Filter = "*.obj|*.obj";
+  SaveDialog1->Filter = SAVE_FILTER;
   SaveDialog1->Title = DIALOG_SAVE_TITLE;
 
   Button3 = Add<TButton>("Button3");
@@ -114,6 +120,7 @@ void TForm1::Button1Click() {
   Edit1->Text = archivePath;
 
   File file = archive::openArchive(archivePath, File::Mode::Read);
+  archiveStamp = file.StampBeforeRead();
   // The box is read per chunk, as the listing asks "checked at that moment".
   MeshScan scan = ScanArchive(file, [this](const archive::ChunkVisit& visit) {
     if (CheckBox1->Checked) Memo1->Lines.Add(ChunkListingLine(visit));
@@ -134,6 +141,21 @@ void TForm1::ListBox1Click() {
   for (const std::string& line : lines) Memo1->Lines.Add(line);
 }
 
+SaveChoice ChosenSave(const std::string& fileName, int filterIndex) {
+  auto endsWith = [&](std::string_view ext) {
+    if (fileName.size() < ext.size()) return false;
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+      const char c = fileName[fileName.size() - ext.size() + i];
+      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ext[i]) return false;
+    }
+    return true;
+  };
+  if (endsWith(".glb")) return {true, fileName};
+  if (filterIndex != SAVE_FILTER_GLB) return {false, fileName};
+  if (endsWith(".obj")) return {true, fileName.substr(0, fileName.size() - 4) + ".glb"};
+  return {true, fileName + ".glb"};
+}
+
 void TForm1::Button2Click() { ExportObj(); }
 
 void TForm1::ExportObj() {
@@ -152,14 +174,25 @@ void TForm1::ExportObj() {
     Caption = meshpull_text::CAPTION_SAVING;
     // The window shows "Saving" now, not when the handler is done.
     Application->Repaint();
-    ExportToFile(SaveDialog1->FileName);
+    ExportToFile(ChosenSave(SaveDialog1->FileName, SaveDialog1->FilterIndex));
   }
   ShowMessage(meshpull_text::MESSAGE_OK);
 }
 
-void TForm1::ExportToFile(const std::string& outputPath) {
+void TForm1::ExportToFile(const SaveChoice& choice) {
   const auto count = static_cast<std::size_t>(ListBox1->Items.Count());
   if (count == 0) return;  // the memo keeps its content and no file is touched
+  // The listed meshes' positions are those of the archive as it was opened.
+  if (!archive::openArchive(archivePath, File::Mode::Read).UnchangedSince(archiveStamp))
+    throw EDataError(Format(meshpull_msg::kArchiveChanged, NativeToGbk(archivePath)));
+  const std::string& outputPath = choice.path;
+  if (choice.glb) {
+    ExportEvents paced;
+    paced.meshDone = [](std::size_t done, std::size_t of) { Application->Repaint(done < of); };
+    gltf::ExportGltfToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count), outputPath,
+                           gltf::Container::Binary, paced);
+    return;
+  }
   Memo1->Lines.Clear();
   ExportEvents events;
   events.progressLine = [this](const std::string& line) { Memo1->Lines.Add(line); };
@@ -170,11 +203,9 @@ void TForm1::ExportToFile(const std::string& outputPath) {
                                                 CheckBox2->Checked, outputPath, events);
   // A device or FIFO written directly has nothing to read back.
   if (CheckBox1->Checked && !summary.writtenDirectly) {
-    // The memo shows exactly the file's lines, read back once it is complete.
-    TStringList lines;
-    lines.LoadFromFile(outputPath);
-    Memo1->Lines.Clear();
-    Memo1->Lines.AddStrings(lines);
+    // The memo shows exactly the file's lines, read back once it is complete,
+    // piece by piece with the window painted between them.
+    Memo1->Lines.LoadFromFile(outputPath);
   }
 }
 

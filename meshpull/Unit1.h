@@ -7,12 +7,27 @@
 #include <vector>
 
 #include "model/mesh_list.h"
+#include "platform/file_stamp.h"
 #include "platform/gui/forms.h"
 #include "preview/preview_form.h"
 
 // In the program's own namespace: the other programs' windows are TForm1 too,
 // and the tests and tools link several of them into one executable.
 namespace meshpull {
+
+// The save dialog's filters: the OBJ file first (the default), then glTF.
+inline constexpr const char* SAVE_FILTER = "*.obj|*.obj|glTF binary (*.glb)|*.glb";
+inline constexpr int SAVE_FILTER_GLB = 2;
+
+// What a choice in the save dialog writes: a .glb when its filter is
+// "glTF binary (*.glb)" or the name ends in ".glb" (any case), its name then
+// ending in ".glb" in place of the ".obj" proposed (or added); else the OBJ
+// file at the name as chosen.
+struct SaveChoice {
+  bool glb = false;
+  std::string path;
+};
+SaveChoice ChosenSave(const std::string& fileName, int filterIndex);
 
 class TForm1 : public TForm {
  public:
@@ -62,7 +77,8 @@ class TForm1 : public TForm {
   // progress show while it runs. A
   // failure leaves any existing file of that name untouched and shows in the
   // error box instead of "OK". With no mesh listed no file is touched and the
-  // memo keeps its text.
+  // memo keeps its text. Chosen as glTF binary (ChosenSave), the meshes go
+  // into a .glb instead (gltf::ExportGltfToFile); the memo keeps its text.
   void ExportObj();
 
   // ---- what the handlers share ---------------------------------------------
@@ -70,11 +86,13 @@ class TForm1 : public TForm {
   std::vector<MeshEntry> meshTable;
   // The archive opened last (native path); empty until the first open.
   std::string archivePath;
+  // That archive as the open found it: a save refuses one changed since.
+  FileStamp archiveStamp;
   // The preview window, made when it is first opened; it follows the list.
   std::unique_ptr<preview::TPreviewForm> Preview;
 
  private:
-  void ExportToFile(const std::string& outputPath);
+  void ExportToFile(const SaveChoice& choice);
   void ShowArchiveInPreview();
 };
 

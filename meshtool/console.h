@@ -17,13 +17,20 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // what it writes on Linux, and a console that shows them reads them as UTF-8
 // until meshtool ends. On POSIX a standard stream that the caller closed is
 // held open on /dev/null, read-only, so that no file opened later takes its
-// number and writing to it still fails.
+// number and writing to it still fails, and SIGPIPE is ignored, so that a
+// reader that leaves early gives a failed write ("Broken pipe"), not a
+// silent end; on Windows such a write fails so by itself.
 void PrepareStandardStreams();
 
 // A handle of standard output of the caller's own (a descriptor on POSIX, a
 // HANDLE on Windows), for a writer that closes it when done; bytes written
 // there bypass stdout's buffer.
 std::intptr_t StandardOutputHandle();
+
+// The reason (an errno value) why the last write to standard output failed,
+// read right after it: errno on POSIX. On Windows the C library words a
+// pipe whose reader has gone as EINVAL; the system's own error says EPIPE.
+int StandardOutputError();
 
 // Whether standard error is a terminal that can redraw its last line ("\r"
 // and "\033[K"), for the export's progress bar.

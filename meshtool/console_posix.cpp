@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vect
 // standard output would land in it), and writing to them fails as it would
 // have.
 void PrepareStandardStreams() {
+  // A reader that leaves a pipe or FIFO early (`| head`) would end meshtool
+  // by SIGPIPE, without a word; ignored, the write fails with EPIPE and the
+  // command reports "Broken pipe" like any failed write.
+  ::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int opened = ::open("/dev/null", O_RDONLY);
@@ -21,5 +26,7 @@ void PrepareStandardStreams() {
 }
 
 std::intptr_t StandardOutputHandle() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
+
+int StandardOutputError() { return errno; }
 
 bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }

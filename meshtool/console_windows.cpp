@@ -7,6 +7,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -74,6 +75,12 @@ std::intptr_t StandardOutputHandle() {
                        DUPLICATE_SAME_ACCESS))
     return -1;
   return reinterpret_cast<std::intptr_t>(own);
+}
+
+int StandardOutputError() {
+  const int crt = errno;
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? EPIPE : crt;
 }
 
 bool StandardErrorRedraws() { return errorModeChanged; }

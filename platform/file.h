@@ -5,8 +5,9 @@
 // reader can take it for the end of the file.
 //
 // Reads go through a buffer of BUFFER_SIZE bytes, so walking many small chunk
-// headers costs few system calls; a write through the same File drops the
-// buffer.
+// headers costs few system calls; a read that jumps ahead fills only a page
+// of it, so walking the headers of large chunks reads little more than
+// them. A write through the same File drops the buffer.
 //
 // Paths are UTF-8 on every system (on Windows they reach the system as
 // UTF-16, so any name works). Files are opened so that other programs can
@@ -20,9 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_stamp.h"
+
 class File {
  public:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // What a read that jumps away from the buffer fills it with: a page.
+  static constexpr std::size_t JUMP_FILL_SIZE = 4096;
 
   enum class Mode { Read, ReadWrite };
 
@@ -53,13 +58,30 @@ class File {
 
   bool IsOpen() const { return handle_ != NO_HANDLE; }
   // Whether it is a regular file (not a pipe, device or socket), which can
-  // be read at any position and has a size.
+  // be read at any position and has a size. Throws EReadError (with the
+  // system's reason) when its type cannot be taken.
   bool IsRegular() const;
   std::intptr_t Descriptor() const { return handle_; }
   // The path it was opened or created by; empty for an adopted file.
   const std::string& Path() const { return path_; }
-  // Size in bytes, or -1 when it cannot be taken.
+  // Size in bytes; -1 when it is not open. Throws EReadError (with the
+  // system's reason) when the size of an open file cannot be taken, which no
+  // caller may take for an empty file.
   std::int64_t Size() const;
+
+  // The file's identity, size and times of change (FileStamp), taken where
+  // any later change gives another stamp: once the clock that dates changes
+  // has moved past the file's last one, so that a write within the same
+  // tick of that clock cannot leave the times as they were. Throws
+  // EReadError when they cannot be taken.
+  FileStamp StampBeforeRead() const;
+  // Whether its stamp is still `before` (no other program wrote into it,
+  // and this is the same file); throws EReadError when the stamp cannot be
+  // taken.
+  bool UnchangedSince(const FileStamp& before) const;
+  // Throws EFileError msg::kFileChanged naming the file when it is not
+  // UnchangedSince(before).
+  void CheckUnchangedSince(const FileStamp& before) const;
 
   // Copies up to n bytes at pos into dst; returns the count copied, which is
   // smaller than n only at the end of the file. Bytes that were not read are
@@ -86,9 +108,11 @@ class File {
   std::int64_t WritePosition() const { return writePos_; }
 
   // Copies n bytes at srcPos of source to the write position of this file,
-  // in the kernel where it can (Linux), else through memory. Returns false
-  // when the source ends before n bytes or a write fails; throws the
+  // in the kernel where it can (Linux) and the two positions lie alike
+  // within a page of COPY_PAGE_SIZE bytes, else through memory. Returns
+  // false when the source ends before n bytes or a write fails; throws the
   // source's EReadError when a read of it fails.
+  static constexpr std::int64_t COPY_PAGE_SIZE = 4096;
   bool CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
 
   // The write-back lock (sys::lockFile): taken without waiting, held until
@@ -141,7 +165,8 @@ bool SameFile(const std::string& a, const std::string& b);
 // it is no such output even when it is the input too.
 bool OutputReplaces(const std::string& output, const std::string& input);
 // The same for an open output stream (standard output that the shell sent
-// to a file): whether it is the regular file input.
+// to a file): whether it is, or cannot be told from, the regular file input
+// (sys::isRegularFileAt).
 bool OutputReplaces(const File& output, const std::string& input);
 
 // Writes a file in one piece: everything goes to a temporary file in the
@@ -174,7 +199,10 @@ class AtomicFileWriter {
   // Throws EFCreateError "Cannot create file %s" (with the target's path) when
   // the temporary file cannot be created, when the target is a folder, which
   // the finished file could not replace, when its links cannot be followed,
-  // or when a device, FIFO or socket target cannot be opened.
+  // or when a device, FIFO or socket target cannot be opened; EFileError
+  // msg::kReadOnlyTarget for an existing target that the user may not or
+  // would not have written (sys::replaceAllowed), and msg::kDeviceName for a
+  // name that Windows keeps for a device (sys::reservedDeviceName).
   explicit AtomicFileWriter(const std::string& targetPath, Temporary kind = Temporary::UnnamedWherePossible);
   // Writes directly into stream, an open File::AdoptStream (standard output);
   // name stands for it in messages.

@@ -49,8 +49,14 @@ Handle OpenExisting(const std::string& path, bool readWrite, int flags, mode_t& 
   const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | flags);
   if (fd < 0) return NO_HANDLE;
   struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return NO_HANDLE;
+  }
   // A folder opens read-only on Linux but is no file to read.
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return NO_HANDLE;
@@ -106,15 +112,46 @@ std::int64_t readNext(Handle h, void* dst, std::size_t n) {
   }
 }
 
-bool isRegular(Handle h) {
+FileKind fileKind(Handle h) {
   struct stat st;
-  return ::fstat(Fd(h), &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(Fd(h), &st) != 0) return FileKind::Unknown;
+  return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 std::int64_t fileSize(Handle h) {
   struct stat st;
   if (::fstat(Fd(h), &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+bool fileStamp(Handle h, FileStamp& stamp) {
+  struct stat st;
+  if (::fstat(Fd(h), &st) != 0) return false;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.index = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.writeTime = Nanoseconds(st.st_mtim);
+  stamp.changeTime = Nanoseconds(st.st_ctim);
+  return true;
+}
+
+std::int64_t fileClockNow() {
+  timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+  // Linux dates changes by the coarse clock: its ticks, not finer.
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(CLOCK_REALTIME, &now);
+#endif
+  return Nanoseconds(now);
 }
 
 bool extendFile(Handle h, std::int64_t size) { return ::ftruncate(Fd(h), static_cast<off_t>(size)) == 0; }
@@ -250,6 +287,15 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
   errno = ELOOP;
   return false;
 }
+
+bool replaceAllowed(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;  // nothing there to keep
+  // root may write any file: the missing write bits still say "keep it".
+  return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool reservedDeviceName(const std::string&) { return false; }
 
 bool isRegularFileAt(Handle h, const std::string& path) {
   struct stat sh, sp;

@@ -175,3 +175,32 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
       EXPECT_EQ(r.err, c.err);
   }
 }
+
+// A reader that has left standard output (`| head -c 0`, without the race):
+// each command that writes there fails with the system's reason, exit 1,
+// instead of ending without a word (SIGPIPE on POSIX).
+TEST(MeshtoolExport, AReaderThatLeftIsABrokenPipe) {
+  const std::string wing = TESTDATA_DIR "/obj/dialect/wing.obj";
+  const std::string buffered = "meshtool: Cannot write standard output (Broken pipe)\n";
+  const std::string direct = "meshtool: Cannot write file standard output (Broken pipe)\n";
+  struct Case {
+    std::vector<std::string> args;
+    const std::string& message;
+  };
+  const Case cases[] = {
+      {{"export", kSample, "-"}, buffered},
+      {{"chunks", kSample}, buffered},
+      {{"swap", kSample, wing, "-"}, direct},
+      {{"render", kSample, "-", "--size", "8x8"}, direct},
+  };
+  ProgramLimits readerGone;
+  readerGone.outputReaderGone = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = RunProgram(args, "", readerGone);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+}

@@ -39,6 +39,9 @@ printf 'v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nvt 0 0\ns 300\nf 2
 printf '# nothing\n' >"$work/obj/empty.obj"
 cp "$inputs/sample.dat" "$inputs/模型/炮塔.dat"
 cp "$repo/tests/data/obj/dialect/wing.obj" "$inputs/模型/机翼.obj"
+mkdir -p "$inputs/gltf"
+cp "$repo"/tests/data/gltf/*.glb "$inputs/gltf/"
+cp "$repo/tests/data/gltf/game_like-edited.glb" "$inputs/模型/机身.glb"
 printf 'old' >"$inputs/existing.obj"
 
 # ---- the cases: meshtool's arguments, run in a copy of inputs/ -------------
@@ -127,6 +130,27 @@ add swap sample.dat obj/dialect_three_meshes.obj out.dat --by-name --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 2 --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 9
 add swap sample.dat obj/dialect_wing.obj out.dat --correct
+# glTF: the export in both containers, and meshes put back from Blender's files.
+add export sample.dat out.glb
+add export game_like.dat out.gltf
+add export 模型/炮塔.dat 模型/导出.gltf
+add export sample.dat out.model --format glb
+add export sample.dat out.glb --format obj
+add export sample.dat out.glb --format fbx
+add export sample.dat out.glb --correct
+add export sample.dat - --format glb
+add export sample.dat existing.obj --format gltf
+for edit in untouched vertex-moved object-moved edited duplicated renamed; do
+  add swap sample.dat "gltf/sample-$edit.glb" out.dat --by-name --placements
+  add swap game_like.dat "gltf/game_like-$edit.glb" out.dat --by-name
+done
+add swap game_like.dat 模型/机身.glb 模型/新.dat --by-name --placements --dry-run
+add swap game_like.dat 模型/机身.glb 模型/新.dat --by-name --placements
+add swap sample.dat gltf/sample-edited.glb out.dat --mesh 1
+add swap sample.dat gltf/sample-edited.glb out.dat
+add swap sample.dat gltf/sample-edited.glb out.dat --by-name --correct
+add swap sample.dat gltf/sample-edited.glb gltf/sample-edited.glb --by-name
+add swap sample.dat obj/dialect_wing.obj out.dat --mesh 1 --placements
 # Pictures: the same bytes on both systems.
 add render sample.dat out.png
 add render sample.dat - --all --wire
@@ -136,23 +160,41 @@ add render sample.dat out.png --mesh 9
 add render sample.dat sample.dat
 add render sample.dat out.png --size 9x9x9
 
+# Standard output that the shell points at a file: onto the archive itself
+# (`1<>`, `>>`, which must be refused, the archive left as it was) or onto
+# another file (written into).
+add --stdout-onto sample.dat export sample.dat -
+add --stdout-appended sample.dat export sample.dat -
+add --stdout-onto sample.dat swap sample.dat obj/dialect_wing.obj -
+add --stdout-appended sample.dat swap sample.dat obj/dialect_wing.obj -
+add --stdout-onto sample.dat render sample.dat -
+add --stdout-onto existing.obj export sample.dat -
+
 # ---- run and compare ------------------------------------------------------------
 export WINEPREFIX=$windows_build/wine WINEDEBUG=-all
-run() {  # run DIR SIDE ARGS...: one run in DIR/run, a fresh copy of the inputs
-  local dir=$1 side=$2
+# run DIR SIDE [--stdout-onto|--stdout-appended FILE] ARGS...: one run in
+# DIR/run, a fresh copy of the inputs, with standard output in DIR/SIDE.out
+# or opened by the shell onto FILE of the run (1<> or >>).
+run() {
+  local dir=$1 side=$2 onto='' append=''
   shift 2
+  case "${1-}" in
+    --stdout-onto) onto=$2 && shift 2 ;;
+    --stdout-appended) onto=$2 append=1 && shift 2 ;;
+  esac
   rm -rf "$dir/run"
   cp -a "$inputs" "$dir/run"
   # The OBJ files are only read: hard links instead of copies, for speed (a
   # run that changed one would show in the comparison of its files).
   cp -al "$work/obj" "$dir/run/obj"
-  local status=0
-  if [ "$side" = linux ]; then
-    (cd "$dir/run" && "$linux_build/meshtool" "$@" >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
-  else
-    (cd "$dir/run" && "$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe" "$@" \
-      >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
-  fi
+  local status=0 program=("$linux_build/meshtool")
+  [ "$side" = linux ] || program=("$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe")
+  : >"$dir/$side.out"
+  (
+    cd "$dir/run"
+    if [ -z "$onto" ]; then exec >"$dir/$side.out"; elif [ -n "$append" ]; then exec >>"$onto"; else exec 1<>"$onto"; fi
+    "${program[@]}" "$@" 2>"$dir/$side.err" </dev/null
+  ) || status=$?
   echo "$status" >"$dir/$side.status"
   rm -rf "$dir/$side.files"
   mv "$dir/run" "$dir/$side.files"
