@@ -165,7 +165,7 @@ void TForm1::ExportToFile(const std::string& outputPath) {
   // them once the file is written, before the memo may be filled with it.
   events.meshDone = [](std::size_t done, std::size_t of) { Application->Repaint(done < of); };
   const ExportSummary summary = ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count),
-                                                CheckBox2->Checked, outputPath, events);
+                                                CheckBox2->Checked, outputPath, events, ObjOptions{.jobs = MachineJobs()});
   // A device or FIFO written directly has nothing to read back.
   if (CheckBox1->Checked && !summary.writtenDirectly) {
     // The memo shows exactly the file's lines, read back once it is complete.

@@ -39,6 +39,17 @@
 // line only the face before it), and the text goes through one buffer of
 // OBJ_OUTPUT_BUFFER_SIZE bytes, so memory grows neither with the archive
 // nor with a mesh.
+//
+// With `jobs` above 1 the lines are formatted by that many worker threads:
+// the calling thread reads the pieces as before, cuts them into tasks of at
+// most OBJ_TASK_RECORDS records, and writes the tasks' text in file order,
+// keeping at most OBJ_TASKS_PER_JOB tasks per worker on the way (each with
+// OBJ_TASK_RECORDS * 13 bytes of records and room for 1 MiB of text: about
+// 3.2 MiB per worker). The text, the progress lines and every error are
+// those of one thread, in the same order: an error in a task is thrown once
+// everything before it is written, and nothing read or formatted after it
+// changes the outcome. The sink and the events are called on the calling
+// thread only, with the same pieces at the same points.
 // meshpull's save button and `meshtool export` both run ExportObjToFile.
 #pragma once
 
@@ -62,10 +73,21 @@ struct ExportSummary {
   bool writtenDirectly = false;  // into a device, FIFO or socket (AtomicFileWriter)
 };
 
-struct ObjNames {
+struct ObjOptions {
   bool objects = false;    // "o NAME" before each "g NAME"
   bool utf8Names = false;  // names and comments as UTF-8 instead of GBK: the whole file UTF-8
+  int jobs = 1;            // formatting threads; 1 formats on the calling thread alone
 };
+
+inline constexpr std::size_t OBJ_TASK_RECORDS = 4096;
+inline constexpr int OBJ_TASKS_PER_JOB = 3;
+// More workers than this are taken as this many: the text is written by one
+// thread, which a few dozen formatting threads already keep busy.
+inline constexpr int OBJ_MAX_JOBS = 64;
+
+// The machine's hardware threads (1 when it cannot say, at most
+// OBJ_MAX_JOBS): the jobs of an export when the user names none.
+int MachineJobs();
 
 // Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
 // bytes. May throw; the export then ends with that exception.
@@ -88,7 +110,7 @@ struct ExportEvents {
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
-                       const ExportEvents& events = {}, ObjNames names = {});
+                       const ExportEvents& events = {}, ObjOptions options = {});
 
 // The whole export to a file. An output that is the archive itself (by any
 // path, symbolic or hard link: OutputReplaces) is refused first, EDataError
@@ -102,4 +124,4 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 // EFCreateError "Cannot create file %s" when the output cannot be created,
 // EFileError when it cannot be written.
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
-                              const std::string& outputPath, const ExportEvents& events = {}, ObjNames names = {});
+                              const std::string& outputPath, const ExportEvents& events = {}, ObjOptions options = {});

@@ -64,7 +64,7 @@ MeshScan ScanFile(const std::string& path) {
   return ScanArchive(file);
 }
 
-Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct = false, ObjNames names = {}) {
+Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct = false, ObjOptions names = {}) {
   const std::string path = fixture::fixturePath(fileName);
   a.writeTo(path);
   const MeshScan scan = ScanFile(path);
@@ -341,7 +341,7 @@ TEST(ObjExport, ObjectLinesAndUtf8NamesChangeOnlyTheNameAndCommentLines) {
   AddMesh(a, FacesWithGroups({0, 1}), odd);
   const std::string plain = Export(a, "export_names.dat").text;
   struct Case {
-    ObjNames names;
+    ObjOptions names;
     std::string first, second;  // the names as written
   };
   const Case cases[] = {{{false, false}, body, "a_b\xFF"},

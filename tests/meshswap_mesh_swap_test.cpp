@@ -37,7 +37,7 @@ archive::GeometryTables Geometry(const std::string& path, std::size_t mesh) {
   return tables;
 }
 
-std::string ExportText(const std::string& path, bool correct, ObjNames names) {
+std::string ExportText(const std::string& path, bool correct, ObjOptions names) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
   WriteObj(file, Scan(path), correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {}, names);
@@ -101,7 +101,7 @@ TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
   const std::string source = fixture::fixturePath("by_name.dat"), obj = fixture::fixturePath("by_name.obj");
   const std::string output = fixture::fixturePath("by_name_out.dat");
   for (const Case& c : archives)
-    for (const ObjNames names : {ObjNames{true, true}, ObjNames{false, false}})
+    for (const ObjOptions names : {ObjOptions{true, true}, ObjOptions{false, false}})
       for (const bool correct : {false, true}) {
         SCOPED_TRACE(std::string(c.label) + (names.objects ? ", objects, UTF-8" : ", groups, GBK") +
                      (correct ? ", corrected" : ""));
