@@ -6,6 +6,8 @@
 //                       and inode)
 //   FAILING_READS_FROM  the offset: a read of bytes before it gets those
 //                       bytes only, a read from it on fails with EIO
+//   FAILING_READS_TO    optional, the end of the failing bytes (a bad
+//                       sector): a read from it on works again
 //   FAILING_READS_SHRINK_TO
 //                       instead of failing, the first read that reaches the
 //                       offset truncates the file to this many bytes and
@@ -30,6 +32,7 @@ struct Fault {
   ino_t inode = 0;
   const char* path = nullptr;
   off_t from = 0;
+  off_t to = -1;  // -1: to the end of the file
   bool shrink = false;
   off_t shrinkTo = 0;
 };
@@ -40,12 +43,14 @@ const Fault& TheFault() {
     f.path = std::getenv("FAILING_READS_FILE");
     const char* from = std::getenv("FAILING_READS_FROM");
     const char* shrinkTo = std::getenv("FAILING_READS_SHRINK_TO");
+    const char* to = std::getenv("FAILING_READS_TO");
     struct stat st;
     if (f.path == nullptr || from == nullptr || ::stat(f.path, &st) != 0) return f;
     f.active = true;
     f.device = st.st_dev;
     f.inode = st.st_ino;
     f.from = static_cast<off_t>(std::strtoll(from, nullptr, 10));
+    if (to != nullptr) f.to = static_cast<off_t>(std::strtoll(to, nullptr, 10));
     f.shrink = shrinkTo != nullptr;
     if (f.shrink) f.shrinkTo = static_cast<off_t>(std::strtoll(shrinkTo, nullptr, 10));
     return f;
@@ -65,6 +70,7 @@ long long Allowed(int fd, off_t pos, size_t n) {
   if (!IsTheFile(fd)) return static_cast<long long>(n);
   const Fault& f = TheFault();
   if (pos + static_cast<off_t>(n) <= f.from) return static_cast<long long>(n);
+  if (!f.shrink && f.to >= 0 && pos >= f.to) return static_cast<long long>(n);
   if (f.shrink) {
     static bool shrunk = false;
     if (!shrunk) {
