@@ -40,12 +40,12 @@
 // OBJ_OUTPUT_BUFFER_SIZE bytes, so memory grows neither with the archive
 // nor with a mesh.
 //
-// With `jobs` above 1 the lines are formatted by that many worker threads:
-// the calling thread reads the pieces as before, cuts them into tasks of at
-// most OBJ_TASK_RECORDS records, and writes the tasks' text in file order,
-// keeping at most OBJ_TASKS_PER_JOB tasks per worker on the way (each with
-// OBJ_TASK_RECORDS * 13 bytes of records and room for 1 MiB of text: about
-// 3.2 MiB per worker). The text, the progress lines and every error are
+// With `jobs` above 1 the lines are formatted by that many worker threads
+// besides the calling thread, which reads the pieces as before, cuts them
+// into tasks of at most OBJ_TASK_RECORDS records, and writes the tasks' text
+// in file order, keeping at most OBJ_TASKS_PER_JOB tasks per worker on the
+// way (each with OBJ_TASK_RECORDS * 13 bytes of records and room for 1 MiB
+// of text: about 3.2 MiB per worker). The text, the progress lines and every error are
 // those of one thread, in the same order: an error in a task is thrown once
 // everything before it is written, and nothing read or formatted after it
 // changes the outcome. The sink and the events are called on the calling
@@ -89,8 +89,9 @@ inline constexpr int OBJ_MAX_JOBS = 64;
 // OBJ_MAX_JOBS): the jobs of an export when the user names none.
 int MachineJobs();
 
-// Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
-// bytes. May throw; the export then ends with that exception.
+// Receives the OBJ text in order, in pieces of OBJ_OUTPUT_BUFFER_SIZE bytes
+// (the last one shorter), each as soon as it is full. May throw; the export
+// then ends with that exception.
 using ObjSink = std::function<void(const char* data, std::size_t size)>;
 
 struct ExportEvents {
