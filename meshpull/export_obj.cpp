@@ -290,18 +290,19 @@ class InlineOutput final : public ObjOutput {
   FaceGroups groups_;  // largest: never reset between meshes
 };
 
-// Formats on worker threads. Each call becomes a step in a ring; record
-// steps are formatted by the workers in any order, and the calling thread
-// writes the steps in order, waiting for the oldest when the ring is full.
+// Formats on `threads` threads. Each call becomes a step in a ring; record
+// steps are formatted by threads - 1 workers in any order, and the calling
+// thread writes the steps in order, waiting for the oldest when the ring is
+// full and formatting the next step waiting meanwhile.
 class ParallelOutput final : public ObjOutput {
  public:
-  ParallelOutput(ObjText& text, const ExportEvents& events, int jobs)
+  ParallelOutput(ObjText& text, const ExportEvents& events, int threads)
       : text_(text),
         events_(events),
-        steps_(static_cast<std::size_t>(jobs) * OBJ_TASKS_PER_JOB),
+        steps_(static_cast<std::size_t>(threads) * OBJ_TASKS_PER_JOB),
         queue_(steps_.size()) {
     try {
-      for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+      for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     } catch (...) {
       StopWorkers();
       throw;
@@ -402,7 +403,17 @@ class ParallelOutput final : public ObjOutput {
     Step& step = steps_[written_ % steps_.size()];
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      formatted_.wait(lock, [&] { return step.formatted; });
+      while (!step.formatted) {
+        if (taken_ < queued_) {
+          Step& next = *queue_[taken_++ % queue_.size()];
+          lock.unlock();
+          Format(next);
+          lock.lock();
+          next.formatted = true;
+        } else {
+          formatted_.wait(lock);
+        }
+      }
     }
     try {
       Write(step);
@@ -435,6 +446,18 @@ class ParallelOutput final : public ObjOutput {
     }
   }
 
+  // The lines of a record step, or the fault that stopped them.
+  static void Format(Step& step) {
+    TaskText lines(step.lines.get());
+    step.fault = nullptr;
+    try {
+      PutRecordLines(step.block, step.records.data(), step.count, step.mesh, step.groups, lines);
+    } catch (...) {
+      step.fault = std::current_exception();
+    }
+    step.linesSize = lines.Size();
+  }
+
   // A worker: takes the record steps in order and formats them.
   void Work() {
     for (;;) {
@@ -445,14 +468,7 @@ class ParallelOutput final : public ObjOutput {
         if (stopping_) return;
         step = queue_[taken_++ % queue_.size()];
       }
-      TaskText lines(step->lines.get());
-      step->fault = nullptr;
-      try {
-        PutRecordLines(step->block, step->records.data(), step->count, step->mesh, step->groups, lines);
-      } catch (...) {
-        step->fault = std::current_exception();
-      }
-      step->linesSize = lines.Size();
+      Format(*step);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         step->formatted = true;
@@ -480,7 +496,7 @@ class ParallelOutput final : public ObjOutput {
   int largestGroup_ = 0;  // of the steps written; never reset between meshes
   bool writeFailed_ = false;
   std::uint64_t submitted_ = 0, written_ = 0;
-  // Under mutex_: the record steps in file order, queued and taken by a worker.
+  // Under mutex_: the record steps in file order, queued and taken to be formatted.
   std::mutex mutex_;
   std::condition_variable wake_, formatted_;
   std::vector<Step*> queue_;

@@ -40,12 +40,13 @@
 // OBJ_OUTPUT_BUFFER_SIZE bytes, so memory grows neither with the archive
 // nor with a mesh.
 //
-// With `jobs` above 1 the lines are formatted by that many worker threads
-// besides the calling thread, which reads the pieces as before, cuts them
-// into tasks of at most OBJ_TASK_RECORDS records, and writes the tasks' text
-// in file order, keeping at most OBJ_TASKS_PER_JOB tasks per worker on the
-// way (each with OBJ_TASK_RECORDS * 13 bytes of records and room for 1 MiB
-// of text: about 3.2 MiB per worker). The text, the progress lines and every error are
+// With `jobs` above 1 the lines are formatted on that many threads: jobs - 1
+// workers, and the calling thread, which reads the pieces as before, cuts
+// them into tasks of at most OBJ_TASK_RECORDS records, writes the tasks'
+// text in file order and formats the next task waiting whenever the one it
+// is to write is not done. At most OBJ_TASKS_PER_JOB tasks a thread are on
+// the way, each with OBJ_TASK_RECORDS * 13 bytes of records and room for
+// 1 MiB of text: about 3.2 MiB a thread. The text, the progress lines and every error are
 // those of one thread, in the same order: an error in a task is thrown once
 // everything before it is written, and nothing read or formatted after it
 // changes the outcome. The sink and the events are called on the calling
@@ -76,12 +77,12 @@ struct ExportSummary {
 struct ObjOptions {
   bool objects = false;    // "o NAME" before each "g NAME"
   bool utf8Names = false;  // names and comments as UTF-8 instead of GBK: the whole file UTF-8
-  int jobs = 1;            // formatting threads; 1 formats on the calling thread alone
+  int jobs = 1;            // threads, the calling one included; 1 formats on it alone
 };
 
 inline constexpr std::size_t OBJ_TASK_RECORDS = 4096;
 inline constexpr int OBJ_TASKS_PER_JOB = 3;
-// More workers than this are taken as this many: the text is written by one
+// More jobs than this are taken as this many: the text is written by one
 // thread, which a few dozen formatting threads already keep busy.
 inline constexpr int OBJ_MAX_JOBS = 64;
 
