@@ -190,6 +190,8 @@ void Measure(benchmark::State& state, const std::string& name, Run run) {
   std::int64_t bytes = 0;
   double seconds = 0, cpu = 0, peak = 0;
   for (auto _ : state) {
+    // What earlier runs freed but the allocator kept is not this run's.
+    ::malloc_trim(0);
     ResetPeakMemory();
     const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
