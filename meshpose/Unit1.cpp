@@ -84,6 +84,7 @@ TForm1::TForm1(char decimalSeparator_) : decimalSeparator(decimalSeparator_) {
 
   OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
   OpenDialog1->Options = {ofHideReadOnly, ofFileMustExist, ofEnableSizing};
+  OpenDialog1->Title = DIALOG_OPEN_TITLE;
 
   Button3 = Add<TButton>("Button3");
   Button3->SetBounds(572, 111, 97, 22);

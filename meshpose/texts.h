@@ -20,5 +20,7 @@ inline constexpr const char BUTTON_MODIFY[] = "\xD0\xDE\xB8\xC4";
 inline constexpr const char BUTTON_OPEN[] = "\xB4\xF2\xBF\xAA";
 // OK
 inline constexpr const char MESSAGE_OK[] = "OK";
+// 选择要修改坐标的模型文件
+inline constexpr const char DIALOG_OPEN_TITLE[] = "\xD1\xA1\xD4\xF1\xD2\xAA\xD0\xDE\xB8\xC4\xD7\xF8\xB1\xEA\xB5\xC4\xC4\xA3\xD0\xCD\xCE\xC4\xBC\xFE";
 
 }  // namespace meshpose_text

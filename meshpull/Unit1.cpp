@@ -88,10 +88,12 @@ TForm1::TForm1() {
   OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
   OpenDialog1->DefaultExt = ".dat";
   OpenDialog1->Filter = "*.dat|*.dat";
+  OpenDialog1->Title = DIALOG_OPEN_TITLE;
 
   SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
   SaveDialog1->DefaultExt = ".obj";
   SaveDialog1->Filter = "*.obj|*.obj";
+  SaveDialog1->Title = DIALOG_SAVE_TITLE;
 
   Button3 = Add<TButton>("Button3");
   Button3->SetBounds(696, 168, 81, 25);

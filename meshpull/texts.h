@@ -90,5 +90,9 @@ inline constexpr const char CAPTION_SAVING[] = "Saving";
 inline constexpr const char CAPTION_AFTER_SAVE[] = "meshpull 0.06";
 // OK
 inline constexpr const char MESSAGE_OK[] = "OK";
+// 选择要导出的模型文件
+inline constexpr const char DIALOG_OPEN_TITLE[] = "\xD1\xA1\xD4\xF1\xD2\xAA\xB5\xBC\xB3\xF6\xB5\xC4\xC4\xA3\xD0\xCD\xCE\xC4\xBC\xFE";
+// 保存为OBJ文件
+inline constexpr const char DIALOG_SAVE_TITLE[] = "\xB1\xA3\xB4\xE6\xCE\xAAOBJ\xCE\xC4\xBC\xFE";
 
 }  // namespace meshpull_text

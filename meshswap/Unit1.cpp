@@ -74,11 +74,6 @@ TForm1::TForm1() {
   Label1->SetBounds(24, 80, 54, 13);
   Label1->Caption = LABEL_AUTHOR;
 
-  CheckBox1 = Add<TCheckBox>("CheckBox1");
-  CheckBox1->SetBounds(112, 76, 145, 17);
-  CheckBox1->Caption = CHECK_BY_NAME;
-  CheckBox1->Font = controlFont;
-
   Button2 = Add<TButton>("Button2");
   Button2->SetBounds(264, 72, 89, 25);
   Button2->Caption = BUTTON_REPLACE;
@@ -91,17 +86,28 @@ TForm1::TForm1() {
   Button3->Font = controlFont;
   Button3->OnClick = [this] { Button3Click(); };
 
+  // After the designed controls in tab order, so that the window starts with
+  // the focus on 替换 as designed, not on the check box (where the first
+  // Space would switch the mode unseen).
+  CheckBox1 = Add<TCheckBox>("CheckBox1");
+  CheckBox1->SetBounds(112, 76, 145, 17);
+  CheckBox1->Caption = CHECK_BY_NAME;
+  CheckBox1->Font = controlFont;
+
   OpenDialog2 = Add<TOpenDialog>("OpenDialog2");
   OpenDialog2->Filter = "DAT|*.dat";
   OpenDialog2->DefaultExt = "*.dat";
+  OpenDialog2->Title = DIALOG_SOURCE_TITLE;
 
   OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
   OpenDialog1->Filter = "OBJ|*.obj";
   OpenDialog1->DefaultExt = "*.obj";
+  OpenDialog1->Title = DIALOG_REPLACEMENT_TITLE;
 
   SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
   SaveDialog1->Filter = "DAT|*.dat";
   SaveDialog1->DefaultExt = "*.dat";
+  SaveDialog1->Title = DIALOG_SAVE_TITLE;
 
   Button4 = Add<TButton>("Button4");
   Button4->SetBounds(400, 104, 81, 25);

@@ -23,9 +23,9 @@ class TForm1 : public TForm {
   TLabel* Label3;  // 替换模型 (replacement model)
   TEdit* Edit2;    // the OBJ file's path; disabled, read-only
   TLabel* Label1;  // By Tamberlo
-  TCheckBox* CheckBox1;  // 按名称逐个替换 (replace mesh by mesh, by name); unchecked at start
-  TButton* Button2;  // 替换 (replace)
+  TButton* Button2;  // 替换 (replace); holds the focus at start
   TButton* Button3;  // 打开 (open)
+  TCheckBox* CheckBox1;      // 按名称逐个替换 (replace mesh by mesh, by name); unchecked at start
   TOpenDialog* OpenDialog2;  // the source archive
   TOpenDialog* OpenDialog1;  // the OBJ file
   TSaveDialog* SaveDialog1;  // the new archive

@@ -22,5 +22,11 @@ inline constexpr const char BUTTON_OPEN[] = "\xB4\xF2\xBF\xAA";
 inline constexpr const char CHECK_BY_NAME[] = "\xB0\xB4\xC3\xFB\xB3\xC6\xD6\xF0\xB8\xF6\xCC\xE6\xBB\xBB";
 // ok
 inline constexpr const char MESSAGE_OK[] = "ok";
+// 选择原始模型
+inline constexpr const char DIALOG_SOURCE_TITLE[] = "\xD1\xA1\xD4\xF1\xD4\xAD\xCA\xBC\xC4\xA3\xD0\xCD";
+// 选择替换模型
+inline constexpr const char DIALOG_REPLACEMENT_TITLE[] = "\xD1\xA1\xD4\xF1\xCC\xE6\xBB\xBB\xC4\xA3\xD0\xCD";
+// 保存替换后的模型
+inline constexpr const char DIALOG_SAVE_TITLE[] = "\xB1\xA3\xB4\xE6\xCC\xE6\xBB\xBB\xBA\xF3\xB5\xC4\xC4\xA3\xD0\xCD";
 
 }  // namespace meshswap_text

@@ -46,6 +46,9 @@ TEST(GuiRules, ADialogStartsInItsFolderWithTheProposedName) {
       {"/home/u/ship.obj", "/tmp", "/last/", "/tmp", "ship.obj"},
       {"C:\\models\\ship.obj", "", "D:\\last\\", "C:\\models\\", "ship.obj"},
       {"", "", "", "", ""},
+      // The save dialog's name before any archive was opened: an extension
+      // only, proposed as it is (not ".obj.obj").
+      {".obj", "", "/last/", "/last/", ".obj"},
   };
   const std::string saved = std::exchange(Application->LastDialogFolder, {});
   for (const Case& c : cases) {
@@ -59,6 +62,21 @@ TEST(GuiRules, ADialogStartsInItsFolderWithTheProposedName) {
     EXPECT_EQ(start.name, c.name);
   }
   Application->LastDialogFolder = saved;
+}
+
+TEST(GuiRules, TheFocusStartsOnTheFirstControlThatCanTakeItOrWhereTheFormHasIt) {
+  TForm form;
+  TEdit* shownOnly = form.Add<TEdit>("shownOnly");
+  shownOnly->Enabled = false;
+  form.Add<TLabel>("label");
+  TButton* first = form.Add<TButton>("first");
+  TCheckBox* later = form.Add<TCheckBox>("later");
+  EXPECT_EQ(gui_rules::FocusOnActivation(form), first);
+  form.ActiveControl = later;
+  EXPECT_EQ(gui_rules::FocusOnActivation(form), later);
+  form.ActiveControl = nullptr;
+  first->Enabled = later->Enabled = false;
+  EXPECT_EQ(gui_rules::FocusOnActivation(form), nullptr);
 }
 
 TEST(GuiRules, OnlyASizeableBorderResizesOrMaximises) {

@@ -33,6 +33,7 @@ class FakeControl : public gui_mirror::NativeControl {
   void SetReadOnly(bool on) override { Note("SetReadOnly", on ? "1" : "0"); }
   void SetLines(const std::vector<std::string>& lines) override { Note("SetLines", std::to_string(lines.size())); }
   void SetSelection(int index) override { Note("SetSelection", std::to_string(index)); }
+  void SetItemHeight(int pixels) override { Note("SetItemHeight", std::to_string(pixels)); }
   gui_mirror::Extent MeasureCaption(const std::string& s) override {
     Note("MeasureCaption", s);
     return {static_cast<int>(s.size()) * 10, 20};  // 10 pixels a character, 20 high
@@ -123,13 +124,16 @@ struct Mirrored {
 TEST(GuiMirror, FirstSyncSendsEverythingThenOnlyWhatChanged) {
   Mirrored m;
   const Log first = m.Sync();
-  for (const char* sent : {"form.SetCaption small", "form.SetEnabled 1", "Edit1.SetFont MS Sans Serif -11",
-                           "Edit1.SetPlace 8,8 100x23", "Edit1.SetText ", "Edit1.SetReadOnly 0", "CheckBox1.SetChecked 0",
-                           "CheckBox1.SetCaption show", "ListBox1.SetLines 2", "ListBox1.SetSelection 0",
-                           "Memo1.SetLines 0", "Label1.SetFont MS Sans Serif -12", "Label1.MeasureCaption ab",
-                           "Label1.SetPlace 8,160 30x20", "Label1.SetVisible 1"}) {
+  for (const char* sent :
+       {"form.SetCaption small", "form.SetEnabled 1", "Edit1.SetFont MS Sans Serif -11", "Edit1.SetPlace 8,8 100x23",
+        "Edit1.SetText ", "Edit1.SetReadOnly 0", "CheckBox1.SetChecked 0", "CheckBox1.SetCaption show",
+        "ListBox1.SetLines 2", "ListBox1.SetSelection 0", "Memo1.SetLines 0",
+        "Label1.SetFont MS Sans Serif -12", "Label1.MeasureCaption ab", "Label1.SetPlace 8,160 30x20",
+        "Label1.SetVisible 1"}) {
     EXPECT_NE(std::find(first.begin(), first.end(), sent), first.end()) << sent;
   }
+  // Its ItemHeight 0 leaves the list's rows at its font's height.
+  for (const Log::value_type& s : first) EXPECT_EQ(s.find("SetItemHeight"), std::string::npos) << s;
   EXPECT_TRUE(m.Sync().empty());
 
   struct Case {
@@ -148,6 +152,7 @@ TEST(GuiMirror, FirstSyncSendsEverythingThenOnlyWhatChanged) {
        },
        {"ListBox1.SetLines 1", "ListBox1.SetSelection -1"}},
       {"memo line added", [](SmallForm& f) { f.Memo1->Lines.Add("x"); }, {"Memo1.SetLines 1"}},
+      {"list's item height", [](SmallForm& f) { f.ListBox1->ItemHeight = 15; }, {"ListBox1.SetItemHeight 15"}},
       // A longer caption is measured anew and grows the label past its width.
       {"label caption", [](SmallForm& f) { f.Label1->Caption = "abcd"; },
        {"Label1.SetCaption abcd", "Label1.MeasureCaption abcd", "Label1.SetPlace 8,160 40x20"}},
@@ -155,8 +160,10 @@ TEST(GuiMirror, FirstSyncSendsEverythingThenOnlyWhatChanged) {
        {"Label1.SetFont MS Sans Serif -14", "Label1.MeasureCaption abcd"}},
       {"form's font reaches the controls that leave it open",
        [](SmallForm& f) { f.Font.Name = "Tahoma"; },
+       // A list's rows keep their height whatever a new font does to them.
        {"Edit1.SetFont Tahoma -11", "CheckBox1.SetFont Tahoma -11", "ListBox1.SetFont Tahoma -11",
-        "Memo1.SetFont Tahoma -11", "Label1.SetFont Tahoma -14", "Label1.MeasureCaption abcd"}},
+        "ListBox1.SetItemHeight 15", "Memo1.SetFont Tahoma -11", "Label1.SetFont Tahoma -14",
+        "Label1.MeasureCaption abcd"}},
       {"disabled and read-only",
        [](SmallForm& f) {
          f.Edit1->Enabled = false;
@@ -240,12 +247,13 @@ TEST(GuiMirror, TheFocusWaitsForTheWindowToBeOnScreen) {
 
 TEST(GuiMirror, AnotherDensityScalesPlacesAndFonts) {
   Mirrored m;
+  m.form.ListBox1->ItemHeight = 15;
   m.Sync();
   m.mirror.SetDpi(144);
   const Log sent = m.Sync();
-  for (const char* scaled : {"Edit1.SetFont MS Sans Serif -17", "Edit1.SetPlace 12,12 150x35",
-                             "Label1.SetFont MS Sans Serif -18", "Label1.MeasureCaption ab",
-                             "Label1.SetPlace 12,240 45x20"}) {
+  for (const char* scaled :
+       {"Edit1.SetFont MS Sans Serif -17", "Edit1.SetPlace 12,12 150x35", "Label1.SetFont MS Sans Serif -18",
+        "Label1.MeasureCaption ab", "Label1.SetPlace 12,240 45x20", "ListBox1.SetItemHeight 23"}) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), scaled), sent.end()) << scaled;
   }
   for (const Log::value_type& s : sent) EXPECT_EQ(s.find("SetText"), std::string::npos) << s;

@@ -6,6 +6,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   assimp-utils locales
   libwxgtk3.2-dev xvfb xauth fonts-wqy-microhei
+  libgtk-3-dev  # GTK's own calls where wx has none (a list's row height)
   libxtst-dev  # the window tests turn the wheel through XTest (wx_widget_view.cpp)
   adwaita-icon-theme  # the error icon of the message boxes (GTK's icon theme)
   libtinyobjloader-dev

@@ -61,6 +61,12 @@ std::string ApplicationName(std::string_view executablePath) {
   return name.empty() ? std::string("mesh") : std::string(name);
 }
 
+// ---- the focus ----------------------------------------------------------------------
+
+TWinControl* FocusOnActivation(const TForm& form) {
+  return form.ActiveControl != nullptr ? form.ActiveControl : form.NextTabStop(nullptr);
+}
+
 // ---- edit boxes -------------------------------------------------------------------
 
 bool ShowsTextEnd(const TEdit& edit) { return edit.TextIsPath; }

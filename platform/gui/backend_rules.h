@@ -29,7 +29,9 @@ std::vector<FilterPair> FilterPairs(std::string_view filter);
 // Where a file dialog opens (native paths): InitialDir, or else the folder of
 // FileName, or else the folder of the file last chosen in the program
 // (Application->LastDialogFolder); and FileName's last part as the proposed
-// name.
+// name, which every backend's dialog shows as it is: no extension is added
+// to it ("model", ".obj" stay so), the chosen name gets DefaultExt when the
+// dialog returns (WithDefaultExt).
 struct DialogStart {
   std::string folder;
   std::string name;
@@ -43,6 +45,15 @@ DialogStart StartOf(const TOpenDialog& dialog);
 // "meshpull" for /usr/bin/meshpull and C:\tools\meshpull.exe, so that the
 // task bar keeps each program's windows apart; "mesh" when there is none.
 std::string ApplicationName(std::string_view executablePath);
+
+// ---- the focus ----------------------------------------------------------------------
+
+// The control that takes the focus when the form's window gets it (shown or
+// activated): the one holding it in the form (ActiveControl), else the
+// first in tab order that can take it; nullptr when none can. A toolkit's
+// own choice would differ (GTK's is the control nearest the top left, a
+// label too).
+TWinControl* FocusOnActivation(const TForm& form);
 
 // ---- edit boxes -------------------------------------------------------------------
 

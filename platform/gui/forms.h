@@ -241,7 +241,9 @@ class TListBox : public TWinControl {
   };
   TItems Items;
   int ItemIndex = -1;  // -1: nothing selected
-  int ItemHeight = 13;
+  // The height of every row in pixels; 0: the height the system gives a
+  // row of the list's font.
+  int ItemHeight = 0;
   TNotifyEvent OnClick;     // the user changed the selection
   TNotifyEvent OnDblClick;  // the user double-clicked an item (after its click)
 };

@@ -33,6 +33,7 @@ struct FormMirror::Entry {
   std::uint64_t revision = 0;
   bool linesSent = false;
   int itemIndex = -1;
+  int itemHeight = 0;  // as last sent, in native pixels (0: not yet)
   bool enabled = true, visible = true, readOnly = false, checked = false;
   // A paint box: a repaint was asked for and its paint has not come yet.
   bool repaintAsked = false;
@@ -131,10 +132,12 @@ void FormMirror::SyncControl(Entry& e) {
   font.Height = Scaled(font.Height, dpi_);
   // Fonts and places are not sent anew after a refused exit: no input
   // changes them.
+  bool fontChanged = false;
   if (!e.fontSent || !(font == e.font)) {
     e.font = font;
     e.fontSent = true;
     e.measured = false;
+    fontChanged = true;
     n.SetFont(font);
   }
 
@@ -173,6 +176,11 @@ void FormMirror::SyncControl(Entry& e) {
     sendLines(memo->Lines);
     sendReadOnly(memo->ReadOnly);
   } else if (auto* list = dynamic_cast<TListBox*>(&c)) {
+    const int itemHeight = Scaled(list->ItemHeight, dpi_);
+    if (itemHeight > 0 && (fontChanged || e.itemHeight != itemHeight)) {
+      e.itemHeight = itemHeight;
+      n.SetItemHeight(itemHeight);
+    }
     const bool refilled = sendLines(list->Items);
     if (refilled || e.fresh || e.itemIndex != list->ItemIndex) {
       e.itemIndex = list->ItemIndex;

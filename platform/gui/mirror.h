@@ -62,6 +62,10 @@ class NativeControl {
   virtual void SetLines(const std::vector<std::string>&) {}
   // List box: the selected item, -1 for none (always called after SetLines).
   virtual void SetSelection(int) {}
+  // List box: the height of every row in native pixels (always called after
+  // SetFont, which a toolkit may let reset it); not called for a list that
+  // leaves its rows at its font's height (ItemHeight 0).
+  virtual void SetItemHeight(int) {}
   // An auto-sized label: the room its caption takes in the font last set, in
   // native pixels.
   virtual Extent MeasureCaption(const std::string&) { return {}; }

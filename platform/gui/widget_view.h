@@ -9,6 +9,7 @@
 // Application->Dispatch, as a user's input does. Texts here are UTF-8.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,9 @@ struct MessageBoxView {
   int width = 0;              // the box's outer width
   int captionWidth = 0;       // the caption's text in the title bar's font
   std::string ownerCaption;   // the caption of the window that owns it (UTF-8)
+  // Its client area's width, and the OK button's place across it.
+  int clientWidth = 0;
+  int buttonLeft = 0, buttonWidth = 0;
 };
 
 // Shows the box the backend shows for a message (text and caption in GBK),
@@ -100,9 +104,24 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
 
 // ---- file dialogs ----------------------------------------------------------------
 
+// A file dialog as it shows once it is up.
+struct DialogView {
+  bool shown = false;
+  std::string title;         // UTF-8
+  std::string folder;        // the folder it opened in (a native path)
+  std::string proposedName;  // the file name it proposes (UTF-8)
+};
+
+// Runs `show`, which makes the program show a file dialog (a native click
+// on its button, the events handled), reads the first dialog that shows and
+// cancels it.
+DialogView InspectDialogShownBy(const std::function<void()>& show);
+
 // Shows the native dialog the backend shows for dialog.Execute(), reads the
 // folder it opened in once it is up (a native path), and cancels it.
-std::string InspectDialogFolder(TOpenDialog& dialog);
+inline std::string InspectDialogFolder(TOpenDialog& dialog) {
+  return InspectDialogShownBy([&dialog] { dialog.Execute(); }).folder;
+}
 
 // ---- native input --------------------------------------------------------------
 // Delivers the toolkit's own event for a user's action to the native control,
@@ -170,6 +189,9 @@ struct ScreenPixels {
 // window in front: its client area once the toolkit has painted what it
 // was asked to paint (empty when the box is not shown).
 ScreenPixels ShownPixels(const TPaintBox& box);
+// The same for any control: what its native control shows, its window in
+// front, once it has drawn what changed.
+ScreenPixels ControlPixels(const TControl& control);
 
 // Every window shows what changed (as after an event), then the toolkit
 // paints what the paint box's native control was asked to paint, as its

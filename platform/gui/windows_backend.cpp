@@ -248,13 +248,7 @@ class Widget : public gui_mirror::NativeControl {
   void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
   void SetLines(const std::vector<std::string>& lines) override {
     if (dynamic_cast<const TListBox*>(&control_) != nullptr) {
-      SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-      SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
-      for (const std::string& item : lines) {
-        SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FromGbk(item).c_str()));
-      }
-      SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
-      InvalidateRect(hwnd_, nullptr, TRUE);
+      FillList(lines);
       return;
     }
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
@@ -266,6 +260,12 @@ class Widget : public gui_mirror::NativeControl {
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
   void SetSelection(int index) override { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+  // Every row of a list box without owner drawing takes this height (a
+  // new font sets it back to the font's).
+  void SetItemHeight(int pixels) override {
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(std::clamp(pixels, 1, 255), 0));
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
   // Painted when the system next paints the window (it merges the requests).
   void Repaint() override {
     paintAsked_ = true;
@@ -306,6 +306,7 @@ class Widget : public gui_mirror::NativeControl {
   void DrawPicture(HDC dc, HBRUSH background);
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
   void Renew();
+  void FillList(const std::vector<std::string>& items);
 
   FormWindow& window_;
   TControl& control_;
@@ -616,6 +617,26 @@ void Widget::Renew() {
   PostMessageW(parent, WM_DESTROY_REPLACED, reinterpret_cast<WPARAM>(old), 0);
 }
 
+// A list's items, drawn once when all are in. The subclass that sees the
+// focus is off meanwhile: under wine every message through it costs tens of
+// microseconds, many times what adding the item costs, so that 10,000 items
+// took half a second or more with it and take about 0.02 s without. No
+// message is handled during the fill, so the subclass misses nothing.
+void Widget::FillList(const std::vector<std::string>& items) {
+  FormWindow::DetachWidget(hwnd_);
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+  std::size_t bytes = 0;
+  for (const std::string& item : items) bytes += (item.size() + 1) * sizeof(wchar_t);
+  SendMessageW(hwnd_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
+  for (const std::string& item : items) {
+    SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FromGbk(item).c_str()));
+  }
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  FormWindow::AttachWidget(*this, hwnd_);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 // ---- input from the controls: the native facts, to the input layer -------------
 
 void Widget::FocusArrived() {
@@ -863,7 +884,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // first in tab order. That is no input: while an exit's error box
       // shows, the form holds the focus where the click was going, and the
       // exit must not run again for it.
-      TWinControl* target = form_.ActiveControl != nullptr ? form_.ActiveControl : form_.NextTabStop(nullptr);
+      TWinControl* target = gui_rules::FocusOnActivation(form_);
       if (Widget* c = WidgetOf(target)) {
         restoringFocus_ = form_.ActiveControl != nullptr;
         SetFocus(c->Handle());
@@ -1213,32 +1234,48 @@ int CaptionWidth(const std::wstring& caption) {
 
 namespace {
 
-// The box being shown: the hook widens it, once, when it is first activated
-// (laid out for its text, not yet drawn), and moves the OK button along to
-// stay centred.
+// The box being shown: the hook sees it made and subclasses it, so that,
+// once the system has laid it out for its text (WM_INITDIALOG, before it is
+// drawn), it is widened for its caption and its OK button put in the middle
+// of its width (the system does not always centre it: wine leaves it where
+// the text alone would have it). Activation is too early for either: wine
+// activates the box before laying it out.
 HHOOK boxHook = nullptr;
 int boxCaptionWidth = 0;
 
-LRESULT CALLBACK WidenBox(int code, WPARAM wParam, LPARAM lParam) {
+void LayOutBox(HWND box) {
+  RECT r;
+  GetWindowRect(box, &r);
+  const int width = r.right - r.left;
+  const int grow = gui_rules::MessageBoxWidth(width, boxCaptionWidth) - width;
+  if (grow > 0) {
+    SetWindowPos(box, nullptr, r.left - grow / 2, r.top, width + grow, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (HWND ok = GetDlgItem(box, IDOK)) {
+    RECT client, b;
+    GetClientRect(box, &client);
+    GetWindowRect(ok, &b);
+    MapWindowPoints(HWND_DESKTOP, box, reinterpret_cast<POINT*>(&b), 2);
+    const gui_rules::Box centred =
+        gui_rules::PlaceText(taCenter, tlTop, client.right, client.bottom, b.right - b.left, b.bottom - b.top);
+    SetWindowPos(ok, nullptr, centred.left, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+LRESULT CALLBACK BoxSubclass(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+  if (message == WM_INITDIALOG) LayOutBox(box);
+  if (message == WM_INITDIALOG || message == WM_NCDESTROY) RemoveWindowSubclass(box, BoxSubclass, 0);
+  return result;
+}
+
+LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam) {
   auto box = reinterpret_cast<HWND>(wParam);
   wchar_t kind[16] = {};
-  if (code == HCBT_ACTIVATE && boxHook != nullptr && GetClassNameW(box, kind, 16) > 0 &&
+  if (code == HCBT_CREATEWND && boxHook != nullptr && GetClassNameW(box, kind, 16) > 0 &&
       lstrcmpW(kind, L"#32770") == 0) {
     UnhookWindowsHookEx(std::exchange(boxHook, nullptr));
-    RECT r;
-    GetWindowRect(box, &r);
-    const int width = r.right - r.left;
-    const int grow = gui_rules::MessageBoxWidth(width, boxCaptionWidth) - width;
-    if (grow > 0) {
-      SetWindowPos(box, nullptr, r.left - grow / 2, r.top, width + grow, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      if (HWND ok = GetDlgItem(box, IDOK)) {
-        RECT b;
-        GetWindowRect(ok, &b);
-        MapWindowPoints(HWND_DESKTOP, box, reinterpret_cast<POINT*>(&b), 2);
-        SetWindowPos(ok, nullptr, b.left + grow / 2, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-    }
+    SetWindowSubclass(box, BoxSubclass, 0, 0);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -1248,7 +1285,7 @@ LRESULT CALLBACK WidenBox(int code, WPARAM wParam, LPARAM lParam) {
 void ShowMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) {
   const std::wstring title = FromGbk(caption);
   boxCaptionWidth = CaptionWidth(title);
-  boxHook = SetWindowsHookExW(WH_CBT, WidenBox, nullptr, GetCurrentThreadId());
+  boxHook = SetWindowsHookExW(WH_CBT, CatchBox, nullptr, GetCurrentThreadId());
   // The error icon for errors; "OK" and "ok" stand alone, as ShowMessage shows them.
   const UINT icon = kind == TMessageKind::Error ? MB_ICONERROR : 0;
   MessageBoxW(DialogOwner(), FromGbk(text).c_str(), title.c_str(), MB_OK | icon);

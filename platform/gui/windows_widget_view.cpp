@@ -262,6 +262,16 @@ BOOL CALLBACK ReadBox(HWND window, LPARAM) {
   GetWindowRect(window, &r);
   boxView->width = r.right - r.left;
   if (HWND owner = GetWindow(window, GW_OWNER)) boxView->ownerCaption = Narrow(WindowText(owner));
+  RECT client;
+  GetClientRect(window, &client);
+  boxView->clientWidth = client.right;
+  if (HWND ok = GetDlgItem(window, IDOK)) {
+    RECT b;
+    GetWindowRect(ok, &b);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&b), 2);
+    boxView->buttonLeft = b.left;
+    boxView->buttonWidth = b.right - b.left;
+  }
   EnumChildWindows(window, ReadBoxPart, 0);
   PostMessageW(window, WM_COMMAND, IDOK, 0);
   return FALSE;
@@ -289,18 +299,28 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
 
 namespace {
 
-std::string* dialogFolder = nullptr;
+DialogView* dialogView = nullptr;
+
+// The text a dialog's CDM_ message fills in, or empty while it is not laid
+// out yet.
+std::wstring DialogText(HWND dialog, UINT message) {
+  std::wstring text(MAX_PATH * 4, L'\0');
+  const auto length =
+      SendMessageW(dialog, message, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+  return text;
+}
 
 BOOL CALLBACK ReadDialog(HWND window, LPARAM) {
   wchar_t kind[16] = {};
   GetClassNameW(window, kind, 16);
   if (lstrcmpW(kind, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-  std::wstring folder(MAX_PATH * 4, L'\0');
-  const auto length = SendMessageW(window, CDM_GETFOLDERPATH, static_cast<WPARAM>(folder.size()),
-                                   reinterpret_cast<LPARAM>(folder.data()));
-  if (length <= 0) return TRUE;  // not laid out yet
-  folder.resize(static_cast<std::size_t>(length) - 1);
-  *dialogFolder = Narrow(folder);
+  const std::wstring folder = DialogText(window, CDM_GETFOLDERPATH);
+  if (folder.empty()) return TRUE;  // not laid out yet
+  dialogView->shown = true;
+  dialogView->folder = Narrow(folder);
+  dialogView->title = Narrow(WindowText(window));
+  dialogView->proposedName = Narrow(DialogText(window, CDM_GETSPEC));
   PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
   return FALSE;
 }
@@ -308,19 +328,19 @@ BOOL CALLBACK ReadDialog(HWND window, LPARAM) {
 // Runs in the dialog's own message loop, once it is shown.
 void CALLBACK ReadAndCancelDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   EnumThreadWindows(GetCurrentThreadId(), ReadDialog, 0);
-  if (!dialogFolder->empty()) KillTimer(nullptr, timer);
+  if (dialogView->shown) KillTimer(nullptr, timer);
 }
 
 }  // namespace
 
-std::string InspectDialogFolder(TOpenDialog& dialog) {
-  std::string folder;
-  dialogFolder = &folder;
+DialogView InspectDialogShownBy(const std::function<void()>& show) {
+  DialogView view;
+  dialogView = &view;
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, ReadAndCancelDialog);
-  gui_windows::Host().ExecuteDialog(dialog);
+  show();
   KillTimer(nullptr, timer);
-  dialogFolder = nullptr;
-  return folder;
+  dialogView = nullptr;
+  return view;
 }
 
 // ---- native input --------------------------------------------------------------
@@ -567,6 +587,14 @@ ScreenPixels ShownPixels(const TPaintBox& box) {
   if (w == nullptr || !IsWindowVisible(w)) return {};
   // What was asked to be painted (and what the window in front uncovered).
   UpdateWindow(w);
+  return FromWindow(w);
+}
+
+ScreenPixels ControlPixels(const TControl& control) {
+  gui_windows::SyncWindows();
+  HWND w = RaisedWidget(control);
+  if (w == nullptr || !IsWindowVisible(w)) return {};
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   return FromWindow(w);
 }
 

@@ -17,6 +17,8 @@
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -152,6 +154,7 @@ class Widget : public gui_mirror::NativeControl {
   void SetSelection(int index) override {
     static_cast<wxListBox*>(widget_)->SetSelection(index >= 0 ? index : wxNOT_FOUND);
   }
+  void SetItemHeight(int pixels) override { SetRowHeight(*static_cast<wxListBox*>(widget_), pixels); }
   // Painted when the toolkit next paints (it merges the requests).
   void Repaint() override;
   gui_mirror::Extent MeasureCaption(const std::string& caption) override {
@@ -162,6 +165,37 @@ class Widget : public gui_mirror::NativeControl {
   }
 
  private:
+  // The list's rows `pixels` apart: its view puts the vertical separator
+  // between rows and the text cell's own padding around its text, so the
+  // cell gets what is left of the row, without padding (a text taller than
+  // that is drawn centred in it). The view also makes every row at least as
+  // high as a tree's expander (18 pixels), which a flat list never shows.
+  // wx has no call for a row's height.
+  static void SetRowHeight(wxListBox& list, int pixels) {
+    GtkTreeView* view = list.m_treeview;
+    GtkTreeViewColumn* column = view == nullptr ? nullptr : gtk_tree_view_get_column(view, 0);
+    if (column == nullptr) return;
+    static GtkCssProvider* noExpander = [] {
+      GtkCssProvider* css = gtk_css_provider_new();
+      gtk_css_provider_load_from_data(css, "treeview { -GtkTreeView-expander-size: 0; }", -1, nullptr);
+      return css;
+    }();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(view)), GTK_STYLE_PROVIDER(noExpander),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gint separator = 0;
+    gtk_widget_style_get(GTK_WIDGET(view), "vertical-separator", &separator, nullptr);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+    for (GList* c = cells; c != nullptr; c = c->next) {
+      GtkCellRenderer* cell = GTK_CELL_RENDERER(c->data);
+      gint xpad = 0, ypad = 0;
+      gtk_cell_renderer_get_padding(cell, &xpad, &ypad);
+      gtk_cell_renderer_set_padding(cell, xpad, 0);
+      gtk_cell_renderer_set_fixed_size(cell, -1, std::max(1, pixels - separator));
+    }
+    g_list_free(cells);
+    gtk_tree_view_columns_autosize(view);
+  }
+
   // Swaps the widget for a fresh one in the same state, in the same place in
   // the tab order, with the focus when the old one had it.
   void Renew() {
@@ -398,6 +432,11 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
       const wxSize client = panel_->GetClientSize();
       input_.Resized(client.x, client.y);
     });
+    // The focus where the form starts it, not where GTK would put it when
+    // the window maps (the widget nearest the top left, a label too).
+    if (TWinControl* first = gui_rules::FocusOnActivation(form)) {
+      if (Widget* w = WidgetOf(first)) w->Window()->SetFocus();
+    }
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
       if (e.CanVeto() && !input_.CloseRequested()) {
         e.Veto();
@@ -624,6 +663,11 @@ class NativeHost : public gui_rules::BackendHost {
     wxFileDialog native(DialogOwner(), title, FromNative(start.folder), FromNative(start.name),
                         wxString::FromUTF8(gui_wx::WildcardFromFilter(GbkToUtf8(dialog.Filter))), style);
     if (dialog.FilterIndex > 0) native.SetFilterIndex(dialog.FilterIndex - 1);
+    // Setting the filter gives a save dialog's name the filter's extension
+    // where wx sees none, and it sees none in a name that starts with its
+    // only dot: ".obj" would show as ".obj.obj". The name goes back as
+    // proposed.
+    if (dialog.IsSaveDialog()) native.SetFilename(FromNative(start.name));
     if (native.ShowModal() != wxID_OK) return false;
     dialog.FileName = WithDefaultExt(ToNative(native.GetPath()), dialog.DefaultExt);
     dialog.FilterIndex = native.GetFilterIndex() + 1;
@@ -760,7 +804,12 @@ void ShowMessageBox(const std::string& text, TMessageKind kind, const std::strin
                wxALL | wxALIGN_CENTER_VERTICAL, 12);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(message, 1, wxEXPAND);
-  column->Add(box.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  // The button in the middle, as the system's message boxes have it, also
+  // once the box is widened for its caption (the toolkit's own button row
+  // would put it at the right).
+  auto* ok = new wxButton(&box, wxID_OK);
+  ok->SetDefault();
+  column->Add(ok, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   box.SetSizerAndFit(column);
   box.SetSize(gui_rules::MessageBoxWidth(box.GetSize().x, CaptionWidth(title)), box.GetSize().y);
   box.CentreOnParent();

@@ -9,6 +9,8 @@
 #include <wx/filedlg.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
 // The wheel, which the toolkit's simulator has no call for, as the X
 // server's buttons 4 and 5 through XTest, as a real mouse sends it.
 #include <X11/Xlib.h>
@@ -139,8 +141,12 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
       view.captionWidth = gui_wx::CaptionWidth(box->GetTitle());
       if (auto* owner = dynamic_cast<wxTopLevelWindow*>(box->GetParent()))
         view.ownerCaption = owner->GetTitle().utf8_string();
+      view.clientWidth = box->GetClientSize().x;
       for (wxWindow* child : box->GetChildren()) {
-        if (auto* icon = dynamic_cast<wxStaticBitmap*>(child)) {
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
+          view.buttonLeft = button->GetPosition().x;
+          view.buttonWidth = button->GetSize().x;
+        } else if (auto* icon = dynamic_cast<wxStaticBitmap*>(child)) {
           view.hasIcon = icon->GetBitmap().IsOk() && icon->GetBitmap().GetWidth() > 0;
         } else if (auto* message = dynamic_cast<wxStaticText*>(child)) {
           view.text = message->GetLabelText().utf8_string();
@@ -159,34 +165,41 @@ MessageBoxView InspectMessageBox(const std::string& text, TMessageKind kind, con
 namespace {
 
 // Catches the file dialog as it is shown (the toolkit's file dialog is no
-// top-level window of wx's list), reads the folder it opened in and cancels it.
+// top-level window of wx's list), reads it and cancels it.
 class DialogReader : public wxEventFilter {
  public:
   DialogReader() { wxEvtHandler::AddFilter(this); }
   ~DialogReader() override { wxEvtHandler::RemoveFilter(this); }
   int FilterEvent(wxEvent& event) override {
     auto* shown = dynamic_cast<wxFileDialog*>(event.GetEventObject());
-    if (shown != nullptr && shown->IsModal() && !seen_) {
-      seen_ = true;
+    if (shown != nullptr && shown->IsModal() && !view.shown) {
+      view.shown = true;
       wxTheApp->CallAfter([this, shown] {
-        folder = Utf8ToNative(shown->GetDirectory().utf8_string());
+        // The chooser's own window (wx keeps no title of it).
+        if (const gchar* title = gtk_window_get_title(GTK_WINDOW(shown->m_widget))) view.title = title;
+        view.folder = Utf8ToNative(shown->GetDirectory().utf8_string());
+        // The name in the chooser's entry, as the user sees it (a save
+        // dialog's; an open dialog has none).
+        if (shown->HasFlag(wxFD_SAVE)) {
+          if (gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(shown->m_widget))) {
+            view.proposedName = name;
+            g_free(name);
+          }
+        }
         shown->EndModal(wxID_CANCEL);
       });
     }
     return Event_Skip;
   }
-  std::string folder;
-
- private:
-  bool seen_ = false;
+  DialogView view;
 };
 
 }  // namespace
 
-std::string InspectDialogFolder(TOpenDialog& dialog) {
+DialogView InspectDialogShownBy(const std::function<void()>& show) {
   DialogReader reader;
-  gui_wx::Host().ExecuteDialog(dialog);
-  return reader.folder;
+  show();
+  return reader.view;
 }
 
 // ---- native input --------------------------------------------------------------
@@ -524,6 +537,16 @@ ScreenPixels ShownPixels(const TPaintBox& box) {
   wxWindow* w = RaisedWidget(box);
   if (w == nullptr || !w->IsShownOnScreen()) return {};
   AwaitPaint(box);
+  return FromScreen(w->GetScreenRect());
+}
+
+ScreenPixels ControlPixels(const TControl& control) {
+  gui_wx::SyncWindows();
+  wxWindow* w = RaisedWidget(control);
+  if (w == nullptr || !w->IsShownOnScreen()) return {};
+  // The toolkit draws at its next frame, some milliseconds on.
+  w->Refresh();
+  RunLoop(60);
   return FromScreen(w->GetScreenRect());
 }
 

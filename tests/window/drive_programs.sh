@@ -24,8 +24,8 @@ shift 2
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=(meshpull meshpose meshswap)
 export WINEPREFIX=$build/wine WINEDEBUG=-all
-# Windows' own texts (the dialogs' titles) in English, whatever this
-# machine's language.
+# Windows' own texts (the dialogs' buttons) in English, whatever this
+# machine's language; each dialog is found by its own title.
 export LC_ALL=C.UTF-8
 work=$build/drive-programs
 rm -rf "$work"
@@ -134,7 +134,7 @@ drive_meshpull() {
   start meshpull
   main=$(wait_window "meshpull v0.06")
   click "$main" 786 408 736 20  # 打开 (open)
-  choose_file Open "$work/sample.dat"
+  choose_file 选择要导出的模型文件 "$work/sample.dat"
   click "$main" 786 408 88 32  # the first mesh in the list
   # The preview, opened by a double click on the second mesh, turned by a
   # drag and closed (Alt+F4): it hides, and the program goes on.
@@ -150,7 +150,7 @@ drive_meshpull() {
   kill -0 "$program_pid" 2>/dev/null || fail "meshpull ended when its preview was closed"
   click "$main" 786 408 88 32  # the first mesh again
   click "$main" 786 408 736 60  # 保存 (save)
-  choose_file "Save As" "$work/pulled.obj"
+  choose_file 保存为OBJ文件 "$work/pulled.obj"
   confirm "meshpull ver0.06" "$main"
   finish "$main"
   "$meshtool" export "$work/sample.dat" "$work/expected.obj" 2>/dev/null
@@ -164,7 +164,7 @@ drive_meshpose() {
   start meshpose
   main=$(wait_window "ZEPH模型坐标修改器  by tamberlo")
   click "$main" 685 283 616 252  # 打开 (open)
-  choose_file Open "$work/posed.dat"
+  choose_file 选择要修改坐标的模型文件 "$work/posed.dat"
   click "$main" 685 283 422 59  # Edit2: the first row's Y
   xdotool key End shift+Home
   xdotool type --delay 5 "5x"
@@ -189,10 +189,10 @@ drive_meshswap() {
   start meshswap
   main=$(wait_window "ZEPH 模型替换工具 ver0.3")
   click "$main" 508 139 440 84  # 打开 (open): the source, then the OBJ file
-  choose_file Open "$work/sample.dat"
-  choose_file Open "$work/wing.obj"
+  choose_file 选择原始模型 "$work/sample.dat"
+  choose_file 选择替换模型 "$work/wing.obj"
   click "$main" 508 139 308 84  # 替换 (replace)
-  choose_file "Save As" "$work/swapped.dat"
+  choose_file 保存替换后的模型 "$work/swapped.dat"
   confirm "ZEPH 模型替换工具 ver0.3" "$main"
   finish "$main"
   "$meshtool" swap "$work/sample.dat" "$work/wing.obj" "$work/expected_swapped.dat" >/dev/null

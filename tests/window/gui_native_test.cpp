@@ -262,6 +262,73 @@ TEST(WindowSettings, ErrorBoxesShowTheIconAndEveryBoxItsWholeCaption) {
     EXPECT_EQ(box.hasIcon, c.icon);
     EXPECT_GT(box.captionWidth, 0);
     EXPECT_GT(box.width, box.captionWidth);
+    // Its OK button stands in the middle, also when the box was widened.
+    ASSERT_GT(box.buttonWidth, 0);
+    EXPECT_LE(std::abs(2 * box.buttonLeft + box.buttonWidth - box.clientWidth), 2)
+        << box.buttonLeft << " + " << box.buttonWidth << " in " << box.clientWidth;
+  }
+}
+
+namespace {
+
+// A list of short items, nothing selected, and a button that holds the
+// focus (a focused list marks the row it would select next).
+class RowsForm : public TForm {
+ public:
+  RowsForm() {
+    ClientWidth = 260;
+    ClientHeight = 220;
+    Add<TButton>("Button1")->SetBounds(180, 8, 70, 25);
+    ListBox1 = Add<TListBox>("ListBox1");
+    ListBox1->SetBounds(8, 8, 161, 200);
+    for (int i = 0; i < 8; ++i) ListBox1->Items.Add("a");
+  }
+  TListBox* ListBox1;
+};
+
+// The band of pixel rows that a selected row's highlight takes: the longest
+// run of rows whose pixel at column x differs from the list with nothing
+// selected (a focus frame's dotted lines differ for a row at most).
+struct Band {
+  int top = -1, height = 0;
+};
+Band Highlight(const gui_inspect::ScreenPixels& selected, const gui_inspect::ScreenPixels& plain, int x) {
+  Band band, run;
+  for (int y = 0; y < selected.height && y < plain.height; ++y) {
+    const std::size_t at = (std::size_t(y) * std::size_t(selected.width) + std::size_t(x)) * 3;
+    if (std::equal(&selected.rgb[at], &selected.rgb[at] + 3, &plain.rgb[at])) {
+      run = Band{};
+      continue;
+    }
+    if (run.top < 0) run.top = y;
+    run.height = y - run.top + 1;
+    if (run.height > band.height) band = run;
+  }
+  return band;
+}
+
+}  // namespace
+
+// Every row of a list is drawn ItemHeight pixels high, the next one right
+// below it.
+TEST(WindowSettings, ListRowsTakeTheirItemHeight) {
+  Shown<RowsForm> shown;
+  RowsForm& form = shown.form;
+  for (int itemHeight : {15, 22}) {
+    SCOPED_TRACE(itemHeight);
+    form.ListBox1->ItemHeight = itemHeight;
+    form.ListBox1->ItemIndex = -1;
+    const gui_inspect::ScreenPixels plain = gui_inspect::ControlPixels(*form.ListBox1);
+    ASSERT_GT(plain.width, 0);
+    // Right of the text, clear of the frame.
+    const int x = plain.width * 3 / 4;
+    form.ListBox1->ItemIndex = 1;
+    const Band second = Highlight(gui_inspect::ControlPixels(*form.ListBox1), plain, x);
+    form.ListBox1->ItemIndex = 5;
+    const Band sixth = Highlight(gui_inspect::ControlPixels(*form.ListBox1), plain, x);
+    EXPECT_EQ(second.height, itemHeight);
+    EXPECT_EQ(sixth.height, itemHeight);
+    EXPECT_EQ(sixth.top - second.top, 4 * itemHeight);
   }
 }
 

@@ -107,6 +107,19 @@ TEST(MeshswapNative, ShowsTheDesignedWindow) {
   }
 }
 
+// The window starts with the focus on 替换: a first Space presses it (with
+// nothing chosen yet it does nothing) and leaves the by-name mode as it was.
+TEST(MeshswapNative, StartsWithTheFocusOnReplace) {
+  Shown<TForm1> shown;
+  TForm1& form = shown.form;
+  EXPECT_TRUE(gui_inspect::Inspect(*form.Button2).focused);
+  EXPECT_EQ(form.ActiveControl, form.Button2);
+  gui_inspect::PressKey(' ');
+  gui_inspect::ProcessEvents();
+  EXPECT_FALSE(form.CheckBox1->Checked);
+  EXPECT_FALSE(gui_inspect::Inspect(*form.CheckBox1).checked);
+}
+
 TEST(MeshswapNative, PointerClicksThroughTheDialogsWriteTheNewArchive) {
   // A folder name in UTF-8, as Linux file names are: the path boxes decode it
   // as a path.
