@@ -356,8 +356,7 @@ int main(int argc, char** argv) {
     std::printf("\n%-16s", "  x 1 thread");
     for (int jobs : JobCounts()) std::printf("%10.2f", one > 0 ? Median(rates[WithJobs(name, jobs)]) / one : 0);
     std::printf("\n%-16s", "  x ToChars");
-    for (int jobs : JobCounts())
-      std::printf("%10.2f", toChars > 0 ? Median(rates[WithJobs(name, jobs)]) / toChars : 0);
+    for (int jobs : JobCounts()) std::printf("%10.2f", toChars > 0 ? Median(rates[WithJobs(name, jobs)]) / toChars : 0);
   }
   std::printf("\nToCharsWriter   %10.0f\nDurableWrite    %10.0f\n", toChars, Median(rates["DurableWrite"]));
   benchmark::Shutdown();

@@ -209,7 +209,8 @@ void PutRecordLines(Block block, const unsigned char* records, std::size_t n, co
       break;
     case Block::Normals:  // "vn X Y Z"
       for (std::size_t i = 0; i < n; ++i)
-        out.Commit(PutTriple(PutLiteral(out.Line(), "vn "), archive::loadStoredTriple(records + i * archive::NORMAL_SIZE)));
+        out.Commit(
+            PutTriple(PutLiteral(out.Line(), "vn "), archive::loadStoredTriple(records + i * archive::NORMAL_SIZE)));
       break;
     case Block::ZeroNormals:  // no NORM block located: n lines all the same
       for (std::size_t i = 0; i < n; ++i) out.Commit(EndLine(PutLiteral(out.Line(), "vn 0 0 0")));
@@ -429,9 +430,7 @@ class ParallelOutput final : public ObjOutput {
       case Step::Kind::Progress:
         if (events_.progressLine) events_.progressLine(step.progress);
         break;
-      case Step::Kind::Text:
-        text_.Put(step.text.data(), step.text.size());
-        break;
+      case Step::Kind::Text: text_.Put(step.text.data(), step.text.size()); break;
       case Step::Kind::Records:
         text_.Put(step.lines.get(), step.linesSize);
         if (step.fault) std::rethrow_exception(step.fault);
@@ -566,8 +565,9 @@ void ReportBlocks(const archive::GeometryLayout& layout, ObjOutput& output) {
 // that, and the text so far is incomplete.
 bool PutBlock(File& archiveFile, Block block, std::int64_t pos, std::uint64_t count, ExportRun& run,
               ObjOutput& output) {
-  return archive::readRecordPieces(archiveFile, pos, count, RecordSize(block), run.scratch,
-                                   [&](const unsigned char* records, std::size_t n) { output.Records(block, records, n); });
+  return archive::readRecordPieces(
+      archiveFile, pos, count, RecordSize(block), run.scratch,
+      [&](const unsigned char* records, std::size_t n) { output.Records(block, records, n); });
 }
 
 void ExportMesh(File& archiveFile, const MeshEntry& mesh, bool correct, ObjOptions options, ExportRun& run,
@@ -662,8 +662,7 @@ ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const Me
   File source = archive::openArchive(archivePath, File::Mode::Read);
   AtomicFileWriter output(outputPath);
   ExportSummary summary = WriteObj(
-      source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events,
-      options);
+      source, meshes, correct, [&](const char* data, std::size_t size) { output.Write(data, size); }, events, options);
   output.Commit();
   summary.writtenDirectly = output.Direct();
   return summary;

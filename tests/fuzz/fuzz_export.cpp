@@ -16,8 +16,9 @@ namespace {
 std::string ExportText(File& file, const MeshScan& scan, bool correct, int jobs) {
   std::string text;
   try {
-    WriteObj(file, scan.meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
-             ObjOptions{.jobs = jobs});
+    WriteObj(
+        file, scan.meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
+        ObjOptions{.jobs = jobs});
     text += "\ndone";
   } catch (const Exception& e) {
     text += "\n" + e.Message();
