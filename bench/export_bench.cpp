@@ -4,6 +4,8 @@
 // writer whose Float text comes from std::to_chars with the 15-digit rounding
 // done on its digits.
 //
+//   FormatObj/M/J        the export's writer on J threads, its text thrown
+//                        away: the formatting alone, which the threads share
 //   WriteObjToFile/M/J   the export's writer on J threads, streamed into a
 //                        plain file
 //   ExportObjToFile/M/J  the whole export on J threads: temporary file, flush
@@ -213,6 +215,15 @@ void Measure(benchmark::State& state, const std::string& name, Run run) {
 
 std::string WithJobs(const char* name, int jobs) { return std::string(name) + "/" + std::to_string(jobs); }
 
+void BM_FormatObj(benchmark::State& state) {
+  const ObjOptions options{.jobs = Jobs(state)};
+  Measure(state, WithJobs("FormatObj", options.jobs), [&](std::span<const MeshEntry> meshes, const std::string&) {
+    File archive = File::Open(TheWorkload().archivePath, File::Mode::Read);
+    const ObjSink discard = [](const char*, std::size_t) {};
+    return WriteObj(archive, meshes, false, discard, {}, options).bytes;
+  });
+}
+
 void BM_WriteObjToFile(benchmark::State& state) {
   const ObjOptions options{.jobs = Jobs(state)};
   Measure(state, WithJobs("WriteObjToFile", options.jobs),
@@ -272,15 +283,17 @@ std::vector<int> JobCounts() {
 // disturbs less, and the medians printed at the end are of the same runs.
 void Register() {
   constexpr int REPETITIONS = 5;
+  auto* format = benchmark::RegisterBenchmark("BM_FormatObj", BM_FormatObj);
   auto* write = benchmark::RegisterBenchmark("BM_WriteObjToFile", BM_WriteObjToFile)->Args({4, 1});
   auto* full = benchmark::RegisterBenchmark("BM_ExportObjToFile", BM_ExportObjToFile)->Args({4, 1});
   for (int jobs : JobCounts()) {
+    format->Args({MESHES, jobs});
     write->Args({MESHES, jobs});
     full->Args({MESHES, jobs});
   }
   auto* toChars = benchmark::RegisterBenchmark("BM_ToCharsWriter", BM_ToCharsWriter)->Arg(MESHES);
   auto* ceiling = benchmark::RegisterBenchmark("BM_DurableWrite", BM_DurableWrite)->Arg(MESHES);
-  for (auto* b : {write, full, toChars, ceiling})
+  for (auto* b : {format, write, full, toChars, ceiling})
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(REPETITIONS);
 }
 
@@ -349,7 +362,7 @@ int main(int argc, char** argv) {
   const double toChars = Median(rates["ToCharsWriter"]);
   std::printf("\nmedians of the 37-mesh runs, MB/s of OBJ text:\n%-16s", "threads");
   for (int jobs : JobCounts()) std::printf("%10d", jobs);
-  for (const char* name : {"WriteObjToFile", "ExportObjToFile"}) {
+  for (const char* name : {"FormatObj", "WriteObjToFile", "ExportObjToFile"}) {
     const double one = Median(rates[WithJobs(name, 1)]);
     std::printf("\n%-16s", name);
     for (int jobs : JobCounts()) std::printf("%10.0f", Median(rates[WithJobs(name, jobs)]));
