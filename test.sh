@@ -12,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
 ensure_packages clang libclang-rt-14-dev
+ensure_gltf_validator
 jobs=$(nproc)
 
 # Warnings are errors in every build: the code compiles without any.

@@ -1,5 +1,8 @@
 #include "meshpull/Unit1.h"
 
+#include <string_view>
+
+#include "gltf/export_gltf.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
@@ -92,7 +95,7 @@ TForm1::TForm1() {
 
   SaveDialog1 = Add<TSaveDialog>("SaveDialog1");
   SaveDialog1->DefaultExt = ".obj";
-  SaveDialog1->Filter = "*.obj|*.obj";
+  SaveDialog1->Filter = SAVE_FILTER;
   SaveDialog1->Title = DIALOG_SAVE_TITLE;
 
   Button3 = Add<TButton>("Button3");
@@ -134,6 +137,21 @@ void TForm1::ListBox1Click() {
   for (const std::string& line : lines) Memo1->Lines.Add(line);
 }
 
+SaveChoice ChosenSave(const std::string& fileName, int filterIndex) {
+  auto endsWith = [&](std::string_view ext) {
+    if (fileName.size() < ext.size()) return false;
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+      const char c = fileName[fileName.size() - ext.size() + i];
+      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ext[i]) return false;
+    }
+    return true;
+  };
+  if (endsWith(".glb")) return {true, fileName};
+  if (filterIndex != SAVE_FILTER_GLB) return {false, fileName};
+  if (endsWith(".obj")) return {true, fileName.substr(0, fileName.size() - 4) + ".glb"};
+  return {true, fileName + ".glb"};
+}
+
 void TForm1::Button2Click() { ExportObj(); }
 
 void TForm1::ExportObj() {
@@ -152,14 +170,22 @@ void TForm1::ExportObj() {
     Caption = meshpull_text::CAPTION_SAVING;
     // The window shows "Saving" now, not when the handler is done.
     Application->Repaint();
-    ExportToFile(SaveDialog1->FileName);
+    ExportToFile(ChosenSave(SaveDialog1->FileName, SaveDialog1->FilterIndex));
   }
   ShowMessage(meshpull_text::MESSAGE_OK);
 }
 
-void TForm1::ExportToFile(const std::string& outputPath) {
+void TForm1::ExportToFile(const SaveChoice& choice) {
   const auto count = static_cast<std::size_t>(ListBox1->Items.Count());
   if (count == 0) return;  // the memo keeps its content and no file is touched
+  const std::string& outputPath = choice.path;
+  if (choice.glb) {
+    ExportEvents paced;
+    paced.meshDone = [](std::size_t done, std::size_t of) { Application->Repaint(done < of); };
+    gltf::ExportGltfToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count), outputPath,
+                           gltf::Container::Binary, paced);
+    return;
+  }
   Memo1->Lines.Clear();
   ExportEvents events;
   events.progressLine = [this](const std::string& line) { Memo1->Lines.Add(line); };

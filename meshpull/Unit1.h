@@ -14,6 +14,20 @@
 // and the tests and tools link several of them into one executable.
 namespace meshpull {
 
+// The save dialog's filters: the OBJ file first (the default), then glTF.
+inline constexpr const char* SAVE_FILTER = "*.obj|*.obj|glTF binary (*.glb)|*.glb";
+inline constexpr int SAVE_FILTER_GLB = 2;
+
+// What a choice in the save dialog writes: a .glb when its filter is
+// "glTF binary (*.glb)" or the name ends in ".glb" (any case), its name then
+// ending in ".glb" in place of the ".obj" proposed (or added); else the OBJ
+// file at the name as chosen.
+struct SaveChoice {
+  bool glb = false;
+  std::string path;
+};
+SaveChoice ChosenSave(const std::string& fileName, int filterIndex);
+
 class TForm1 : public TForm {
  public:
   TForm1();
@@ -62,7 +76,8 @@ class TForm1 : public TForm {
   // progress show while it runs. A
   // failure leaves any existing file of that name untouched and shows in the
   // error box instead of "OK". With no mesh listed no file is touched and the
-  // memo keeps its text.
+  // memo keeps its text. Chosen as glTF binary (ChosenSave), the meshes go
+  // into a .glb instead (gltf::ExportGltfToFile); the memo keeps its text.
   void ExportObj();
 
   // ---- what the handlers share ---------------------------------------------
@@ -74,7 +89,7 @@ class TForm1 : public TForm {
   std::unique_ptr<preview::TPreviewForm> Preview;
 
  private:
-  void ExportToFile(const std::string& outputPath);
+  void ExportToFile(const SaveChoice& choice);
   void ShowArchiveInPreview();
 };
 

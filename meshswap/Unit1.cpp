@@ -1,5 +1,7 @@
 #include "meshswap/Unit1.h"
 
+#include "gltf/gltf_file.h"
+#include "gltf/swap_gltf.h"
 #include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/obj_preview.h"
@@ -100,7 +102,7 @@ TForm1::TForm1() {
   OpenDialog2->Title = DIALOG_SOURCE_TITLE;
 
   OpenDialog1 = Add<TOpenDialog>("OpenDialog1");
-  OpenDialog1->Filter = "OBJ|*.obj";
+  OpenDialog1->Filter = MODEL_FILTER;
   OpenDialog1->DefaultExt = "*.obj";
   OpenDialog1->Title = DIALOG_REPLACEMENT_TITLE;
 
@@ -132,7 +134,12 @@ void TForm1::Button2Click() {
   // Edit1 is not looked at: Button3Click fills Edit2 only after Edit1.
   if (Edit2->Text.empty()) return;
   if (!SaveDialog1->Execute()) return;
-  if (CheckBox1->Checked) {
+  if (gltf::IsGltfPath(Edit2->Text)) {
+    gltf::GltfSwapRequest byName;
+    byName.byName = true;
+    byName.placements = true;
+    gltf::RunGltfSwap(Edit1->Text, Edit2->Text, SaveDialog1->FileName, byName);
+  } else if (CheckBox1->Checked) {
     MeshSwapRequest byName;
     byName.byName = true;
     RunMeshSwap(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables, byName);
@@ -167,7 +174,8 @@ void TForm1::ShowModelInPreview() {
     ObjTables tables;
     tables.recordSections = bySections;
     try {
-      ReadObjFile(path, tables);
+      if (gltf::IsGltfPath(path)) gltf::GltfModelTables(gltf::ReadGltfFile(path), tables);
+      else ReadObjFile(path, tables);
     } catch (const Exception& e) {
       shown.problem = tables.lineNumber > 0 ? Format(meshswap_msg::kObjLine, tables.lineNumber, e.Message()) : e.Message();
       return;

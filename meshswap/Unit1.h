@@ -13,6 +13,9 @@
 // and the tests and tools link several of them into one executable.
 namespace meshswap {
 
+// The replacement model's open dialog: OBJ first (the default), then glTF.
+inline constexpr const char* MODEL_FILTER = "OBJ|*.obj|glTF binary (*.glb)|*.glb";
+
 class TForm1 : public TForm {
  public:
   TForm1();
@@ -39,8 +42,11 @@ class TForm1 : public TForm {
   // The replace run: nothing while Edit2 is empty or when SaveDialog1 is
   // cancelled; otherwise RunReplace from Edit1's archive and Edit2's OBJ file
   // into SaveDialog1's file, or with CheckBox1 checked RunMeshSwap by name
-  // (each object of the OBJ file into the mesh of its name), then "ok". A failure goes to the error box with
-  // an existing file of the output's name left as it was.
+  // (each object of the OBJ file into the mesh of its name), then "ok". A
+  // .glb or .gltf model goes back by name whatever CheckBox1 says, each
+  // moved node's translation becoming its mesh's offset (RunGltfSwap with
+  // placements). A failure goes to the error box with an existing file of
+  // the output's name left as it was.
   void Button2Click();
   // Opens the preview of the OBJ file's model as the replace writes it:
   // every face cut into triangles, each with its own three corners; the

@@ -265,10 +265,11 @@ void RefuseOutputThatIsAnInput(const Output& output, const std::string& outputNa
 }  // namespace
 
 std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, SwapOutput output, ObjTables& tables,
-                     const SwapPlan& plan, bool* writtenDirectly) {
+                     const SwapPlan& plan, bool* writtenDirectly, const ModelRead& readModel) {
   if (output.stream) RefuseOutputThatIsAnInput(*output.stream, output.path, sourcePath, objPath);
   else RefuseOutputThatIsAnInput(output.path, output.path, sourcePath, objPath);
-  ReadObjFile(objPath, tables);
+  if (readModel) readModel(objPath, tables);
+  else ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
   const SwapWrite write = plan(source);
   if (!write) return 0;

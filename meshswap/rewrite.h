@@ -128,9 +128,12 @@ using SwapPlan = std::function<SwapWrite(File& source)>;
 //    temporary file cannot be made), written and committed once.
 // On any failure an existing file at the output path is left as it was.
 // writtenDirectly, when given, says whether the output was written directly.
+// readModel, when given, reads the model at objPath in step 2 instead of
+// ReadObjFile (a glTF file, whose plan fills the tables).
 // Returns the write's count of geometry chunks.
+using ModelRead = std::function<void(const std::string& modelPath, ObjTables& tables)>;
 std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, SwapOutput output, ObjTables& tables,
-                     const SwapPlan& plan, bool* writtenDirectly = nullptr);
+                     const SwapPlan& plan, bool* writtenDirectly = nullptr, const ModelRead& readModel = {});
 
 // The replace run, after the dialogs: RunSwap writing RewriteArchive's copy
 // of the source at sourcePath, with the OBJ file at objPath as its first

@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "archive/chunk_stream.h"
+#include "gltf/export_gltf.h"
+#include "gltf/messages.h"
+#include "gltf/swap_gltf.h"
 #include "meshpose/placement.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
@@ -308,11 +311,47 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
 };
 
+enum class ExportFormat { Obj, Gltf, Glb };
+
+// --format, or else the output's extension (.glb, .gltf; any other is OBJ).
+ExportFormat ExportFormatOf(const Arguments& args, const std::string& outputPath) {
+  if (const std::string* format = args.Value("--format")) {
+    if (*format == "obj") return ExportFormat::Obj;
+    if (*format == "gltf") return ExportFormat::Gltf;
+    if (*format == "glb") return ExportFormat::Glb;
+    throw UsageError{Format(gltf_msg::kUnknownFormat, *format)};
+  }
+  if (!gltf::IsGltfPath(outputPath)) return ExportFormat::Obj;
+  return outputPath.back() == 'b' || outputPath.back() == 'B' ? ExportFormat::Glb : ExportFormat::Gltf;
+}
+
 int Export(const Arguments& args) {
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
   const ObjOptions options{args.Has("--objects"), args.Has("--utf8-names"), Jobs(args)};
+  const ExportFormat format = ExportFormatOf(args, outputPath);
+  if (format != ExportFormat::Obj) {
+    if (correct || options.objects || options.utf8Names)
+      throw UsageError{
+          "--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation"};
+    if (outputPath == STANDARD_OUTPUT) throw UsageError{"glTF is written to a file, not to '-'"};
+    File file = OpenArchive(archivePath, File::Mode::Read);
+    const MeshScan scan = ScanArchive(file);
+    file.Close();
+    const ExportSummary summary =
+        gltf::ExportGltfToFile(archivePath, scan.meshes, outputPath,
+                               format == ExportFormat::Glb ? gltf::Container::Binary : gltf::Container::Text);
+    if (summary.meshes == 0) {
+      std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
+      return EXIT_DONE;
+    }
+    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written %s%s\n",
+                 static_cast<long long>(summary.meshes), static_cast<long long>(summary.vertices),
+                 static_cast<long long>(summary.faces), static_cast<long long>(summary.bytes),
+                 summary.writtenDirectly ? "directly to " : "to ", NativeToUtf8(outputPath).c_str());
+    return EXIT_DONE;
+  }
   // Standard output that the shell sent into the archive (1<>A.dat).
   if (outputPath == "-" && OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath))
     throw EDataError(Format(meshpull_msg::kOutputIsArchive, "standard output"));
@@ -432,6 +471,23 @@ void ReportMeshSwap(const MeshSwapReport& report, const ObjTables& tables, std::
     if (!mesh.unchanged && mesh.faces == 0) Report(Format(kWarnMeshEmpty, mesh.mesh, ListedName(mesh.name)));
 }
 
+// A glTF model: mesh by mesh only, by name or into mesh N.
+int SwapGltf(const Arguments& args, const MeshSwapRequest& objRequest) {
+  const std::vector<std::string>& paths = args.operands;
+  if (!objRequest.byName && args.Value("--mesh") == nullptr)
+    throw UsageError{"a glTF MODEL goes back with --by-name or --mesh N"};
+  if (objRequest.correct) throw UsageError{"--correct goes with OBJ: a glTF node keeps its offset as its translation"};
+  if (paths[2] == STANDARD_OUTPUT) throw UsageError{"--mesh N and --by-name need an OUTPUT file, not '-'"};
+  gltf::GltfSwapRequest request;
+  request.byName = objRequest.byName;
+  request.meshNumber = objRequest.meshNumber;
+  request.dryRun = objRequest.dryRun;
+  request.placements = args.Has("--placements");
+  const gltf::GltfSwapReport report = gltf::RunGltfSwap(paths[0], paths[1], paths[2], request);
+  for (const std::string& line : gltf::GltfSwapLines(report, request.dryRun)) Summary(line);
+  return EXIT_DONE;
+}
+
 int Swap(const Arguments& args) {
   const std::vector<std::string>& paths = args.operands;
   const std::string* meshNumber = args.Value("--mesh");
@@ -446,6 +502,8 @@ int Swap(const Arguments& args) {
     throw UsageError{"--dry-run goes with --mesh N or --by-name"};
   if (meshNumber != nullptr) request.meshNumber = static_cast<std::int32_t>(MeshIndex(*meshNumber, "N"));
   const bool meshByMesh = meshNumber != nullptr || request.byName;
+  if (gltf::IsGltfPath(paths[1])) return SwapGltf(args, request);
+  if (args.Has("--placements")) throw UsageError{"--placements goes with a glTF MODEL (.glb or .gltf)"};
   ObjTables tables;
   std::int32_t geometryChunks = 0;
   const bool toStandardOutput = paths[2] == STANDARD_OUTPUT;
@@ -643,21 +701,24 @@ const Command kCommands[] = {
      "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, 1, 1, "one ARCHIVE", Meshes},
     {"inspect", "inspect ARCHIVE INDEX",
      "the block layout of mesh INDEX (0 for the first mesh)\n", {}, 2, 2, "ARCHIVE and INDEX", Inspect},
-    {"export", "export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names] [--jobs N]",
-     "every mesh into one OBJ file ('-' for standard output);\n"
-     "--correct shifts each mesh by its placement offset;\n"
+    {"export", "export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]",
+     "every mesh into one OBJ file ('-' for standard output), or into one glTF\n"
+     "2.0 file (.glb binary, .gltf text with its .bin beside it): the format\n"
+     "by the extension, or --format. In glTF each mesh is a node of its name\n"
+     "whose translation is its placement offset.\n"
+     "OBJ only: --correct shifts each mesh by its placement offset;\n"
      "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
      "--utf8-names writes the names as UTF-8 instead of the archive's GBK;\n"
      "--jobs N formats the text on N threads (default: the machine's), the\n"
      "same file as on one\n",
-     {"--correct", "--objects", "--utf8-names", "--jobs N"}, 2, 2, "ARCHIVE and OUT.obj", Export},
+     {"--format F", "--correct", "--objects", "--utf8-names", "--jobs N"}, 2, 2, "ARCHIVE and OUT.obj", Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
      "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, 1, 1, "one ARCHIVE", Placements},
     {"place", "place ARCHIVE INDEX T0 ... T14",
      "set mesh INDEX's fifteen numbers and write the archive back in place\n"
      "(nothing is written on any error)\n", {}, 2 + PLACEMENT_VALUE_COUNT, 2 + PLACEMENT_VALUE_COUNT, "ARCHIVE, INDEX and fifteen numbers", Place},
-    {"swap", "swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]",
+    {"swap", "swap SOURCE MODEL.obj|MODEL.glb OUTPUT [--mesh N | --by-name] [--correct] [--dry-run] [--placements]",
      "write OUTPUT: SOURCE with its first mesh rebuilt from MODEL.obj and the\n"
      "vertices of later meshes set to zero; polygons are cut into triangles.\n"
      "OUTPUT '-' writes the archive to standard output (not with --mesh or\n"
@@ -671,8 +732,13 @@ const Command kCommands[] = {
      "every other mesh is copied byte for byte, and --correct takes each\n"
      "rebuilt mesh's offset off again (for an OBJ file exported with --correct);\n"
      "--dry-run says what would be rebuilt and writes nothing.\n"
+     "A MODEL.glb or MODEL.gltf goes back with --by-name (each node into the\n"
+     "mesh of its name, a '.NNN' suffix of a copy passed over when that is\n"
+     "unambiguous) or --mesh N; a mesh whose triangles are bit for bit as\n"
+     "exported is copied byte for byte; --placements makes each moved node's\n"
+     "translation its mesh's placement offset again.\n"
      "A summary on standard error says what changed on the way.\n",
-     {"--mesh N", "--by-name", "--correct", "--dry-run"}, 3, 3, "SOURCE, MODEL.obj and OUTPUT", Swap},
+     {"--mesh N", "--by-name", "--correct", "--dry-run", "--placements"}, 3, 3, "SOURCE, MODEL.obj and OUTPUT", Swap},
     {"render", "render ARCHIVE OUT.png [--mesh N | --all | --sheet] [--size WxH] [--yaw D] [--pitch D] [--ortho] [--wire]",
      "draw a picture of the archive's meshes as a PNG file ('-' for standard output):\n"
      "mesh N alone (0 when none is given), --all every mesh at its placement\n"

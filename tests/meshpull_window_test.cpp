@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "fixtures/archive_bytes.h"
+#include "gltf/export_gltf.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/listing.h"
 #include "tests/support/form_driver.h"
@@ -383,4 +385,47 @@ TEST(MeshpullWindow, AFailedExportShowsTheProgressUpToTheFailure) {
   ASSERT_FALSE(memo.empty());
   EXPECT_EQ(memo.front(), Gbk("顶点 OK"));
   EXPECT_EQ(memo.back(), "0");  // the good mesh's largest smoothing group
+}
+
+// The save dialog offers glTF binary beside OBJ, which stays the default;
+// chosen, the meshes go into a .glb, the proposed name's ".obj" becoming
+// ".glb", and the memo keeps its text.
+TEST(MeshpullWindow, SavesAGltfBinaryWhenItsFilterIsChosen) {
+  GuiScript script("meshpull ver0.06");
+  TForm1 form;
+  EXPECT_EQ(form.SaveDialog1->Filter, "*.obj|*.obj|glTF binary (*.glb)|*.glb");
+  EXPECT_EQ(form.SaveDialog1->FilterIndex, 1);
+  const std::string obj = fixture::fixturePath("window_gltf.dat.obj");
+  script.Choose(kSample).Choose(obj);
+  user::Click(*form.Button1);
+  const std::vector<std::string> memo = Items(form.Memo1->Lines);
+  form.SaveDialog1->FilterIndex = meshpull::SAVE_FILTER_GLB;  // as the dialog reports the user's choice
+  user::Click(*form.Button2);
+  const std::string expected = fixture::fixturePath("window_gltf_expected.glb");
+  gltf::ExportGltfToFile(kSample, form.meshTable, expected, gltf::Container::Binary);
+  EXPECT_EQ(fixture::readFileBytes(fixture::fixturePath("window_gltf.dat.glb")), fixture::readFileBytes(expected));
+  EXPECT_FALSE(std::filesystem::exists(fixture::pathOf(obj)));
+  EXPECT_EQ(Items(form.Memo1->Lines), memo);
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"OK"});
+  EXPECT_EQ(form.Caption, "meshpull 0.06");
+}
+
+TEST(MeshpullWindow, TheSaveChoiceNamesTheFormatAndTheFile) {
+  struct Case {
+    const char* name;
+    int filter;
+    bool glb;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/m/plane.dat.obj", 1, false, "/m/plane.dat.obj"}, {"/m/plane.glb", 1, true, "/m/plane.glb"},
+      {"/m/plane.GLB", 1, true, "/m/plane.GLB"},          {"/m/plane.dat.obj", 2, true, "/m/plane.dat.glb"},
+      {"/m/plane.txt", 2, true, "/m/plane.txt.glb"},      {"/m/plane.glb", 2, true, "/m/plane.glb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.filter));
+    const meshpull::SaveChoice choice = meshpull::ChosenSave(c.name, c.filter);
+    EXPECT_EQ(choice.glb, c.glb);
+    EXPECT_EQ(choice.path, c.path);
+  }
 }

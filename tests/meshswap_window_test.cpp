@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/archive_bytes.h"
+#include "gltf/swap_gltf.h"
 #include "meshswap/mesh_swap.h"
 #include "meshswap/rewrite.h"
 #include "meshswap/texts.h"
@@ -247,4 +248,26 @@ TEST(MeshswapWindow, CheckedReplacePutsMeshesBackByName) {
   user::Click(*form.Button2);
   EXPECT_EQ(script.MessageTexts(), kOk);
   EXPECT_EQ(fixture::readFileBytes(output), Replaced(kSample, kWing));
+}
+
+// The model's open dialog offers glTF beside OBJ, OBJ first; a .glb goes back
+// by name with its moved nodes' placements, whatever the check box says.
+TEST(MeshswapWindow, AGltfModelGoesBackByNameWithItsPlacements) {
+  const std::string model = TESTDATA_DIR "/gltf/sample-edited.glb";
+  const std::string output = fixture::fixturePath("window_gltf.dat");
+  const std::string expected = fixture::fixturePath("window_gltf_expected.dat");
+  GuiScript script(kTitle);
+  TForm1 form;
+  EXPECT_EQ(form.OpenDialog1->Filter, "OBJ|*.obj|glTF binary (*.glb)|*.glb");
+  EXPECT_EQ(form.OpenDialog1->FilterIndex, 1);
+  script.Choose(kSample).Choose(model).Choose(output);
+  user::Click(*form.Button3);
+  user::Click(*form.Button2);
+  EXPECT_EQ(script.MessageTexts(), kOk);
+  gltf::GltfSwapRequest request;
+  request.byName = true;
+  request.placements = true;
+  gltf::RunGltfSwap(kSample, model, expected, request);
+  EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(expected));
+  EXPECT_NE(fixture::readFileBytes(output), fixture::readFileBytes(kSample));
 }

@@ -93,16 +93,19 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"--help"}, 0, "usage: meshtool COMMAND ARGUMENTS\n\ncommands:\n", ""},
       {{"help", "swap"},
        0,
-       "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]\n\n  write OUTPUT: "
+       "usage: meshtool swap SOURCE MODEL.obj|MODEL.glb OUTPUT [--mesh N | --by-name] [--correct] [--dry-run] "
+       "[--placements]\n\n  write OUTPUT: "
        "SOURCE",
        ""},
       {{"swap", "--help"},
        0,
-       "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]\n\n",
+       "usage: meshtool swap SOURCE MODEL.obj|MODEL.glb OUTPUT [--mesh N | --by-name] [--correct] [--dry-run] "
+       "[--placements]\n\n",
        ""},
       {{"export", sample, "--correct", "-h"},
        0,
-       "usage: meshtool export ARCHIVE OUT.obj [--correct] [--objects] [--utf8-names] [--jobs N]\n\n",
+       "usage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] "
+       "[--utf8-names] [--jobs N]\n\n",
        ""},
       {{"-V"}, 0, "meshtool ", ""},
       {{"--version"}, 0, "meshtool ", ""},
@@ -126,26 +129,26 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"swap", sample, "a.obj"},
        2,
        "",
-       "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\nusage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | "
-       "--by-name] [--correct] [--dry-run]\n"
+       "meshtool: swap takes SOURCE, MODEL.obj and OUTPUT\nusage: meshtool swap SOURCE MODEL.obj|MODEL.glb OUTPUT "
+       "[--mesh N | --by-name] [--correct] [--dry-run] [--placements]\n"
        "Try 'meshtool help swap' for more.\n"},
       {{"export", sample, "a.obj", "--fix"},
        2,
        "",
-       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj [--correct] "
-       "[--objects] [--utf8-names] [--jobs N]\n"
+       "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf "
+       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]\n"
        "Try 'meshtool help export' for more.\n"},
       {{"export", sample, "a.obj", "--jobs", "0"},
        2,
        "",
-       "meshtool: --jobs must be a whole number from 1\nusage: meshtool export ARCHIVE OUT.obj [--correct] "
-       "[--objects] [--utf8-names] [--jobs N]\n"
+       "meshtool: --jobs must be a whole number from 1\nusage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf "
+       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]\n"
        "Try 'meshtool help export' for more.\n"},
       {{"export", sample, "a.obj", "--jobs", "four"},
        2,
        "",
-       "meshtool: --jobs must be a whole number from 1\nusage: meshtool export ARCHIVE OUT.obj [--correct] "
-       "[--objects] [--utf8-names] [--jobs N]\n"
+       "meshtool: --jobs must be a whole number from 1\nusage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf "
+       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]\n"
        "Try 'meshtool help export' for more.\n"},
       {{"inspect", sample, "first"},
        2,
@@ -155,7 +158,8 @@ TEST(Meshtool, HelpAndUsageErrors) {
   };
   // The swap's options, refused before any file is read.
   const std::string swapUsage =
-      "usage: meshtool swap SOURCE MODEL.obj OUTPUT [--mesh N | --by-name] [--correct] [--dry-run]\n"
+      "usage: meshtool swap SOURCE MODEL.obj|MODEL.glb OUTPUT [--mesh N | --by-name] [--correct] [--dry-run] "
+       "[--placements]\n"
       "Try 'meshtool help swap' for more.\n";
   const Case swapCases[] = {
       {{"swap", sample, "a.obj", "b.dat", "--mesh"}, 2, "", "meshtool: '--mesh' takes a value: --mesh N\n" + swapUsage},

@@ -39,6 +39,9 @@ printf 'v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nvt 0 0\ns 300\nf 2
 printf '# nothing\n' >"$work/obj/empty.obj"
 cp "$inputs/sample.dat" "$inputs/模型/炮塔.dat"
 cp "$repo/tests/data/obj/dialect/wing.obj" "$inputs/模型/机翼.obj"
+mkdir -p "$inputs/gltf"
+cp "$repo"/tests/data/gltf/*.glb "$inputs/gltf/"
+cp "$repo/tests/data/gltf/game_like-edited.glb" "$inputs/模型/机身.glb"
 printf 'old' >"$inputs/existing.obj"
 
 # ---- the cases: meshtool's arguments, run in a copy of inputs/ -------------
@@ -130,6 +133,27 @@ add swap sample.dat obj/dialect_three_meshes.obj out.dat --by-name --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 2 --correct
 add swap sample.dat obj/dialect_wing.obj out.dat --mesh 9
 add swap sample.dat obj/dialect_wing.obj out.dat --correct
+# glTF: the export in both containers, and meshes put back from Blender's files.
+add export sample.dat out.glb
+add export game_like.dat out.gltf
+add export 模型/炮塔.dat 模型/导出.gltf
+add export sample.dat out.model --format glb
+add export sample.dat out.glb --format obj
+add export sample.dat out.glb --format fbx
+add export sample.dat out.glb --correct
+add export sample.dat - --format glb
+add export sample.dat existing.obj --format gltf
+for edit in untouched vertex-moved object-moved edited duplicated renamed; do
+  add swap sample.dat "gltf/sample-$edit.glb" out.dat --by-name --placements
+  add swap game_like.dat "gltf/game_like-$edit.glb" out.dat --by-name
+done
+add swap game_like.dat 模型/机身.glb 模型/新.dat --by-name --placements --dry-run
+add swap game_like.dat 模型/机身.glb 模型/新.dat --by-name --placements
+add swap sample.dat gltf/sample-edited.glb out.dat --mesh 1
+add swap sample.dat gltf/sample-edited.glb out.dat
+add swap sample.dat gltf/sample-edited.glb out.dat --by-name --correct
+add swap sample.dat gltf/sample-edited.glb gltf/sample-edited.glb --by-name
+add swap sample.dat obj/dialect_wing.obj out.dat --mesh 1 --placements
 # Pictures: the same bytes on both systems.
 add render sample.dat out.png
 add render sample.dat - --all --wire

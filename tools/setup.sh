@@ -12,6 +12,7 @@ PACKAGES=(
   libtinyobjloader-dev
   python3
   zlib1g-dev  # the PNG writer's deflate (platform/png.cpp)
+  nlohmann-json3-dev  # glTF's JSON (gltf/), header-only: the Windows build uses the same headers
 )
 # The Windows build and its tests (./test.sh): MinGW-w64 with the posix
 # thread model, GoogleTest's sources, wine to run the programs, and xdotool
@@ -22,6 +23,20 @@ WINDOWS_PACKAGES=(
   wine wine64
   xdotool x11-utils
 )
+
+# The Khronos glTF validator (npm gltf-validator), which a test of the
+# glTF export runs (tools/validate_gltf_exports.sh), in .tools/ of the
+# checkout, outside git. CMake registers that test when it is there.
+GLTF_VALIDATOR_VERSION=2.0.0-dev.3.10
+ensure_gltf_validator() {
+  local dir=.tools/gltf-validator
+  [ -f "$dir/node_modules/gltf-validator/package.json" ] && return 0
+  # Debian's nodejs and npm, unless a Node.js that brings its own npm is there.
+  command -v npm >/dev/null || ensure_packages nodejs npm
+  echo "Installing: gltf-validator@$GLTF_VALIDATOR_VERSION (npm)"
+  mkdir -p "$dir"
+  npm install --prefix "$dir" --no-audit --no-fund "gltf-validator@$GLTF_VALIDATOR_VERSION" >/dev/null
+}
 
 ensure_packages() {
   local missing=()
