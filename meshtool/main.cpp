@@ -194,6 +194,16 @@ std::size_t MeshIndex(const std::string& text, const char* what = "INDEX") {
   return static_cast<std::size_t>(index);
 }
 
+// The threads that --jobs N asks for: a whole number from 1; the machine's
+// hardware threads when it is not given.
+int Jobs(const Arguments& args) {
+  const std::string* text = args.Value("--jobs");
+  if (text == nullptr) return MachineJobs();
+  std::int32_t jobs = 0;
+  if (!TryStrToInt(*text, jobs) || jobs < 1) throw UsageError{"--jobs must be a whole number from 1"};
+  return jobs;
+}
+
 // ---- printing ---------------------------------------------------------------
 
 // One line of data on standard output. A failed write shows in the stream's
@@ -319,10 +329,10 @@ int Export(const Arguments& args) {
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
-  const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
+  const ObjOptions options{args.Has("--objects"), args.Has("--utf8-names"), Jobs(args)};
   const ExportFormat format = ExportFormatOf(args, outputPath);
   if (format != ExportFormat::Obj) {
-    if (correct || names.objects || names.utf8Names)
+    if (correct || options.objects || options.utf8Names)
       throw UsageError{
           "--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation"};
     if (outputPath == STANDARD_OUTPUT) throw UsageError{"glTF is written to a file, not to '-'"};
@@ -357,14 +367,14 @@ int Export(const Arguments& args) {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
-    }, events, names);
+    }, events, options);
     // The summary says "written": only once every byte has left the buffer.
     if (std::fflush(stdout) != 0)
       throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     where = "to standard output";
   } else {
     file.Close();
-    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events, names);
+    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events, options);
     where = (summary.writtenDirectly ? "directly to " : "to ") + NativeToUtf8(outputPath);
   }
   bar.Clear();
@@ -694,15 +704,17 @@ const Command kCommands[] = {
      "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, 1, 1, "one ARCHIVE", Meshes},
     {"inspect", "inspect ARCHIVE INDEX",
      "the block layout of mesh INDEX (0 for the first mesh)\n", {}, 2, 2, "ARCHIVE and INDEX", Inspect},
-    {"export", "export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] [--utf8-names]",
+    {"export", "export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]",
      "every mesh into one OBJ file ('-' for standard output), or into one glTF\n"
      "2.0 file (.glb binary, .gltf text with its .bin beside it): the format\n"
      "by the extension, or --format. In glTF each mesh is a node of its name\n"
      "whose translation is its placement offset.\n"
      "OBJ only: --correct shifts each mesh by its placement offset;\n"
      "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
-     "--utf8-names writes the names as UTF-8 instead of the archive's GBK\n",
-     {"--format F", "--correct", "--objects", "--utf8-names"}, 2, 2, "ARCHIVE and OUT.obj", Export},
+     "--utf8-names writes the names as UTF-8 instead of the archive's GBK;\n"
+     "--jobs N formats the text on N threads (default: the machine's), the\n"
+     "same file as on one\n",
+     {"--format F", "--correct", "--objects", "--utf8-names", "--jobs N"}, 2, 2, "ARCHIVE and OUT.obj", Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
      "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, 1, 1, "one ARCHIVE", Placements},

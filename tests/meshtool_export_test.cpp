@@ -20,7 +20,7 @@ MeshScan ScanFile(const std::string& path) {
 }
 
 // The OBJ text that the exporter's code writes for the archive.
-std::string LibraryObj(const std::string& path, bool correct, ObjNames names = {}) {
+std::string LibraryObj(const std::string& path, bool correct, ObjOptions names = {}) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
   WriteObj(file, ScanFile(path).meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
@@ -82,7 +82,7 @@ TEST(MeshtoolExport, ObjectsAndUtf8NamesCombineWithCorrect) {
   struct Case {
     std::vector<std::string> options;
     bool correct;
-    ObjNames names;
+    ObjOptions names;
   };
   const Case cases[] = {{{"--objects"}, false, {true, false}},
                         {{"--utf8-names"}, false, {false, true}},
