@@ -248,7 +248,8 @@ BatchSummary RunBatch(const BatchRequest& request, const BatchOperation& operati
     changed.notify_one();
   };
 
-  const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, request.jobs), std::max<std::size_t>(count, 1)));
+  const unsigned jobs = static_cast<unsigned>(
+      std::min<std::size_t>(std::clamp(request.jobs, 1u, BATCH_MAX_JOBS), std::max<std::size_t>(count, 1)));
   std::vector<std::thread> workers;
   running = jobs;
   for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
@@ -323,11 +324,11 @@ namespace {
 // glTF places each mesh at its offset and names it in UTF-8 by itself: the
 // shift and the names' options are OBJ's (meshtool refuses them with glTF).
 ExportSummary ExportGlbToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool,
-                              const std::string& outputPath, const ExportEvents& events, ObjNames) {
+                              const std::string& outputPath, const ExportEvents& events, ObjOptions) {
   return gltf::ExportGltfToFile(archivePath, meshes, outputPath, gltf::Container::Binary, events);
 }
 ExportSummary ExportGltfTextToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool,
-                                   const std::string& outputPath, const ExportEvents& events, ObjNames) {
+                                   const std::string& outputPath, const ExportEvents& events, ObjOptions) {
   return gltf::ExportGltfToFile(archivePath, meshes, outputPath, gltf::Container::Text, events);
 }
 
@@ -345,15 +346,15 @@ const ExportFormat* FindExportFormat(std::string_view name) {
   return nullptr;
 }
 
-BatchOperation ExportOperation(const ExportFormat& format, bool correct, ObjNames names) {
-  return [&format, correct, names](const BatchFile& file, const std::vector<MeshEntry>& meshes,
+BatchOperation ExportOperation(const ExportFormat& format, bool correct, ObjOptions options) {
+  return [&format, correct, options](const BatchFile& file, const std::vector<MeshEntry>& meshes,
                                    const std::function<bool()>& stillGoing) {
     ExportEvents events;
     // Thrown between meshes, the stop abandons the output before its commit.
     events.meshDone = [&](std::size_t, std::size_t) {
       if (!stillGoing()) throw Exception(batch_msg::kStopped);
     };
-    const ExportSummary summary = format.toFile(file.path, meshes, correct, file.outputPath, events, names);
+    const ExportSummary summary = format.toFile(file.path, meshes, correct, file.outputPath, events, options);
     const std::string where = (summary.writtenDirectly ? "directly to " : "to ") + NativeToGbk(file.outputPath);
     return FileResult{Outcome::Exported,
                       Format(batch_msg::kExported, summary.meshes, summary.vertices, summary.faces, summary.bytes, where),

@@ -58,8 +58,12 @@ struct BatchRequest {
   bool recursive = false;
   bool force = false;
   std::string extension = ".obj";
-  unsigned jobs = 1;  // files at once, from 1
+  unsigned jobs = 1;  // files at once, from 1; more than BATCH_MAX_JOBS are taken as that many
 };
+
+// The most files run at once: each has a thread, a file open and buffers,
+// and the disk and the processors are busy long before.
+inline constexpr unsigned BATCH_MAX_JOBS = 256;
 
 // One archive (or candidate) found, and where its output goes.
 struct BatchFile {
@@ -122,15 +126,16 @@ struct ExportFormat {
   std::string_view name;       // as --format names it
   std::string_view extension;  // of the outputs
   ExportSummary (*toFile)(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
-                          const std::string& outputPath, const ExportEvents& events, ObjNames names);
+                          const std::string& outputPath, const ExportEvents& events, ObjOptions options);
 };
 // nullptr for a name that no format has.
 const ExportFormat* FindExportFormat(std::string_view name);
 
 // The export of each archive into its output in `format`; the result's
 // message is the export's summary ("4 meshes, 23 vertices, 9 faces, 1234
-// bytes written to OUT", GBK).
-BatchOperation ExportOperation(const ExportFormat& format, bool correct, ObjNames names);
+// bytes written to OUT", GBK). options.jobs is the formatting threads of
+// each file's export: 1 where the files themselves run side by side.
+BatchOperation ExportOperation(const ExportFormat& format, bool correct, ObjOptions options);
 
 struct BatchProgress {
   std::size_t done = 0, total = 0;

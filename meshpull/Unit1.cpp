@@ -226,8 +226,9 @@ void TForm1::ExportToFile(const SaveChoice& choice) {
   // Each mesh's progress lines show as soon as it is written, paced; all of
   // them once the file is written, before the memo may be filled with it.
   events.meshDone = [](std::size_t done, std::size_t of) { Application->Repaint(done < of); };
-  const ExportSummary summary = ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count),
-                                                CheckBox2->Checked, outputPath, events);
+  const ExportSummary summary =
+      ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count), CheckBox2->Checked, outputPath,
+                      events, ObjOptions{.jobs = MachineJobs()});
   // A device or FIFO written directly has nothing to read back.
   if (CheckBox1->Checked && !summary.writtenDirectly) {
     // The memo shows exactly the file's lines, read back once it is complete,

@@ -198,6 +198,16 @@ std::size_t MeshIndex(const std::string& text, const char* what = "INDEX") {
   return static_cast<std::size_t>(index);
 }
 
+// The threads that --jobs N asks for: a whole number from 1; the machine's
+// hardware threads when it is not given.
+int Jobs(const Arguments& args) {
+  const std::string* text = args.Value("--jobs");
+  if (text == nullptr) return MachineJobs();
+  std::int32_t jobs = 0;
+  if (!TryStrToInt(*text, jobs) || jobs < 1) throw UsageError{"--jobs must be a whole number from 1"};
+  return jobs;
+}
+
 // ---- printing ---------------------------------------------------------------
 
 // One line of data on standard output. A failed write shows in the stream's
@@ -307,20 +317,9 @@ class ProgressBar {
 
 // ---- batches ------------------------------------------------------------------
 
-constexpr unsigned MAX_JOBS = 1024;
-
 constexpr const char* kObjOnlyOptions =
     "--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation";
 
-// --jobs N, or the machine's processors.
-unsigned JobsOption(const Arguments& args) {
-  const std::string* text = args.Value("--jobs");
-  if (text == nullptr) return std::max(1u, std::thread::hardware_concurrency());
-  std::int32_t jobs = 0;
-  if (!TryStrToInt(*text, jobs) || jobs < 1 || static_cast<unsigned>(jobs) > MAX_JOBS)
-    throw UsageError{"--jobs takes a number of threads from 1 to " + std::to_string(MAX_JOBS)};
-  return static_cast<unsigned>(jobs);
-}
 
 // Whether the file at path is a model archive by its chunk walk.
 bool IsArchiveFile(const std::string& path) {
@@ -345,16 +344,14 @@ batch::BatchRequest BatchRequestOf(const Arguments& args, std::string_view exten
   request.recursive = args.Has("--recursive");
   request.force = args.Has("--force");
   request.extension = extension;
-  request.jobs = JobsOption(args);
+  request.jobs = static_cast<unsigned>(Jobs(args));
   return request;
 }
 
-// The options of a batch given to a command of one archive; --jobs is
-// checked all the same (one archive is written on one thread).
+// The options of a batch given to a command of one archive.
 void RefuseBatchOptions(const Arguments& args) {
   for (const char* option : {"--recursive", "--force"})
     if (args.Has(option)) throw UsageError{std::string(option) + " goes with a batch: -o DIR, a FOLDER, or many archives"};
-  JobsOption(args);
 }
 
 // The OBJ export of each file, or with --format the glTF one (.gltf writes a
@@ -364,9 +361,10 @@ int BatchExport(const Arguments& args) {
   const batch::ExportFormat* format = batch::FindExportFormat(name == nullptr ? "obj" : *name);
   if (format == nullptr) throw UsageError{Format(gltf_msg::kUnknownFormat, *name)};
   const bool correct = args.Has("--correct");
-  const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
-  if (format->name != "obj" && (correct || names.objects || names.utf8Names)) throw UsageError{kObjOnlyOptions};
-  return RunBatchCommand(BatchRequestOf(args, format->extension), batch::ExportOperation(*format, correct, names));
+  // Each file on one thread: the batch runs the files side by side.
+  const ObjOptions options{args.Has("--objects"), args.Has("--utf8-names"), 1};
+  if (format->name != "obj" && (correct || options.objects || options.utf8Names)) throw UsageError{kObjOnlyOptions};
+  return RunBatchCommand(BatchRequestOf(args, format->extension), batch::ExportOperation(*format, correct, options));
 }
 
 enum class ExportFormat { Obj, Gltf, Glb };
@@ -389,10 +387,10 @@ int Export(const Arguments& args) {
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
-  const ObjNames names{args.Has("--objects"), args.Has("--utf8-names")};
+  const ObjOptions options{args.Has("--objects"), args.Has("--utf8-names"), Jobs(args)};
   const ExportFormat format = ExportFormatOf(args, outputPath);
   if (format != ExportFormat::Obj) {
-    if (correct || names.objects || names.utf8Names) throw UsageError{kObjOnlyOptions};
+    if (correct || options.objects || options.utf8Names) throw UsageError{kObjOnlyOptions};
     if (outputPath == STANDARD_OUTPUT) throw UsageError{"glTF is written to a file, not to '-'"};
     File file = OpenArchive(archivePath, File::Mode::Read);
     const MeshScan scan = ScanArchive(file);
@@ -425,14 +423,14 @@ int Export(const Arguments& args) {
     summary = WriteObj(file, scan.meshes, correct, [](const char* data, std::size_t size) {
       if (std::fwrite(data, 1, size, stdout) != size)
         throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
-    }, events, names);
+    }, events, options);
     // The summary says "written": only once every byte has left the buffer.
     if (std::fflush(stdout) != 0)
       throw EFileError(Format(kCannotWriteStandardOutput, std::strerror(StandardOutputError())));
     where = "to standard output";
   } else {
     file.Close();
-    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events, names);
+    summary = ExportObjToFile(archivePath, scan.meshes, correct, outputPath, events, options);
     where = (summary.writtenDirectly ? "directly to " : "to ") + NativeToUtf8(outputPath);
   }
   bar.Clear();
@@ -751,6 +749,7 @@ int Render(const Arguments& args) {
   if (args.Value("-o") != nullptr || args.operands.size() != 2 || IsFolder(args.operands[0]))
     return BatchRender(args, request);
   RefuseBatchOptions(args);
+  Jobs(args);  // checked: a picture is drawn as the renderer sees fit
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   request.toStandardOutput = outputPath == STANDARD_OUTPUT;
@@ -801,21 +800,23 @@ const Command kCommands[] = {
      "INDEX NAME X Y Z GEOMETRY_OFFSET (control characters in names escaped)\n", {}, 1, 1, "one ARCHIVE", Meshes},
     {"inspect", "inspect ARCHIVE INDEX",
      "the block layout of mesh INDEX (0 for the first mesh)\n", {}, 2, 2, "ARCHIVE and INDEX", Inspect},
-    {"export", "export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] [--utf8-names]",
+    {"export", "export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]",
      "every mesh into one OBJ file ('-' for standard output), or into one glTF\n"
      "2.0 file (.glb binary, .gltf text with its .bin beside it): the format\n"
      "by the extension, or --format. In glTF each mesh is a node of its name\n"
      "whose translation is its placement offset.\n"
      "OBJ only: --correct shifts each mesh by its placement offset;\n"
      "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
-     "--utf8-names writes the names as UTF-8 instead of the archive's GBK.\n"
+     "--utf8-names writes the names as UTF-8 instead of the archive's GBK;\n"
+     "--jobs N formats the text on N threads (default: the machine's), the\n"
+     "same file as on one.\n"
      "export ARCHIVE|FOLDER ... [-o DIR] [--recursive] [--force] [--jobs N]:\n"
      "each model archive named or found in a FOLDER (--recursive: in its\n"
      "subfolders too; other files are skipped and counted) into a file of\n"
      "its own, DIR/RELATIVE/NAME.obj (.gltf, .glb with --format), or beside\n"
      "the archive without -o. An output already there is replaced only with\n"
-     "--force. --jobs N exports N files at once (default: the machine's\n"
-     "processors). The progress, then a summary and every failure, on\n"
+     "--force. --jobs N exports N files at once, each on one thread (default:\n"
+     "the machine's). The progress, then a summary and every failure, on\n"
      "standard error; exit status 1 when any file failed. Ctrl+C stops cleanly.\n",
      {"--format F", "--correct", "--objects", "--utf8-names", "-o DIR", "--recursive", "--force", "--jobs N"}, 1,
      SIZE_MAX, "ARCHIVE and OUT.obj, or archives and folders", Export},

@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "archive/geometry_chunk.h"
 #include "fixtures/archive_bytes.h"
+#include "meshpull/export_obj.h"
+#include "model/mesh_list.h"
 #include "tests/support/run_program.h"
 
 using fixture::ArchiveBytes;
@@ -53,12 +56,14 @@ ArchiveBytes ManyMeshes(int meshes) {
 }
 
 // meshtool with the reads of `file` failing (or cutting it short) from
-// `from` on; `shrinkTo` empty for the failing kind.
+// `from` on; `shrinkTo` empty for the failing kind; `to` the end of the
+// failing bytes, -1 for none.
 std::vector<std::string> WithFailingReads(const std::string& file, std::int64_t from,
-                                          const std::string& shrinkTo = "") {
+                                          const std::string& shrinkTo = "", std::int64_t to = -1) {
   std::vector<std::string> prefix{"/usr/bin/env", "LD_PRELOAD=" FAILING_READS_LIBRARY, "FAILING_READS_FILE=" + file,
                                   "FAILING_READS_FROM=" + std::to_string(from)};
   if (!shrinkTo.empty()) prefix.push_back("FAILING_READS_SHRINK_TO=" + shrinkTo);
+  if (to >= 0) prefix.push_back("FAILING_READS_TO=" + std::to_string(to));
   prefix.push_back(MESHTOOL_PATH);
   return prefix;
 }
@@ -123,6 +128,35 @@ TEST(ArchiveFaults, AReadErrorIsReportedNotTakenForTheEnd) {
       RunProgram(CommandArgs(WithFailingReads(path, 1 << 30), "meshes ARCHIVE", path, kWingObj, out));
   EXPECT_EQ(whole.status, 0) << whole.err;
   EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 120);
+}
+
+// A bad sector inside a mesh's blocks, which only the export reads (the
+// scan reads the chunk headers): the export on several threads ends as on
+// one, with the same text on standard output before the message.
+TEST(ArchiveFaults, AReadErrorInTheExportEndsItAsOnOneThread) {
+  const std::string path = fixture::fixturePath("bad_sector.dat");
+  fixture::writeScatteredArchive(path, 3, 5000);
+  File file = File::Open(path, File::Mode::Read);
+  const std::vector<MeshEntry> meshes = ScanArchive(file).meshes;
+  ASSERT_EQ(meshes.size(), 3u);
+  const archive::GeometryLayout second = archive::locateGeometry(file, meshes[1].geometryOffset);
+  const archive::GeometryLayout last = archive::locateGeometry(file, meshes[2].geometryOffset);
+  const std::int64_t sectors[] = {second.uvStart + 40000, last.faceStart + 30000};
+  for (const std::int64_t from : sectors) {
+    SCOPED_TRACE("bad sector at " + std::to_string(from));
+    std::vector<ProgramResult> runs;
+    for (const char* jobs : {"1", "4"}) {
+      std::vector<std::string> args = WithFailingReads(path, from, "", from + 512);
+      for (const char* arg : {"export", path.c_str(), "-", "--jobs", jobs}) args.push_back(arg);
+      runs.push_back(RunProgram(args));
+    }
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_EQ(runs[0].err, "meshtool: Cannot read file " + path + " (Input/output error)\n");
+    EXPECT_GE(runs[0].out.size(), OBJ_OUTPUT_BUFFER_SIZE);  // the meshes before it, in whole pieces
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_TRUE(runs[1].out == runs[0].out) << runs[1].out.size() << " bytes against " << runs[0].out.size();
+  }
 }
 
 // swap copies the source after walking it. A source that another program

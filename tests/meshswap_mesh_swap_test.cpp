@@ -37,7 +37,7 @@ archive::GeometryTables Geometry(const std::string& path, std::size_t mesh) {
   return tables;
 }
 
-std::string ExportText(const std::string& path, bool correct, ObjNames names) {
+std::string ExportText(const std::string& path, bool correct, ObjOptions names) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
   WriteObj(file, Scan(path), correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {}, names);
@@ -101,7 +101,7 @@ TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
   const std::string source = fixture::fixturePath("by_name.dat"), obj = fixture::fixturePath("by_name.obj");
   const std::string output = fixture::fixturePath("by_name_out.dat");
   for (const Case& c : archives)
-    for (const ObjNames names : {ObjNames{true, true}, ObjNames{false, false}})
+    for (const ObjOptions names : {ObjOptions{true, true}, ObjOptions{false, false}})
       for (const bool correct : {false, true}) {
         SCOPED_TRACE(std::string(c.label) + (names.objects ? ", objects, UTF-8" : ", groups, GBK") +
                      (correct ? ", corrected" : ""));
@@ -194,7 +194,7 @@ TEST(MeshSwap, ByNameMatchesEachOfManyMeshes) {
     a.placement(66, {0, 0, 0, 0, 0, 0}).geometry(mesh).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1}).placement(90, {}).name(name);
   }
   a.writeTo(source);
-  std::string text = ExportText(source, false, ObjNames{true, false});
+  std::string text = ExportText(source, false, ObjOptions{true, false});
   for (int m = 0; m < MESHES; m += 7) text = MoveFirstVertex(text, static_cast<std::size_t>(m), "0.5 0.75 -2");
   WriteText(obj, text);
   ObjTables tables;

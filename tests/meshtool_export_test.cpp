@@ -20,7 +20,7 @@ MeshScan ScanFile(const std::string& path) {
 }
 
 // The OBJ text that the exporter's code writes for the archive.
-std::string LibraryObj(const std::string& path, bool correct, ObjNames names = {}) {
+std::string LibraryObj(const std::string& path, bool correct, ObjOptions names = {}) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
   WriteObj(file, ScanFile(path).meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
@@ -82,7 +82,7 @@ TEST(MeshtoolExport, ObjectsAndUtf8NamesCombineWithCorrect) {
   struct Case {
     std::vector<std::string> options;
     bool correct;
-    ObjNames names;
+    ObjOptions names;
   };
   const Case cases[] = {{{"--objects"}, false, {true, false}},
                         {{"--utf8-names"}, false, {false, true}},
@@ -158,7 +158,7 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
       {{"export"}, 2, "meshtool: export takes ARCHIVE and OUT.obj, or archives and folders\n..."},
       {{"export", kSample, "a.obj", "--fix"}, 2, "meshtool: export does not know the option '--fix'\n..."},
       {{"export", kSample, "a.obj", "--force"}, 2, "meshtool: --force goes with a batch: -o DIR, a FOLDER, or many archives\n..."},
-      {{"export", SAMPLES_DIR, "--jobs", "0"}, 2, "meshtool: --jobs takes a number of threads from 1 to 1024\n..."},
+      {{"export", SAMPLES_DIR, "--jobs", "0"}, 2, "meshtool: --jobs must be a whole number from 1\n..."},
       {{"export", kSample, "-o"}, 2, "meshtool: '-o' takes a value: -o DIR\n..."},
       {{"export", missing, "-"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       {{"export", kSample, noFolder}, 1, "meshtool: Cannot create file " + noFolder + " (No such file or directory)\n"},

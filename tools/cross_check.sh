@@ -117,6 +117,9 @@ add swap 模型/炮塔.dat 模型/机翼.obj 模型/新.dat
 add swap sample.dat obj/dialect_wing.obj
 add export sample.dat - --objects --utf8-names
 add export 模型/炮塔.dat out.obj --objects --correct
+add export game_like.dat - --jobs 1
+add export game_like.dat out.obj --correct --jobs 3
+add export sample.dat out.obj --jobs 0
 add swap sample.dat obj/blender_round_trip_sample-default.obj out.dat --by-name
 add swap sample.dat obj/blender_round_trip_sample-object-groups.obj out.dat --by-name
 add swap game_like.dat obj/blender_round_trip_game_like-default.obj out.dat --by-name

@@ -6,6 +6,8 @@
 //                       and inode)
 //   FAILING_READS_FROM  the offset: a read of bytes before it gets those
 //                       bytes only, a read from it on fails with EIO
+//   FAILING_READS_TO    optional, the end of the failing bytes (a bad
+//                       sector): a read from it on works again
 //   FAILING_READS_SHRINK_TO
 //                       instead of failing, the first read that reaches the
 //                       offset truncates the file to this many bytes and
@@ -58,6 +60,7 @@ struct Fault {
   const char* path = nullptr;
   Kind kind = Kind::None;
   off_t from = 0;
+  off_t to = -1;  // -1: to the end of the file
   off_t shrinkTo = 0;
   off_t rewriteAt = 0;
   bool readsFailAfterWrite = false;
@@ -80,6 +83,7 @@ const Fault& TheFault() {
     if (const char* from = std::getenv("FAILING_READS_FROM")) {
       f.from = Offset(from);
       f.kind = Kind::Fail;
+      if (const char* to = std::getenv("FAILING_READS_TO")) f.to = Offset(to);
       if (const char* to = std::getenv("FAILING_READS_SHRINK_TO")) {
         f.kind = Kind::Shrink;
         f.shrinkTo = Offset(to);
@@ -128,6 +132,7 @@ long long Allowed(int fd, off_t pos, size_t n) {
     return -1;
   }
   if (f.kind == Kind::None || pos + static_cast<off_t>(n) <= f.from) return static_cast<long long>(n);
+  if (f.kind == Kind::Fail && f.to >= 0 && pos >= f.to) return static_cast<long long>(n);
   if (f.kind == Kind::Shrink || f.kind == Kind::Rewrite) {
     static bool done = false;
     if (!done) {
