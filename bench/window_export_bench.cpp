@@ -16,11 +16,15 @@
 //                       lines (the loop running as the program's does)
 //   toolkit settles     after the export, until the toolkit has nothing left
 //                       to do (it lays a big memo's text out in the background)
-// and the bounds the window should keep: the export at most twice the
-// headless export plus one memo fill, the click at most 0.3 s.
+//   close             the close button pressed right after an export, until
+//                       the window is gone
+// and the bounds the window should keep: click to "OK" at most twice the
+// headless export plus a second per 100 MB of text, no gap over 0.1 s, the
+// list click at most 0.3 s.
 //
 // Usage: window_export_bench [meshes [faces per mesh]] (default 8 x 10,000:
 // about 43 MB of OBJ text).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,18 +45,24 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Answers the file dialogs and swallows the message boxes.
+// Answers the file dialogs and swallows the message boxes, once the windows
+// show what changed (as the backend's host does before its box).
 class Script : public TGuiHost {
  public:
   std::vector<std::string> answers;
   std::vector<std::string> messages;
+  Clock::time_point lastMessage;
   bool ExecuteDialog(TOpenDialog& dialog) override {
     if (answers.empty()) return false;
     dialog.FileName = answers.front();
     answers.erase(answers.begin());
     return true;
   }
-  void ShowMessageBox(const std::string& text, TMessageKind, const std::string&) override { messages.push_back(text); }
+  void ShowMessageBox(const std::string& text, TMessageKind, const std::string&) override {
+    Application->Repaint(false);
+    lastMessage = Clock::now();
+    messages.push_back(text);
+  }
 };
 
 // Handles the toolkit's queues until done() holds; false after a minute.
@@ -120,10 +130,22 @@ int main(int argc, char** argv) {
     gui_inspect::NativeClick(*form.Button1);
     gui_inspect::ProcessEvents();
 
+    std::vector<Clock::time_point> paints;
+    gui_inspect::WatchPaints([&paints] { paints.push_back(Clock::now()); });
     start = Clock::now();
     gui_inspect::NativeClick(*form.Button2);
     const double windowExport = Since(start);
+    gui_inspect::WatchPaints({});
     const bool exported = form.Memo1->Lines.Count() == lines.Count() && script.messages.size() == 1;
+    const double clickToOk = std::chrono::duration<double>(script.lastMessage - start).count();
+    double gap = 0;
+    Clock::time_point before = start;
+    paints.push_back(script.lastMessage);
+    for (const Clock::time_point paint : paints) {
+      if (paint > script.lastMessage) break;
+      gap = std::max(gap, std::chrono::duration<double>(paint - before).count());
+      before = std::max(before, paint);
+    }
 
     // Right after the export, while the toolkit still lays the memo's text
     // out: the list reports a click on the first mesh, and the loop runs as
@@ -147,14 +169,25 @@ int main(int argc, char** argv) {
     gui_inspect::ProcessEvents();
     const double settle = Since(start);
 
+    // Once more, and the close button right after it.
+    script.answers = {(folder / "window.obj").string()};
+    gui_inspect::NativeClick(*form.Button2);
+    start = Clock::now();
+    gui_inspect::PressCloseButton(form);
+    while (gui_inspect::InspectForm(form).shown && Since(start) < 120) gui_inspect::RunLoop(5);
+    const double close = Since(start);
+
     std::printf("archive: %d meshes of %d faces, %.1f MB of OBJ text (%zu lines)\n", meshes, facesPerMesh,
                 summary.bytes / 1e6, static_cast<std::size_t>(lines.Count()));
     std::printf("export headless   %8.3f s\n", headless);
     std::printf("memo fill once    %8.3f s\n", fill);
-    std::printf("window export     %8.3f s   (bound: 2 x headless + fill = %.3f s)%s\n", windowExport,
-                2 * headless + fill, exported ? "" : "  [memo or message not as expected]");
+    std::printf("window export     %8.3f s%s\n", windowExport, exported ? "" : "  [memo or message not as expected]");
+    std::printf("click to \"OK\"     %8.3f s   (bound: 2 x headless + 1 s per 100 MB = %.3f s)\n", clickToOk,
+                2 * headless + summary.bytes / 1e8);
+    std::printf("longest paint gap %8.3f s   (bound: 0.100 s; %zu paints)\n", gap, paints.size() - 1);
     std::printf("list click        %8.3f s   (bound: 0.300 s)%s\n", click, shown ? "" : "  [lines never shown]");
     std::printf("toolkit settles   %8.3f s   after the export, laying the memo out in the background\n", settle);
+    std::printf("close             %8.3f s   right after an export\n", close);
     if (!exported || !shown) status = 1;
     gui_inspect::CloseForm(form);
   }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "meshpose/messages.h"
@@ -46,6 +47,12 @@ bool ReadRecordBytes(File& archiveFile, const PlacementRecord& r, PlacementBytes
         complete && archiveFile.ReadExact(r.matrixPos + archive::MATRIX_ROW_STRIDE * static_cast<std::int64_t>(row),
                                           bytes.rows[row], PlacementBytes::ROW_SIZE);
   return complete;
+}
+
+// A failure after every number was written: the message says they were,
+// and the system's reason what could not be confirmed.
+EFileError WrittenButNot(const char* format, const std::string& path, int error) {
+  return EFileError(Format(format, NativeToGbk(path), std::strerror(error)));
 }
 
 // Best effort: a write that just failed may fail again.
@@ -174,17 +181,23 @@ void WriteBackPlacements(File& archiveFile, PlacementTable& table) {
       throw EWriteError(path, error);
     }
   }
-  if (!archiveFile.Sync()) throw EWriteError(path, errno);
+  // From here on every number is written: a failure says so, and what it
+  // could not confirm.
+  if (!archiveFile.Sync()) throw WrittenButNot(meshpose_msg::kWrittenNotFlushed, path, errno);
   // What the archive holds now is what the next write-back from this open
   // must find.
-  for (PlacementRecord& r : table.records) ReadRecordBytes(archiveFile, r, r.opened);
+  try {
+    for (PlacementRecord& r : table.records) ReadRecordBytes(archiveFile, r, r.opened);
+  } catch (const EReadError& e) {
+    throw WrittenButNot(meshpose_msg::kWrittenNotReadBack, path, e.Error());
+  }
 }
 
 void WriteBackPlacements(PlacementTable& table) {
   if (table.records.empty()) return;
   File file = archive::openArchive(table.archivePath, File::Mode::ReadWrite);
   WriteBackPlacements(file, table);
-  if (!file.Close()) throw EWriteError(table.archivePath, errno);
+  if (!file.Close()) throw WrittenButNot(meshpose_msg::kWrittenNotClosed, table.archivePath, errno);
 }
 
 // ---- meshtool ----------------------------------------------------------------------

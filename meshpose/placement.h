@@ -131,9 +131,13 @@ void CommitEdits(const PlacementTexts& texts, char decimalSeparator, PlacementRe
 // open would undo that change: it writes nothing and throws EDataError
 // (meshpose_msg::kArchiveChanged: open the archive again). Throws EFOpenError
 // when the archive cannot be opened for reading and writing, and EFileError
-// "Cannot write file %s (reason)" when a write or the flush fails. A write
-// that fails part-way puts back the bytes of the records written before it
-// (as far as the disk lets it), so the archive is left as it was. Returning
+// "Cannot write file %s (reason)" when a write fails. A write that fails
+// part-way puts back the bytes of the records written before it (as far as
+// the disk lets it), so the archive is left as it was. Once every number is
+// written, a flush, read-back or close that fails throws EFileError saying
+// that the numbers were written and what could not be confirmed
+// (meshpose_msg::kWrittenNotFlushed, kWrittenNotReadBack,
+// kWrittenNotClosed, with the system's reason). Returning
 // means every byte is on the disk, and the records' `opened` bytes are what
 // it wrote, so that the next write-back from the same open goes ahead.
 void WriteBackPlacements(PlacementTable& table);

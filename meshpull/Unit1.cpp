@@ -1,19 +1,50 @@
 #include "meshpull/Unit1.h"
 
+#include <algorithm>
 #include <string_view>
+#include <thread>
 
+#include "batch/archive_batch.h"
 #include "gltf/export_gltf.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
 #include "meshpull/listing.h"
+#include "meshpull/messages.h"
 #include "meshpull/texts.h"
+#include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 #include "preview/archive_meshes.h"
 #include "preview/texts.h"
 
 namespace meshpull {
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The window while it saves: disabled, captioned "Saving" (shown at once, not
+// when the handler is done), and whatever ends the run, enabled again with
+// its caption after a save.
+class Saving {
+ public:
+  explicit Saving(TForm1& form) : form_(form) {
+    form_.Enabled = false;
+    form_.Caption = meshpull_text::CAPTION_SAVING;
+    Application->Repaint();
+  }
+  ~Saving() {
+    form_.Caption = meshpull_text::CAPTION_AFTER_SAVE;
+    form_.Enabled = true;
+  }
+  Saving(const Saving&) = delete;
+  Saving& operator=(const Saving&) = delete;
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
 
 // ---- controls -----------------------------------------------------------------
 
@@ -104,6 +135,16 @@ TForm1::TForm1() {
   Button3->Font = buttonFont;
   Button3->OnClick = [this] { Button3Click(); };
   ListBox1->OnDblClick = [this] { Button3Click(); };
+
+  // In the free part of the right-hand column, below Button3.
+  Button4 = Add<TButton>("Button4");
+  Button4->SetBounds(696, 208, 81, 25);
+  Button4->Caption = BUTTON_EXPORT_FOLDER;
+  Button4->Font = buttonFont;
+  Button4->OnClick = [this] { Button4Click(); };
+
+  FolderDialog1 = Add<TFolderDialog>("FolderDialog1");
+  FolderDialog1->Title = DIALOG_FOLDER_TITLE;
 }
 
 // ---- handlers -------------------------------------------------------------------
@@ -117,6 +158,7 @@ void TForm1::Button1Click() {
   Edit1->Text = archivePath;
 
   File file = archive::openArchive(archivePath, File::Mode::Read);
+  archiveStamp = file.StampBeforeRead();
   // The box is read per chunk, as the listing asks "checked at that moment".
   MeshScan scan = ScanArchive(file, [this](const archive::ChunkVisit& visit) {
     if (CheckBox1->Checked) Memo1->Lines.Add(ChunkListingLine(visit));
@@ -158,18 +200,7 @@ void TForm1::ExportObj() {
   SaveDialog1->FileName = ExtractFileName(OpenDialog1->FileName) + ".obj";
   if (!SaveDialog1->Execute()) return;
   {
-    // Whatever ends the run, the window comes back enabled with its caption.
-    struct Restore {
-      TForm1& form;
-      ~Restore() {
-        form.Caption = meshpull_text::CAPTION_AFTER_SAVE;
-        form.Enabled = true;
-      }
-    } restore{*this};
-    Enabled = false;
-    Caption = meshpull_text::CAPTION_SAVING;
-    // The window shows "Saving" now, not when the handler is done.
-    Application->Repaint();
+    const Saving saving(*this);
     ExportToFile(ChosenSave(SaveDialog1->FileName, SaveDialog1->FilterIndex));
   }
   ShowMessage(meshpull_text::MESSAGE_OK);
@@ -178,6 +209,9 @@ void TForm1::ExportObj() {
 void TForm1::ExportToFile(const SaveChoice& choice) {
   const auto count = static_cast<std::size_t>(ListBox1->Items.Count());
   if (count == 0) return;  // the memo keeps its content and no file is touched
+  // The listed meshes' positions are those of the archive as it was opened.
+  if (!archive::openArchive(archivePath, File::Mode::Read).UnchangedSince(archiveStamp))
+    throw EDataError(Format(meshpull_msg::kArchiveChanged, NativeToGbk(archivePath)));
   const std::string& outputPath = choice.path;
   if (choice.glb) {
     ExportEvents paced;
@@ -192,16 +226,43 @@ void TForm1::ExportToFile(const SaveChoice& choice) {
   // Each mesh's progress lines show as soon as it is written, paced; all of
   // them once the file is written, before the memo may be filled with it.
   events.meshDone = [](std::size_t done, std::size_t of) { Application->Repaint(done < of); };
-  const ExportSummary summary = ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count),
-                                                CheckBox2->Checked, outputPath, events);
+  const ExportSummary summary =
+      ExportObjToFile(archivePath, std::span<const MeshEntry>(meshTable.data(), count), CheckBox2->Checked, outputPath,
+                      events, ObjOptions{.jobs = MachineJobs()});
   // A device or FIFO written directly has nothing to read back.
   if (CheckBox1->Checked && !summary.writtenDirectly) {
-    // The memo shows exactly the file's lines, read back once it is complete.
-    TStringList lines;
-    lines.LoadFromFile(outputPath);
-    Memo1->Lines.Clear();
-    Memo1->Lines.AddStrings(lines);
+    // The memo shows exactly the file's lines, read back once it is complete,
+    // piece by piece with the window painted between them.
+    Memo1->Lines.LoadFromFile(outputPath);
   }
+}
+
+void TForm1::Button4Click() { ExportFolder(); }
+
+void TForm1::ExportFolder() {
+  if (!FolderDialog1->Execute()) return;
+  batch::BatchSummary summary;
+  {
+    Memo1->Lines.Clear();
+    const Saving saving(*this);
+    batch::BatchRequest request;
+    request.inputs = {FolderDialog1->FileName};
+    request.recursive = true;
+    request.jobs = std::max(1u, std::thread::hardware_concurrency());
+    batch::BatchEvents events;
+    events.tick = [](const batch::BatchProgress&) { Application->Repaint(); };
+    events.fileDone = [this](const batch::BatchFile& file, const batch::FileResult& result,
+                             const batch::BatchProgress& progress) {
+      if (const std::string line = batch::FileLine(file, result, progress); !line.empty()) Memo1->Lines.Add(line);
+      Application->Repaint();
+    };
+    const batch::ExportFormat& format = *batch::FindExportFormat("obj");
+    summary = batch::RunBatch(request, batch::ExportOperation(format, CheckBox2->Checked, {}), events);
+    Memo1->Lines.Add(batch::SummaryLine(summary));
+    for (const std::string& failure : summary.failures) Memo1->Lines.Add(failure);
+  }
+  if (summary.failed > 0) Application->ShowException(batch::SummaryLine(summary));
+  else ShowMessage(meshpull_text::MESSAGE_OK);
 }
 
 void TForm1::Button3Click() {

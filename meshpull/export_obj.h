@@ -39,6 +39,18 @@
 // line only the face before it), and the text goes through one buffer of
 // OBJ_OUTPUT_BUFFER_SIZE bytes, so memory grows neither with the archive
 // nor with a mesh.
+//
+// With `jobs` above 1 the lines are formatted on that many threads: jobs - 1
+// workers, and the calling thread, which reads the pieces as before, cuts
+// them into tasks of at most OBJ_TASK_RECORDS records, writes the tasks'
+// text in file order and formats the next task waiting whenever the one it
+// is to write is not done. At most OBJ_TASKS_PER_JOB tasks a thread are on
+// the way, each with OBJ_TASK_RECORDS * 13 bytes of records and room for
+// 1 MiB of text: about 3.2 MiB a thread. The text, the progress lines and every error are
+// those of one thread, in the same order: an error in a task is thrown once
+// everything before it is written, and nothing read or formatted after it
+// changes the outcome. The sink and the events are called on the calling
+// thread only, with the same pieces at the same points.
 // meshpull's save button and `meshtool export` both run ExportObjToFile.
 #pragma once
 
@@ -62,13 +74,25 @@ struct ExportSummary {
   bool writtenDirectly = false;  // into a device, FIFO or socket (AtomicFileWriter)
 };
 
-struct ObjNames {
+struct ObjOptions {
   bool objects = false;    // "o NAME" before each "g NAME"
   bool utf8Names = false;  // names and comments as UTF-8 instead of GBK: the whole file UTF-8
+  int jobs = 1;            // threads, the calling one included; 1 formats on it alone
 };
 
-// Receives the OBJ text in order, in pieces of at most OBJ_OUTPUT_BUFFER_SIZE
-// bytes. May throw; the export then ends with that exception.
+inline constexpr std::size_t OBJ_TASK_RECORDS = 4096;
+inline constexpr int OBJ_TASKS_PER_JOB = 3;
+// More jobs than this are taken as this many: the text is written by one
+// thread, which a few dozen formatting threads already keep busy.
+inline constexpr int OBJ_MAX_JOBS = 64;
+
+// The machine's hardware threads (1 when it cannot say, at most
+// OBJ_MAX_JOBS): the jobs of an export when the user names none.
+int MachineJobs();
+
+// Receives the OBJ text in order, in pieces of OBJ_OUTPUT_BUFFER_SIZE bytes
+// (the last one shorter), each as soon as it is full. May throw; the export
+// then ends with that exception.
 using ObjSink = std::function<void(const char* data, std::size_t size)>;
 
 struct ExportEvents {
@@ -88,7 +112,7 @@ struct ExportEvents {
 // file), and the floating-point errors above; the text sent to sink until
 // then is incomplete.
 ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, bool correct, const ObjSink& sink,
-                       const ExportEvents& events = {}, ObjNames names = {});
+                       const ExportEvents& events = {}, ObjOptions options = {});
 
 // The whole export to a file. An output that is the archive itself (by any
 // path, symbolic or hard link: OutputReplaces) is refused first, EDataError
@@ -102,4 +126,4 @@ ExportSummary WriteObj(File& archiveFile, std::span<const MeshEntry> meshes, boo
 // EFCreateError "Cannot create file %s" when the output cannot be created,
 // EFileError when it cannot be written.
 ExportSummary ExportObjToFile(const std::string& archivePath, std::span<const MeshEntry> meshes, bool correct,
-                              const std::string& outputPath, const ExportEvents& events = {}, ObjNames names = {});
+                              const std::string& outputPath, const ExportEvents& events = {}, ObjOptions options = {});

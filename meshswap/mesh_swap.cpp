@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "archive/geometry_chunk.h"
 #include "meshswap/mesh_compare.h"
@@ -40,21 +42,40 @@ std::string MeshNameList(const std::vector<MeshEntry>& meshes) {
   return names.empty() ? "(the archive lists none)" : NameList(names);
 }
 
-// Whether `name` is the mesh's, in GBK bytes or as UTF-8, with its spaces
-// as they are or each written '_' (as modelling programs write a name). A
-// space is never the second byte of a GBK character.
-bool NamesMesh(std::string_view name, const MeshEntry& mesh) {
-  std::string gbk(TrimBlanks(ObjMeshName(mesh.name, false)));
-  for (int underscores = 0; underscores < 2; ++underscores) {
-    if (name == gbk || name == GbkToUtf8(gbk)) return true;
-    std::replace(gbk.begin(), gbk.end(), ' ', '_');
+// The meshes by every name that names them: a mesh's name as the export
+// writes it, in GBK bytes or as UTF-8, with its spaces as they are or each
+// written '_' (as modelling programs write a name). A space is never the
+// second byte of a GBK character. Built once, so that matching a section
+// is one look-up however many meshes the archive lists.
+class MeshNameIndex {
+ public:
+  explicit MeshNameIndex(const std::vector<MeshEntry>& meshes) {
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+      std::string gbk(TrimBlanks(ObjMeshName(meshes[i].name, false)));
+      for (int underscores = 0; underscores < 2; ++underscores) {
+        Add(gbk, i);
+        Add(GbkToUtf8(gbk), i);
+        std::replace(gbk.begin(), gbk.end(), ' ', '_');
+      }
+    }
   }
-  return false;
-}
 
-bool NamesSomeMesh(std::string_view name, const std::vector<MeshEntry>& meshes) {
-  return std::any_of(meshes.begin(), meshes.end(), [&](const MeshEntry& m) { return NamesMesh(name, m); });
-}
+  // The meshes `name` names, in the archive's order.
+  const std::vector<std::int32_t>& Find(std::string_view name) const {
+    static const std::vector<std::int32_t> none;
+    const auto found = meshes_.find(std::string(name));
+    return found == meshes_.end() ? none : found->second;
+  }
+
+ private:
+  void Add(const std::string& name, std::size_t mesh) {
+    std::vector<std::int32_t>& named = meshes_[name];
+    if (named.empty() || named.back() != static_cast<std::int32_t>(mesh))
+      named.push_back(static_cast<std::int32_t>(mesh));
+  }
+
+  std::unordered_map<std::string, std::vector<std::int32_t>> meshes_;
+};
 
 // A name that UTF-8 bytes read as Latin-1 and written as UTF-8 again gave:
 // the UTF-8 name it came from, or empty when it does not look so.
@@ -88,12 +109,13 @@ std::vector<std::string> NamesOfFirstWord(std::string_view name, const std::vect
 
 // The refusal of a section whose name matches no mesh, naming what the
 // modelling program did where the name shows it.
-std::string NoMeshRefusal(const ObjTables& t, const ObjSection& section, const std::vector<MeshEntry>& meshes) {
+std::string NoMeshRefusal(const ObjTables& t, const ObjSection& section, const std::vector<MeshEntry>& meshes,
+                          const MeshNameIndex& index) {
   const std::string shown = SectionNameText(section.name);
   // OBJECT_MESH or OBJECT_GROUP: a prefix up to an underscore names a mesh.
   for (std::size_t at = section.name.find('_'); at != std::string::npos; at = section.name.find('_', at + 1)) {
     const std::string_view prefix = std::string_view(section.name).substr(0, at);
-    if (!NamesSomeMesh(prefix, meshes)) continue;
+    if (index.Find(prefix).empty()) continue;
     return Format(t.sectionsAreGroups ? meshswap_msg::kSectionObjectGroups : meshswap_msg::kSectionSplitByGroup,
                   section.line, shown, SectionNameText(std::string(prefix)),
                   SectionNameText(section.name.substr(at + 1)));
@@ -247,17 +269,19 @@ std::vector<std::int32_t> MatchSections(const ObjTables& t, const std::vector<Me
   if (covered < t.objFaceCount())
     throw EDataError(Format(meshswap_msg::kFaceOutsideSections, t.FaceLine[static_cast<std::size_t>(covered)]));
 
+  const MeshNameIndex index(meshes);
   std::vector<std::int32_t> matched;
+  // The section that named each mesh, by mesh.
+  std::unordered_map<std::int32_t, std::size_t> namedBy;
   for (const ObjSection& section : t.Sections) {
-    std::vector<std::int32_t> named;
-    for (std::size_t i = 0; i < meshes.size(); ++i)
-      if (NamesMesh(section.name, meshes[i])) named.push_back(static_cast<std::int32_t>(i));
+    const std::vector<std::int32_t>& named = index.Find(section.name);
     const std::string shown = SectionNameText(section.name);
-    if (named.empty()) throw EDataError(NoMeshRefusal(t, section, meshes));
+    if (named.empty()) throw EDataError(NoMeshRefusal(t, section, meshes, index));
     if (named.size() > 1) throw EDataError(Format(meshswap_msg::kSectionAmbiguous, section.line, shown, named[0], named[1]));
-    for (std::size_t j = 0; j < matched.size(); ++j)
-      if (matched[j] == named[0])
-        throw EDataError(Format(meshswap_msg::kMeshNamedTwice, t.Sections[j].line, section.line, named[0], shown));
+    const auto [earlier, first] = namedBy.emplace(named[0], matched.size());
+    if (!first)
+      throw EDataError(
+          Format(meshswap_msg::kMeshNamedTwice, t.Sections[earlier->second].line, section.line, named[0], shown));
     matched.push_back(named[0]);
   }
   return matched;
@@ -277,8 +301,9 @@ MeshSwapReport RunMeshSwap(const std::string& sourcePath, const std::string& obj
       CheckMeshNumber(n, meshes.size(), sourcePath);
       // A file of several objects would go into one mesh without a word.
       std::vector<std::string> objects;
+      std::unordered_set<std::string> seen;
       for (const ObjSection& section : tables.Sections)
-        if (std::find(objects.begin(), objects.end(), section.name) == objects.end()) objects.push_back(section.name);
+        if (seen.insert(section.name).second) objects.push_back(section.name);
       if (objects.size() > 1) {
         for (std::string& name : objects) name = SectionNameText(name);
         throw EDataError(Format(meshswap_msg::kSeveralObjects, objects.size(), NameList(objects), n));

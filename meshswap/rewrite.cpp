@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <unordered_map>
 
 #include "archive/byte_order.h"
 #include "archive/chunk_stream.h"
@@ -142,16 +143,17 @@ RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild) {
     for (std::size_t i = 0; i < uvs.used.size(); ++i) uvs.used[i] = static_cast<std::int32_t>(i);
     return uvs;
   }
-  uvs.uvNumber.assign(tables.UvTable.size(), -1);
+  uvs.renumbered = true;
   for (std::int32_t f = rebuild.firstFace; f < rebuild.endFace; ++f)
-    for (std::int32_t uv : tables.FaceTable[static_cast<std::size_t>(f)].uvIndex)
-      uvs.uvNumber[static_cast<std::size_t>(uv)] = 0;
-  for (std::size_t i = 0; i < uvs.uvNumber.size(); ++i)
-    if (uvs.uvNumber[i] == 0) {
-      uvs.uvNumber[i] = static_cast<std::int32_t>(uvs.used.size());
-      uvs.used.push_back(static_cast<std::int32_t>(i));
-    }
+    for (std::int32_t uv : tables.FaceTable[static_cast<std::size_t>(f)].uvIndex) uvs.used.push_back(uv);
+  std::sort(uvs.used.begin(), uvs.used.end());
+  uvs.used.erase(std::unique(uvs.used.begin(), uvs.used.end()), uvs.used.end());
   return uvs;
+}
+
+std::uint16_t RebuildUvs::Number(std::int32_t uv) const {
+  if (!renumbered) return static_cast<std::uint16_t>(uv);
+  return static_cast<std::uint16_t>(std::lower_bound(used.begin(), used.end(), uv) - used.begin());
 }
 
 void WriteGeometryBody(const ObjTables& tables, std::vector<unsigned char>& body) {
@@ -167,10 +169,6 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
   const std::size_t start = body.size();
   body.resize(start + archive::geometryBodyLength(faceCount, uvCount) - archive::GEOMETRY_HEAD_SIZE);
   unsigned char* p = body.data() + start;
-  // A face's texture-coordinate number in the new body.
-  auto uvNumber = [&](std::int32_t uv) {
-    return static_cast<std::uint16_t>(uvs.uvNumber.empty() ? uv : uvs.uvNumber[static_cast<std::size_t>(uv)]);
-  };
 
   // What face i keeps of the archive's mesh, if anything.
   auto kept = [&](std::size_t i) -> const KeptFace* { return rebuild.kept.empty() ? nullptr : &rebuild.kept[i]; };
@@ -192,7 +190,7 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
     const ObjFace& face = faces[i];
     for (int k = 0; k < 3; ++k, p += 2) storeU16le(p, static_cast<std::uint16_t>(vertexNumber++));
     for (std::int32_t uv : face.uvIndex) {
-      storeU16le(p, uvNumber(uv));
+      storeU16le(p, uvs.Number(uv));
       p += 2;
     }
     const KeptFace* keep = kept(i);
@@ -216,7 +214,7 @@ void WriteGeometryBody(const ObjTables& tables, const MeshRebuild& rebuild, cons
   p += archive::TAG_SIZE + archive::TMAP_CODE_SIZE;
   for (const ObjFace& face : faces)
     for (std::int32_t uv : face.uvIndex) {
-      storeU16le(p, uvNumber(uv));
+      storeU16le(p, uvs.Number(uv));
       p += 2;
     }
 
@@ -244,9 +242,12 @@ std::int32_t RewriteArchive(File& source, const std::string& sourcePath, AtomicF
 std::int32_t RebuildMeshes(File& source, const std::string& sourcePath, AtomicFileWriter& output,
                            const ObjTables& tables, std::span<const MeshRebuild> rebuilds) {
   RewriteRun run{source, sourcePath, output};
+  // The rebuilds by their chunk, for one look-up a geometry chunk.
+  std::unordered_map<std::int64_t, const MeshRebuild*> byChunk;
+  for (const MeshRebuild& rebuild : rebuilds) byChunk.emplace(rebuild.geometryOffset, &rebuild);
   return CopyChunks(run, [&](const archive::ChunkVisit& visit, std::int32_t) {
-    for (const MeshRebuild& rebuild : rebuilds)
-      if (rebuild.geometryOffset == visit.bodyOffset) ReplaceGeometry(run, visit, tables, rebuild);
+    const auto found = byChunk.find(visit.bodyOffset);
+    if (found != byChunk.end()) ReplaceGeometry(run, visit, tables, *found->second);
   });
 }
 
@@ -271,12 +272,17 @@ std::int32_t RunSwap(const std::string& sourcePath, const std::string& objPath, 
   if (readModel) readModel(objPath, tables);
   else ReadObjFile(objPath, tables);
   File source = archive::openArchive(sourcePath, File::Mode::Read);
+  // Another program writing into the source while it is read (an editor
+  // saving in place) would leave an output that is neither version: every
+  // read of it, the plan's included, must see the source as it was here.
+  const FileStamp opened = source.StampBeforeRead();
   const SwapWrite write = plan(source);
   if (!write) return 0;
   std::optional<AtomicFileWriter> writer;
   if (output.stream) writer.emplace(std::move(*output.stream), output.path);
   else writer.emplace(output.path);
   const std::int32_t geometryChunks = write(source, *writer);
+  source.CheckUnchangedSince(opened);
   writer->Commit();
   if (writtenDirectly != nullptr) *writtenDirectly = writer->Direct();
   return geometryChunks;

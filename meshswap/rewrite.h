@@ -48,11 +48,14 @@ struct MeshRebuild {
 };
 
 // The texture coordinates a rebuild writes: with ownUvs the UvTable indices
-// its faces use, ascending; else every index. uvNumber maps a UvTable index
-// to its number in the new body (left empty without ownUvs).
+// its faces use, ascending; else every index. Number maps a UvTable index
+// that a face uses to its number in the new body. Collecting them takes the
+// rebuild's own faces only, so a file of many meshes costs no more per mesh
+// than a file of one.
 struct RebuildUvs {
   std::vector<std::int32_t> used;
-  std::vector<std::int32_t> uvNumber;
+  bool renumbered = false;  // ownUvs: numbered anew from 0
+  std::uint16_t Number(std::int32_t uv) const;
 };
 RebuildUvs CollectUvs(const ObjTables& tables, const MeshRebuild& rebuild);
 
@@ -125,7 +128,9 @@ using SwapPlan = std::function<SwapWrite(File& source)>;
 // 4. plan(source) decides what to write; without a write the run ends
 //    here and returns 0.
 // 5. The output is opened (EFCreateError "Cannot create file %s" when the
-//    temporary file cannot be made), written and committed once.
+//    temporary file cannot be made), written and committed once, unless
+//    the source changed since step 3 (its identity, size or times of
+//    change: File::CheckUnchangedSince, EFileError msg::kFileChanged).
 // On any failure an existing file at the output path is left as it was.
 // writtenDirectly, when given, says whether the output was written directly.
 // readModel, when given, reads the model at objPath in step 2 instead of

@@ -1,7 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include "meshtool/console.h"
 
@@ -13,6 +18,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vect
 // standard output would land in it), and writing to them fails as it would
 // have.
 void PrepareStandardStreams() {
+  // A reader that leaves a pipe or FIFO early (`| head`) would end meshtool
+  // by SIGPIPE, without a word; ignored, the write fails with EPIPE and the
+  // command reports "Broken pipe" like any failed write.
+  ::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int opened = ::open("/dev/null", O_RDONLY);
@@ -22,4 +31,39 @@ void PrepareStandardStreams() {
 
 std::intptr_t StandardOutputHandle() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
 
+int StandardOutputError() { return errno; }
+
 bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  stopSignal = signal;
+  if (stopFlag != nullptr) stopFlag->store(true);
+}
+
+}  // namespace
+
+void CatchStopRequests(std::atomic<bool>* stop) {
+  stopFlag = stop;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int EndStopped() {
+  const int signal = stopSignal != 0 ? stopSignal : SIGINT;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  return 128 + signal;
+}
+
+bool ConsoleIsOwn() { return false; }
+
+void WaitForKey(const char*) {}

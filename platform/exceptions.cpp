@@ -55,7 +55,8 @@ EWriteError::EWriteError(const std::string& nativePath, int error)
     : EFileError(Format(msg::kCannotWrite, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
 
 EReadError::EReadError(const std::string& nativePath, int error)
-    : EFileError(Format(msg::kCannotRead, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")") {}
+    : EFileError(Format(msg::kCannotRead, NativeToGbk(nativePath)) + " (" + std::strerror(error) + ")"),
+      error_(error) {}
 
 std::string MessageWithFullStop(std::string_view message) {
   std::string out(message);

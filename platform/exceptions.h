@@ -30,9 +30,16 @@ inline constexpr const char* kCannotWrite = "Cannot write file %s";
 inline constexpr const char* kCannotRead = "Cannot read file %s";
 // A file that another program cut short while it was being read.
 inline constexpr const char* kFileShrank = "Cannot read file %s (it became shorter while it was read)";
+// A file that another program wrote into while it was being read.
+inline constexpr const char* kFileChanged = "Cannot read file %s (it changed while it was read)";
 // An archive is walked by positions and read more than once: a pipe or a
 // device would read as an empty archive.
 inline constexpr const char* kNotRegularFile = "Cannot open file %s (not a regular file)";
+// An output that the user marked read-only is kept, though a rename could
+// replace it; one named like a Windows device would go to the device.
+inline constexpr const char* kReadOnlyTarget = "Cannot create file %s (it is read-only: it is kept as it is)";
+inline constexpr const char* kDeviceName =
+    "Cannot create file %s (Windows keeps that name for a device: choose another name)";
 }  // namespace msg
 
 // One argument of Format: a text (GBK, like the message), or an integer,
@@ -133,6 +140,11 @@ class EWriteError : public EFileError {
 class EReadError : public EFileError {
  public:
   EReadError(const std::string& nativePath, int error);
+  // The system error, which the message already says (Reason() is 0).
+  int Error() const { return error_; }
+
+ private:
+  int error_;
 };
 
 // Floating-point faults: an invalid operation (a signalling NaN, infinities

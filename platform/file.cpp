@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "platform/exceptions.h"
@@ -50,9 +52,62 @@ File File::Adopt(std::intptr_t handle) { return File(handle, std::string()); }
 
 File File::AdoptStream(std::intptr_t handle) { return File(handle, std::string(), true); }
 
-bool File::IsRegular() const { return IsOpen() && sys::isRegular(handle_); }
+bool File::IsRegular() const {
+  if (!IsOpen()) return false;
+  const sys::FileKind kind = sys::fileKind(handle_);
+  if (kind == sys::FileKind::Unknown) throw EReadError(path_, errno);
+  return kind == sys::FileKind::Regular;
+}
 
-std::int64_t File::Size() const { return IsOpen() ? sys::fileSize(handle_) : -1; }
+std::int64_t File::Size() const {
+  if (!IsOpen()) return -1;
+  const std::int64_t size = sys::fileSize(handle_);
+  if (size < 0) throw EReadError(path_, errno);
+  return size;
+}
+
+namespace {
+
+FileStamp StampOf(std::intptr_t handle, const std::string& path) {
+  FileStamp stamp;
+  if (!sys::fileStamp(handle, stamp)) throw EReadError(path, errno);
+  return stamp;
+}
+
+// The clock that dates changes ticks every 1 to 10 ms on Linux, every 16 ms
+// on Windows: a wait for the next tick takes at most a few ms, and is given
+// up after CLOCK_WAIT_MS. A change dated CLOCK_FUTURE ns or more ahead of
+// the clock is taken for a date set in the future.
+constexpr int CLOCK_WAIT_MS = 200;
+constexpr std::int64_t CLOCK_FUTURE = 1'000'000'000;
+
+}  // namespace
+
+FileStamp File::StampBeforeRead() const {
+  if (!IsOpen()) throw EReadError(path_, EBADF);
+  FileStamp stamp = StampOf(handle_, path_);
+  // A change dated in the clock's current tick could be followed, within
+  // the tick, by one that leaves the same dates. A date well in the future
+  // (a clock set back) needs no wait: any write dates the file now. A file
+  // written all the time is not waited for long: its next write shows.
+  for (int waited = 0; waited < CLOCK_WAIT_MS; ++waited) {
+    const std::int64_t last = std::max(stamp.writeTime, stamp.changeTime);
+    const std::int64_t now = sys::fileClockNow();
+    if (last < now || last - now >= CLOCK_FUTURE) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stamp = StampOf(handle_, path_);
+  }
+  return stamp;
+}
+
+bool File::UnchangedSince(const FileStamp& before) const {
+  if (!IsOpen()) throw EReadError(path_, EBADF);
+  return StampOf(handle_, path_) == before;
+}
+
+void File::CheckUnchangedSince(const FileStamp& before) const {
+  if (!UnchangedSince(before)) throw EFileError(Format(msg::kFileChanged, NativeToGbk(path_)));
+}
 
 std::size_t File::ReadAll(std::int64_t pos, unsigned char* dst, std::size_t n) {
   std::size_t done = 0;
@@ -83,9 +138,18 @@ std::size_t File::ReadAt(std::int64_t pos, void* dst, std::size_t n) {
           continue;
         }
         if (buffer_.empty()) buffer_.resize(BUFFER_SIZE);
+        // A read that goes on less than a buffer's length after the buffer
+        // fills it whole; one that jumps further (the walk stepping over a
+        // large body) or back takes a page, as the next read is as likely
+        // to jump again: a walk of an archive of large meshes then reads a
+        // page per chunk, not 64 KiB.
+        const std::int64_t skipped = at - (bufferStart_ + static_cast<std::int64_t>(bufferLength_));
+        const std::size_t fill = skipped >= 0 && skipped < static_cast<std::int64_t>(BUFFER_SIZE)
+                                     ? BUFFER_SIZE
+                                     : std::max(n - done, JUMP_FILL_SIZE);
         bufferStart_ = at;
         bufferLength_ = 0;  // a read that throws leaves no stale buffer
-        bufferLength_ = ReadAll(at, buffer_.data(), BUFFER_SIZE);
+        bufferLength_ = ReadAll(at, buffer_.data(), std::min(fill, BUFFER_SIZE));
         if (bufferLength_ == 0) break;
       }
     }
@@ -155,8 +219,16 @@ bool File::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   DropBuffer();
   std::int64_t from = srcPos;
   const std::int64_t end = srcPos + n;
-  // The kernel's copy writes at positions, which a stream does not have.
-  switch (stream_ ? sys::CopyResult::Unsupported : sys::copyRange(source.handle_, from, handle_, writePos_, n)) {
+  // The kernel's copy writes at positions, which a stream does not have. It
+  // is also slower than reads and writes through memory when the two
+  // positions lie differently within a page (as behind a rebuilt mesh of
+  // another length), where each page it moves straddles two of the
+  // output's: measured on ext4 with 85 MB, 1.37 times an aligned copy, while
+  // the copy through memory takes 0.97 times. Positions that lie alike never
+  // come apart, so the choice holds for the whole piece.
+  const bool alike = (srcPos - writePos_) % COPY_PAGE_SIZE == 0;
+  switch (stream_ || !alike ? sys::CopyResult::Unsupported
+                            : sys::copyRange(source.handle_, from, handle_, writePos_, n)) {
     case sys::CopyResult::Copied: return true;
     // The rest goes through memory, where a failed read is told from a
     // failed write, and a source that ended from either.
@@ -202,6 +274,31 @@ bool File::Close() {
 
 bool FileExists(const std::string& nativePath) { return sys::fileExists(nativePath); }
 
+bool ListFolder(const std::string& nativePath, std::vector<FolderEntry>& entries) {
+  return sys::listFolder(nativePath, entries);
+}
+
+bool IsFolder(const std::string& nativePath) { return sys::isDirectory(nativePath); }
+
+bool MakeFolders(const std::string& nativePath) {
+  if (nativePath.empty() || sys::isDirectory(nativePath)) return true;
+  // The parent first: the path up to its last component, its separators
+  // dropped ("/" and a drive's "C:\\" stay, the roots that always exist).
+  std::size_t parentEnd = sys::fileNameStart(nativePath);
+  while (parentEnd > 1 && (nativePath[parentEnd - 1] == '/' || nativePath[parentEnd - 1] == '\\') &&
+         nativePath[parentEnd - 2] != ':')
+    --parentEnd;
+  const std::string parent = nativePath.substr(0, parentEnd);
+  if (!parent.empty() && parent != nativePath && !MakeFolders(parent)) return false;
+  return sys::makeFolder(nativePath);
+}
+
+bool RemoveFile(const std::string& nativePath) { return sys::removeFile(nativePath); }
+
+bool FileIdentity(const std::string& nativePath, std::pair<std::uint64_t, std::uint64_t>& identity) {
+  return sys::fileIdentity(nativePath, identity.first, identity.second);
+}
+
 std::string_view NativeFileName(std::string_view nativePath) {
   return nativePath.substr(sys::fileNameStart(nativePath));
 }
@@ -230,15 +327,29 @@ std::size_t LastCharacterStart(const std::string& name) {
 }
 
 // ".NAME.XXXXXXXXXXXX.tmp" in the target's folder, NAME cut short where the
-// whole would pass the folder's name limit.
-std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random) {
+// whole would pass the folder's name limit, counted as the system counts
+// it or, with inBytes, in UTF-8 bytes.
+std::string TemporaryName(const std::string& targetPath, std::mt19937_64& random, bool inBytes) {
   const std::size_t start = sys::fileNameStart(targetPath);
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
   std::string name = targetPath.substr(start);
   const std::size_t limit = sys::nameLimit(targetPath);
-  while (!name.empty() && sys::nameUnits("." + name + suffix) > limit) name.erase(LastCharacterStart(name));
+  auto units = [&](const std::string& whole) { return inBytes ? whole.size() : sys::nameUnits(whole); };
+  while (!name.empty() && units("." + name + suffix) > limit) name.erase(LastCharacterStart(name));
   return targetPath.substr(0, start) + "." + name + suffix;
+}
+
+// Whether a temporary name refused with `error` may only have been too long
+// in bytes: wine's folders count a name's UTF-8 bytes where Windows counts
+// UTF-16 units, and refuse a name past 255 bytes as if its folder were
+// missing. A Chinese name of 78 to 85 characters fits as a target but not
+// with the temporary file's 18 more.
+// `cutByBytes` is the size of the name cut by bytes instead.
+bool RefusedForItsBytes(int error, const std::string& targetPath, const std::string& tried, std::size_t cutByBytes) {
+  if (error != ENOENT && error != ENAMETOOLONG) return false;
+  const std::string folder = targetPath.substr(0, sys::fileNameStart(targetPath));
+  return cutByBytes < tried.size() && sys::isDirectory(folder.empty() ? "." : folder);
 }
 
 constexpr int NAME_ATTEMPTS = 16;
@@ -252,17 +363,35 @@ std::string TakeTemporaryName(const std::string& targetPath, Take take, int& err
   std::random_device seed;
   std::mt19937_64 random(seed());
   error = EEXIST;
+  bool inBytes = false;
   for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
-    std::string name = TemporaryName(targetPath, random);
+    std::string name = TemporaryName(targetPath, random, inBytes);
     if (take(name)) return name;
     error = errno;
+    // Once, cut further and try again.
+    if (!inBytes && RefusedForItsBytes(error, targetPath, name, TemporaryName(targetPath, random, true).size())) {
+      inBytes = true;
+      error = EEXIST;
+    }
   }
   return std::string();
 }
 
 }  // namespace
 
+bool IsAtomicTemporaryName(std::string_view name, std::string_view target) {
+  constexpr std::string_view END = ".tmp";
+  constexpr std::size_t DIGITS = 12, TAIL = 1 + DIGITS + END.size();  // ".XXXXXXXXXXXX.tmp"
+  if (name.size() < 2 + TAIL || name[0] != '.' || !name.ends_with(END)) return false;
+  const std::size_t dot = name.size() - TAIL;
+  if (name[dot] != '.') return false;
+  for (char c : name.substr(dot + 1, DIGITS))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return target.empty() || target.starts_with(name.substr(1, dot - 1));
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
+  if (sys::reservedDeviceName(targetPath)) throw EFileError(Format(msg::kDeviceName, NativeToGbk(targetPath)));
   sys::OutputKind output;
   if (!sys::resolveOutput(targetPath, output, replacePath_)) throw EFCreateError(targetPath, errno);
   switch (output) {
@@ -275,8 +404,10 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
       if (!file_.IsOpen()) throw EFCreateError(targetPath, errno);
       direct_ = true;
       return;
-    case sys::OutputKind::Absent:
-    case sys::OutputKind::Regular: break;
+    case sys::OutputKind::Regular:
+      if (!sys::replaceAllowed(replacePath_)) throw EFileError(Format(msg::kReadOnlyTarget, NativeToGbk(targetPath)));
+      break;
+    case sys::OutputKind::Absent: break;
   }
   if (kind == Temporary::UnnamedWherePossible) file_ = File::Adopt(sys::createUnnamedBeside(replacePath_));
   if (!file_.IsOpen()) {

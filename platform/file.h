@@ -5,8 +5,9 @@
 // reader can take it for the end of the file.
 //
 // Reads go through a buffer of BUFFER_SIZE bytes, so walking many small chunk
-// headers costs few system calls; a write through the same File drops the
-// buffer.
+// headers costs few system calls; a read that jumps ahead fills only a page
+// of it, so walking the headers of large chunks reads little more than
+// them. A write through the same File drops the buffer.
 //
 // Paths are UTF-8 on every system (on Windows they reach the system as
 // UTF-16, so any name works). Files are opened so that other programs can
@@ -20,9 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_stamp.h"
+
 class File {
  public:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // What a read that jumps away from the buffer fills it with: a page.
+  static constexpr std::size_t JUMP_FILL_SIZE = 4096;
 
   enum class Mode { Read, ReadWrite };
 
@@ -53,13 +58,30 @@ class File {
 
   bool IsOpen() const { return handle_ != NO_HANDLE; }
   // Whether it is a regular file (not a pipe, device or socket), which can
-  // be read at any position and has a size.
+  // be read at any position and has a size. Throws EReadError (with the
+  // system's reason) when its type cannot be taken.
   bool IsRegular() const;
   std::intptr_t Descriptor() const { return handle_; }
   // The path it was opened or created by; empty for an adopted file.
   const std::string& Path() const { return path_; }
-  // Size in bytes, or -1 when it cannot be taken.
+  // Size in bytes; -1 when it is not open. Throws EReadError (with the
+  // system's reason) when the size of an open file cannot be taken, which no
+  // caller may take for an empty file.
   std::int64_t Size() const;
+
+  // The file's identity, size and times of change (FileStamp), taken where
+  // any later change gives another stamp: once the clock that dates changes
+  // has moved past the file's last one, so that a write within the same
+  // tick of that clock cannot leave the times as they were. Throws
+  // EReadError when they cannot be taken.
+  FileStamp StampBeforeRead() const;
+  // Whether its stamp is still `before` (no other program wrote into it,
+  // and this is the same file); throws EReadError when the stamp cannot be
+  // taken.
+  bool UnchangedSince(const FileStamp& before) const;
+  // Throws EFileError msg::kFileChanged naming the file when it is not
+  // UnchangedSince(before).
+  void CheckUnchangedSince(const FileStamp& before) const;
 
   // Copies up to n bytes at pos into dst; returns the count copied, which is
   // smaller than n only at the end of the file. Bytes that were not read are
@@ -86,9 +108,11 @@ class File {
   std::int64_t WritePosition() const { return writePos_; }
 
   // Copies n bytes at srcPos of source to the write position of this file,
-  // in the kernel where it can (Linux), else through memory. Returns false
-  // when the source ends before n bytes or a write fails; throws the
+  // in the kernel where it can (Linux) and the two positions lie alike
+  // within a page of COPY_PAGE_SIZE bytes, else through memory. Returns
+  // false when the source ends before n bytes or a write fails; throws the
   // source's EReadError when a read of it fails.
+  static constexpr std::int64_t COPY_PAGE_SIZE = 4096;
   bool CopyFrom(File& source, std::int64_t srcPos, std::int64_t n);
 
   // The write-back lock (sys::lockFile): taken without waiting, held until
@@ -125,6 +149,25 @@ class File {
 
 bool FileExists(const std::string& nativePath);
 
+// Folders: what one holds (links followed, "." and ".." left out, in the
+// system's order), false with errno set when it cannot be read; a folder
+// made with the folders above it that are missing (false, errno set, when
+// one cannot be made); whether two paths lead to one file or folder is
+// SameFile's, and FileIdentity gives that identity as a key.
+enum class FolderEntryKind { Folder, Regular, Other };  // Other: a device, FIFO, socket, or a link to nothing
+struct FolderEntry {
+  std::string name;
+  FolderEntryKind kind = FolderEntryKind::Other;
+  std::int64_t size = 0;  // of a regular file
+};
+bool ListFolder(const std::string& nativePath, std::vector<FolderEntry>& entries);
+bool IsFolder(const std::string& nativePath);
+bool MakeFolders(const std::string& nativePath);
+bool RemoveFile(const std::string& nativePath);
+// The device and inode, or volume serial number and file index; false when
+// they cannot be taken.
+bool FileIdentity(const std::string& nativePath, std::pair<std::uint64_t, std::uint64_t>& identity);
+
 // The last component of a native path, as the system splits a path (after
 // the last '/'; on Windows also '\\' or a drive "C:"): the whole path when it
 // has no folder. ExtractFileName (strings.h) is the component library's
@@ -141,7 +184,8 @@ bool SameFile(const std::string& a, const std::string& b);
 // it is no such output even when it is the input too.
 bool OutputReplaces(const std::string& output, const std::string& input);
 // The same for an open output stream (standard output that the shell sent
-// to a file): whether it is the regular file input.
+// to a file): whether it is, or cannot be told from, the regular file input
+// (sys::isRegularFileAt).
 bool OutputReplaces(const File& output, const std::string& input);
 
 // Writes a file in one piece: everything goes to a temporary file in the
@@ -167,6 +211,12 @@ bool OutputReplaces(const File& output, const std::string& input);
 // nothing there either. Elsewhere the file has that name from the start, and
 // a killed process leaves it: hidden, never the target's name, and safe to
 // delete once no program is writing to that target.
+// Whether a file name is one that AtomicFileWriter gives its temporary file:
+// "." + a name + "." + twelve lower-case hexadecimal digits + ".tmp". With
+// `target` (the target's file name) the name in the middle must be it, or
+// begin it, as a name cut short.
+bool IsAtomicTemporaryName(std::string_view name, std::string_view target = {});
+
 class AtomicFileWriter {
  public:
   enum class Temporary { UnnamedWherePossible, Named };
@@ -174,7 +224,10 @@ class AtomicFileWriter {
   // Throws EFCreateError "Cannot create file %s" (with the target's path) when
   // the temporary file cannot be created, when the target is a folder, which
   // the finished file could not replace, when its links cannot be followed,
-  // or when a device, FIFO or socket target cannot be opened.
+  // or when a device, FIFO or socket target cannot be opened; EFileError
+  // msg::kReadOnlyTarget for an existing target that the user may not or
+  // would not have written (sys::replaceAllowed), and msg::kDeviceName for a
+  // name that Windows keeps for a device (sys::reservedDeviceName).
   explicit AtomicFileWriter(const std::string& targetPath, Temporary kind = Temporary::UnnamedWherePossible);
   // Writes directly into stream, an open File::AdoptStream (standard output);
   // name stands for it in messages.

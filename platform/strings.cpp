@@ -1,6 +1,9 @@
 #include "platform/strings.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
@@ -25,26 +28,70 @@ std::string& TStringList::operator[](int index) {
   return items_[static_cast<std::size_t>(index)];
 }
 
-void TStringList::SetText(std::string_view text) {
-  items_.clear();
+void LineSplitter::Feed(std::string_view text, std::vector<std::string>& lines) {
   std::size_t i = 0;
+  if (afterCr_ && !text.empty()) {
+    afterCr_ = false;
+    if (text[0] == '\n') i = 1;
+  }
   while (i < text.size()) {
-    std::size_t start = i;
+    const std::size_t start = i;
     while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
-    items_.emplace_back(text.substr(start, i - start));
-    if (i < text.size() && text[i] == '\r') ++i;
+    partial_.append(text.substr(start, i - start));
+    if (i == text.size()) return;  // the line goes on in the next piece
+    lines.push_back(std::move(partial_));
+    partial_.clear();
+    if (text[i] == '\r') {
+      ++i;
+      if (i == text.size()) afterCr_ = true;
+    }
     if (i < text.size() && text[i] == '\n') ++i;
   }
 }
 
-void TStringList::LoadFromFile(const std::string& nativePath) {
+void LineSplitter::Finish(std::vector<std::string>& lines) {
+  if (!partial_.empty()) lines.push_back(std::move(partial_));
+  partial_.clear();
+  afterCr_ = false;
+}
+
+void ReadFileLines(const std::string& nativePath, std::size_t pieceBytes,
+                   const std::function<void(std::vector<std::string>& lines)>& piece) {
   File file = File::Open(nativePath, File::Mode::Read);
   if (!file.IsOpen()) throw EFOpenError(nativePath, errno);
-  std::int64_t size = file.Size();
+  const std::int64_t size = file.Size();
   if (size < 0) throw EFOpenError(nativePath, errno);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (!file.ReadExact(0, text.data(), text.size())) throw EFOpenError(nativePath, 0);
-  SetText(text);
+  LineSplitter splitter;
+  std::string text;
+  std::vector<std::string> lines;
+  for (std::int64_t at = 0; at < size; at += static_cast<std::int64_t>(text.size())) {
+    text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size - at), pieceBytes)));
+    if (!file.ReadExact(at, text.data(), text.size())) throw EFOpenError(nativePath, 0);
+    lines.clear();
+    splitter.Feed(text, lines);
+    if (!lines.empty()) piece(lines);
+  }
+  lines.clear();
+  splitter.Finish(lines);
+  if (!lines.empty()) piece(lines);
+}
+
+void TStringList::SetText(std::string_view text) {
+  items_.clear();
+  LineSplitter splitter;
+  splitter.Feed(text, items_);
+  splitter.Finish(items_);
+}
+
+void TStringList::LoadFromFile(const std::string& nativePath) {
+  items_.clear();
+  ReadFileLines(nativePath, SIZE_MAX, [this](std::vector<std::string>& lines) {
+    if (items_.empty()) {
+      items_.swap(lines);
+    } else {
+      items_.insert(items_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    }
+  });
 }
 
 std::string TStringList::Text() const {

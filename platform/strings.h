@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,27 @@ class CharSet {
  private:
   bool bits_[256] = {};
 };
+
+// Splits a text handed over in pieces into lines: a line ends at CR, at LF
+// or at CR LF (also when a piece ends between the CR and the LF); a last line
+// without an end is kept at Finish, a final line end adds no empty line.
+class LineSplitter {
+ public:
+  // Appends the lines that end in text to lines.
+  void Feed(std::string_view text, std::vector<std::string>& lines);
+  // Appends the last line when it has no end.
+  void Finish(std::vector<std::string>& lines);
+
+ private:
+  std::string partial_;
+  bool afterCr_ = false;
+};
+
+// The lines of a file by LineSplitter's rule, in pieces: `piece` gets the
+// lines that end within each next pieceBytes of the file, in order (the
+// last line at the end). Throws EFOpenError "Cannot open file %s".
+void ReadFileLines(const std::string& nativePath, std::size_t pieceBytes,
+                   const std::function<void(std::vector<std::string>& lines)>& piece);
 
 class TStringList {
  public:

@@ -21,6 +21,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+#include "platform/file_stamp.h"
 
 namespace sys {
 
@@ -56,10 +61,18 @@ std::int64_t writeAt(Handle h, std::int64_t pos, const void* src, std::size_t n)
 // a position moves that place too, so a caller does not mix the two.
 std::int64_t readNext(Handle h, void* dst, std::size_t n);
 
-// Whether it is a regular file: one with a size, readable at any position.
-bool isRegular(Handle h);
-// Size in bytes, -1 when it cannot be taken.
+enum class FileKind { Regular, Other, Unknown };
+// Whether it is a regular file (one with a size, readable at any position)
+// or something else; Unknown, with errno set, when that cannot be taken.
+FileKind fileKind(Handle h);
+// Size in bytes, -1 (errno set) when it cannot be taken.
 std::int64_t fileSize(Handle h);
+// Its identity, size and times of change; false (errno set) when they
+// cannot be taken.
+bool fileStamp(Handle h, FileStamp& stamp);
+// Now, in the nanoseconds of FileStamp's times, on the clock that dates a
+// file's changes, read as coarsely as the system dates them.
+std::int64_t fileClockNow();
 // Makes the file `size` bytes long; the bytes added read as zero (a hole
 // where the filesystem keeps one).
 bool extendFile(Handle h, std::int64_t size);
@@ -96,6 +109,17 @@ bool removeFile(const std::string& path);
 // the same device and inode, or the same volume serial number and file index.
 bool sameFile(const std::string& a, const std::string& b);
 
+// What a folder holds, links followed: each entry but "." and "..", in the
+// order the system gives them (FolderEntry, file.h). False with errno set
+// when the folder cannot be read.
+bool listFolder(const std::string& path, std::vector<::FolderEntry>& entries);
+// Makes the folder path (its parent must exist); true also when a folder
+// is there already.
+bool makeFolder(const std::string& path);
+// The identity of what path names, links followed: device and inode, or
+// volume serial number and file index. False when it cannot be taken.
+bool fileIdentity(const std::string& path, std::uint64_t& volume, std::uint64_t& index);
+
 // Where the last component of path starts: after the last separator ('/';
 // on Windows '/' or '\', or a drive "C:"), 0 when there is none.
 std::size_t fileNameStart(std::string_view path);
@@ -114,8 +138,23 @@ enum class OutputKind {
 // a name with nothing there gives Absent, the file that name should become.
 // False with errno set when the chain cannot be followed (ELOOP for a loop).
 bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resolved);
-// Whether the open file h is the regular file at path (an output stream
-// that the shell pointed at an input).
+// Whether the user lets the existing file at path be replaced: POSIX, it
+// has a write permission bit and this process may write it; Windows, it has
+// no read-only attribute. A rename would replace it either way: the writer
+// asks first.
+bool replaceAllowed(const std::string& path);
+// Whether path's last component is a name that Windows keeps for a device
+// other than NUL (CON, PRN, AUX, COM1-9, LPT1-9, with any extension), which
+// opens that device instead of a file; always false on POSIX, where such
+// names are files.
+bool reservedDeviceName(const std::string& path);
+// Whether the open file h is, or may be, the regular file at path (an
+// output stream that the shell pointed at an input): true when it is, and
+// when h is a file on a disk that cannot be told apart from it, as writing
+// into an input destroys it while a refusal only asks for another output.
+// wine gives a handle inherited from a Unix shell (`1<>a.dat`) no volume
+// serial number and no index through the usual call; it is compared by its
+// file id and creation time instead.
 bool isRegularFileAt(Handle h, const std::string& path);
 // Opens a Stream output for writing in order, without emptying it. Refuses
 // (EEXIST) what has become a regular file or folder since resolveOutput.

@@ -1,4 +1,5 @@
 // The system calls of platform/system.h on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -49,8 +50,14 @@ Handle OpenExisting(const std::string& path, bool readWrite, int flags, mode_t& 
   const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | flags);
   if (fd < 0) return NO_HANDLE;
   struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return NO_HANDLE;
+  }
   // A folder opens read-only on Linux but is no file to read.
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return NO_HANDLE;
@@ -106,15 +113,46 @@ std::int64_t readNext(Handle h, void* dst, std::size_t n) {
   }
 }
 
-bool isRegular(Handle h) {
+FileKind fileKind(Handle h) {
   struct stat st;
-  return ::fstat(Fd(h), &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(Fd(h), &st) != 0) return FileKind::Unknown;
+  return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 std::int64_t fileSize(Handle h) {
   struct stat st;
   if (::fstat(Fd(h), &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+bool fileStamp(Handle h, FileStamp& stamp) {
+  struct stat st;
+  if (::fstat(Fd(h), &st) != 0) return false;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.index = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.writeTime = Nanoseconds(st.st_mtim);
+  stamp.changeTime = Nanoseconds(st.st_ctim);
+  return true;
+}
+
+std::int64_t fileClockNow() {
+  timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+  // Linux dates changes by the coarse clock: its ticks, not finer.
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(CLOCK_REALTIME, &now);
+#endif
+  return Nanoseconds(now);
 }
 
 bool extendFile(Handle h, std::int64_t size) { return ::ftruncate(Fd(h), static_cast<off_t>(size)) == 0; }
@@ -173,6 +211,40 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool listFolder(const std::string& path, std::vector<::FolderEntry>& entries) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return false;
+  const int fd = ::dirfd(folder);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    ::FolderEntry found{std::string(name), FolderEntryKind::Other, 0};
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, 0) == 0) {
+      if (S_ISDIR(st.st_mode)) found.kind = FolderEntryKind::Folder;
+      else if (S_ISREG(st.st_mode)) found.kind = FolderEntryKind::Regular, found.size = st.st_size;
+    }
+    entries.push_back(std::move(found));
+  }
+  const int error = errno;
+  ::closedir(folder);
+  errno = error;
+  return error == 0;
+}
+
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(path)); }
+
+bool fileIdentity(const std::string& path, std::uint64_t& volume, std::uint64_t& index) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  volume = static_cast<std::uint64_t>(st.st_dev);
+  index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
 }
 
 std::size_t fileNameStart(std::string_view path) {
@@ -250,6 +322,15 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
   errno = ELOOP;
   return false;
 }
+
+bool replaceAllowed(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;  // nothing there to keep
+  // root may write any file: the missing write bits still say "keep it".
+  return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool reservedDeviceName(const std::string&) { return false; }
 
 bool isRegularFileAt(Handle h, const std::string& path) {
   struct stat sh, sp;

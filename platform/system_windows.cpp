@@ -185,10 +185,20 @@ std::int64_t readNext(Handle h, void* dst, std::size_t n) {
   return -1;
 }
 
-bool isRegular(Handle h) {
+FileKind fileKind(Handle h) {
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(Native(h));
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    Failed();
+    return FileKind::Unknown;
+  }
+  if (type != FILE_TYPE_DISK) return FileKind::Other;
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!GetFileInformationByHandle(Native(h), &info)) {
+    Failed();
+    return FileKind::Unknown;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? FileKind::Regular : FileKind::Other;
 }
 
 std::int64_t fileSize(Handle h) {
@@ -198,6 +208,40 @@ std::int64_t fileSize(Handle h) {
     return -1;
   }
   return size.QuadPart;
+}
+
+namespace {
+
+// 100-nanosecond steps since 1601 as nanoseconds since 1970.
+std::int64_t Nanoseconds(std::int64_t fileTime) {
+  constexpr std::int64_t STEPS_1601_TO_1970 = 116444736000000000;
+  return (fileTime - STEPS_1601_TO_1970) * 100;
+}
+
+std::int64_t Nanoseconds(const FILETIME& t) {
+  return Nanoseconds(static_cast<std::int64_t>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime));
+}
+
+}  // namespace
+
+bool fileStamp(Handle h, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandle(Native(h), &info) ||
+      !GetFileInformationByHandleEx(Native(h), FileBasicInfo, &basic, sizeof basic))
+    return Failed();
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  stamp.size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+  stamp.writeTime = Nanoseconds(info.ftLastWriteTime);
+  stamp.changeTime = Nanoseconds(basic.ChangeTime.QuadPart);
+  return true;
+}
+
+std::int64_t fileClockNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return Nanoseconds(now);
 }
 
 // Windows leaves the content of a file extended by setting its end undefined
@@ -283,6 +327,44 @@ bool sameFile(const std::string& a, const std::string& b) {
   return Identify(a, ia) && Identify(b, ib) && SameIdentity(ia, ib);
 }
 
+bool listFolder(const std::string& path, std::vector<::FolderEntry>& entries) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileExW(WidePath(path + "\\*").c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    // An empty folder has no entry at all, not even "."; a missing one fails.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND && isDirectory(path)) return true;
+    return Failed();
+  }
+  do {
+    std::string name;
+    if (!Narrow(CP_UTF8, data.cFileName, name) || name == "." || name == "..") continue;
+    ::FolderEntry found{std::move(name), FolderEntryKind::Regular, 0};
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) found.kind = FolderEntryKind::Folder;
+    else found.size = static_cast<std::int64_t>((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    entries.push_back(std::move(found));
+  } while (FindNextFileW(find, &data));
+  const DWORD error = GetLastError();
+  FindClose(find);
+  if (error == ERROR_NO_MORE_FILES) return true;
+  SetLastError(error);
+  return Failed();
+}
+
+bool makeFolder(const std::string& path) {
+  if (CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path)) return true;
+  return Failed();
+}
+
+bool fileIdentity(const std::string& path, std::uint64_t& volume, std::uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!Identify(path, info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 std::size_t fileNameStart(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   if (separator != std::string_view::npos) return separator + 1;
@@ -360,10 +442,70 @@ bool resolveOutput(const std::string& path, OutputKind& kind, std::string& resol
   return known;
 }
 
+bool replaceAllowed(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+bool reservedDeviceName(const std::string& path) {
+  // A path such as \\.\COM1 names the device on purpose.
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return false;
+  std::string name = path.substr(fileNameStart(path));
+  // The part before the first dot, trailing blanks dropped, as Windows reads it.
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+  if (name == "CON" || name == "PRN" || name == "AUX") return true;
+  // COM1-COM9 and LPT1-LPT9 (Windows also takes the superscript digits).
+  const bool numbered = name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0);
+  if (numbered && name[3] >= '1' && name[3] <= '9') return true;
+  return (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+         (name.substr(3) == "\xC2\xB9" || name.substr(3) == "\xC2\xB2" || name.substr(3) == "\xC2\xB3");
+}
+
+namespace {
+
+// What tells a file on a disk apart where GetFileInformationByHandle cannot
+// (wine, for a handle inherited from a Unix shell): its volume serial number
+// (0 there), its 128-bit file id and its creation time.
+struct FileIdentity {
+  FILE_ID_INFO id{};
+  FILE_BASIC_INFO basic{};
+};
+
+bool IdentifyByIds(HANDLE h, FileIdentity& identity) {
+  return GetFileInformationByHandleEx(h, FileIdInfo, &identity.id, sizeof identity.id) &&
+         GetFileInformationByHandleEx(h, FileBasicInfo, &identity.basic, sizeof identity.basic);
+}
+
+// Whether the disk file h may be the file at path, when the usual call
+// cannot identify h: the same file id and creation time, on the same volume
+// or where h's volume is not known. A handle that cannot be identified at
+// all may be that file.
+bool MayBeTheFile(HANDLE h, const std::string& path) {
+  FileIdentity ih, ip;
+  if (!IdentifyByIds(h, ih)) return true;
+  HANDLE p = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (p == INVALID_HANDLE_VALUE) return false;  // no file at path: nothing to replace
+  const bool known = IdentifyByIds(p, ip);
+  CloseHandle(p);
+  if (!known) return true;
+  const bool sameVolume =
+      ih.id.VolumeSerialNumber == 0 || ih.id.VolumeSerialNumber == ip.id.VolumeSerialNumber;
+  return sameVolume && std::equal(std::begin(ih.id.FileId.Identifier), std::end(ih.id.FileId.Identifier),
+                                  std::begin(ip.id.FileId.Identifier)) &&
+         ih.basic.CreationTime.QuadPart == ip.basic.CreationTime.QuadPart;
+}
+
+}  // namespace
+
 bool isRegularFileAt(Handle h, const std::string& path) {
+  if (GetFileType(Native(h)) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION ih, ip;
-  return GetFileType(Native(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(Native(h), &ih) &&
-         (ih.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Identify(path, ip) && SameIdentity(ih, ip);
+  if (!GetFileInformationByHandle(Native(h), &ih)) return MayBeTheFile(Native(h), path);
+  return (ih.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Identify(path, ip) && SameIdentity(ih, ip);
 }
 
 Handle openStream(const std::string& resolved) {

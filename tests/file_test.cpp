@@ -73,29 +73,42 @@ TEST(File, ReadOnlyFileRefusesWrites) {
   EXPECT_FALSE(File::Open(fixture::fixturePath(""), File::Mode::Read).IsOpen());  // a folder
 }
 
+// Positions that lie alike within a page (the kernel's copy) and that do not
+// (a copy through memory) give the same bytes.
 TEST(File, CopiesRangesBetweenFiles) {
   const std::string from = fixture::fixturePath("copy_from.bin"), to = fixture::fixturePath("copy_to.bin");
   const Bytes data = fixture::patternBytes(200000, 8);
   fixture::writeFileBytes(from, data);
-  File source = File::Open(from, File::Mode::Read);
-  File out = File::Create(to);
-  const unsigned char lead[3] = {7, 7, 7};
-  ASSERT_TRUE(out.Write(lead, 3));
-  ASSERT_TRUE(out.CopyFrom(source, 1000, 150000));
-  EXPECT_EQ(out.WritePosition(), 150003);
-  EXPECT_FALSE(out.CopyFrom(source, 199990, 20));  // runs past the source's end
-  out.Close();
-  Bytes expected(lead, lead + 3);
-  expected.insert(expected.end(), data.begin() + 1000, data.begin() + 151000);
-  const Bytes got = fixture::readFileBytes(to);
-  ASSERT_GE(got.size(), expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+  struct Case {
+    std::size_t lead;
+    std::int64_t srcPos;
+  };
+  const Case cases[] = {{3, 1000}, {1000, 1000 + File::COPY_PAGE_SIZE}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead);
+    File source = File::Open(from, File::Mode::Read);
+    File out = File::Create(to);
+    const Bytes lead(c.lead, 7);
+    ASSERT_TRUE(out.Write(lead.data(), lead.size()));
+    ASSERT_TRUE(out.CopyFrom(source, c.srcPos, 150000));
+    EXPECT_EQ(out.WritePosition(), static_cast<std::int64_t>(c.lead) + 150000);
+    EXPECT_FALSE(out.CopyFrom(source, 199990, 20));  // runs past the source's end
+    out.Close();
+    Bytes expected = lead;
+    expected.insert(expected.end(), data.begin() + c.srcPos, data.begin() + c.srcPos + 150000);
+    const Bytes got = fixture::readFileBytes(to);
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+  }
 }
 
 // The names in a folder, sorted (a hidden temporary file comes first).
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::u8string name = entry.path().filename().u8string();  // UTF-8 on Windows too
+    names.emplace_back(name.begin(), name.end());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -201,15 +214,14 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
   std::filesystem::create_directory(folder);
   std::vector<std::string> names;
   for (std::size_t length : {238, 246, 255}) names.push_back(std::string(length - 4, 'n') + ".obj");
-#ifndef _WIN32
   // Under wine the host's 255 bytes, not Windows' 255 UTF-16 units, bound
-  // a name: Chinese names of that length are tested on Linux only.
-  for (std::size_t characters : {79, 80, 85}) {
+  // a name: a Chinese name of 78 characters or more fits there, its
+  // temporary name cut by units does not, and is cut further.
+  for (std::size_t characters : {78, 79, 80, 83, 85}) {
     std::string name;
     for (std::size_t i = 0; i < characters; ++i) name += "\xE4\xB8\x89";  // 三, three bytes
     names.push_back(name);
   }
-#endif
   using Temporary = AtomicFileWriter::Temporary;
   for (Temporary kind : {Temporary::UnnamedWherePossible, Temporary::Named}) {
     for (const std::string& name : names) {
@@ -224,6 +236,7 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
           ASSERT_GT(temporary.size(), 1 + suffix.size());
           EXPECT_LE(temporary.size(), 255u);
           EXPECT_EQ(temporary[0], '.');
+          EXPECT_TRUE(IsAtomicTemporaryName(temporary, name));
           // What is left of the name is its start, ending at a character's end.
           const std::string kept = temporary.substr(1, temporary.size() - 1 - suffix.size());
           EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
@@ -235,8 +248,33 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
       }
       EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
       EXPECT_EQ(NamesIn(folder), std::vector<std::string>{name});
-      std::filesystem::remove(target);
+      std::filesystem::remove(fixture::pathOf(target));
     }
+  }
+}
+
+// Names that the writer's own temporaries have, and near misses, which a run
+// cleaning up leftovers must leave alone.
+TEST(AtomicFileWriter, KnowsItsTemporariesByName) {
+  struct Case {
+    const char* name;
+    const char* target;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {".a.obj.0123456789ab.tmp", "a.obj", true},
+      {".a.obj.0123456789ab.tmp", "", true},
+      {".a.o.0123456789ab.tmp", "a.obj", true},  // cut short at the folder's limit
+      {".a.obj.0123456789ab.tmp", "b.obj", false},
+      {".a.obj.0123456789AB.tmp", "a.obj", false},
+      {".a.obj.0123456789a.tmp", "a.obj", false},
+      {"a.obj.0123456789ab.tmp", "a.obj", false},
+      {".a.obj.0123456789ab.tmp2", "a.obj", false},
+      {"..0123456789ab.tmp", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " for " + c.target);
+    EXPECT_EQ(IsAtomicTemporaryName(c.name, c.target), c.temporary);
   }
 }
 
@@ -382,3 +420,24 @@ TEST(AtomicFileWriter, WritesIntoStreamsDirectly) {
 }
 
 #endif
+
+// A target marked read-only (no write permission; on Windows the read-only
+// attribute) is kept: a rename could replace it, but the user said not to.
+TEST(AtomicFileWriter, AReadOnlyTargetIsKept) {
+  const std::string folder = fixture::fixturePath("read_only");
+  std::filesystem::create_directories(folder);
+  const std::string target = folder + "/kept.obj";
+  fixture::writeFileBytes(target, Bytes{'o', 'l', 'd'});
+  namespace fs = std::filesystem;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_THROW_MSG(AtomicFileWriter{target}, EFileError,
+                   "Cannot create file " + target + " (it is read-only: it is kept as it is)");
+  EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"kept.obj"});
+  // Writable again, it is replaced.
+  fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+  AtomicFileWriter writer(target);
+  writer.Write("new", 3);
+  writer.Commit();
+  EXPECT_EQ(fixture::readFileBytes(target), (Bytes{'n', 'e', 'w'}));
+}

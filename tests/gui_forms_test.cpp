@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "fixtures/archive_bytes.h"
 #include "platform/exceptions.h"
 #include "tests/support/expect_message.h"
 #include "tests/support/form_driver.h"
@@ -238,6 +242,48 @@ TEST(GuiControls, ClearingAListClearsItsSelection) {
   EXPECT_EQ(form.ListBox1->ItemIndex, -1);
   EXPECT_FALSE(user::ClickItem(*form.ListBox1, 0));
   EXPECT_THROW_MSG(form.ListBox1->Items[0], EListError, "List index out of bounds (0)");
+}
+
+// A memo takes a file's lines piece by piece, the windows repainted after
+// each: what the window shows grows to the file's lines; a file that cannot
+// be opened leaves the lines alone.
+TEST(GuiControls, LinesLoadAFileInPiecesWithRepaintsBetween) {
+  struct Hook {
+    TNotifyEvent before = Application->OnRepaint;
+    std::chrono::milliseconds interval = Application->RepaintInterval;
+    ~Hook() {
+      Application->OnRepaint = before;
+      Application->RepaintInterval = interval;
+    }
+  } hook;
+  TMemo memo;
+  std::vector<int> shown;
+  Application->RepaintInterval = {};  // every piece's repaint
+  Application->OnRepaint = [&] { shown.push_back(memo.Lines.Count()); };
+  // 100-byte lines over two and a half pieces, the last without its end.
+  const std::size_t count = TStrings::kLoadPieceBytes * 5 / 2 / 100;
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += std::string(98, static_cast<char>('a' + i % 26)) + "\r\n";
+  text += "end";
+  const std::string path = fixture::fixturePath("memo_pieces.txt");
+  fixture::writeFileBytes(path, fixture::Bytes(text.begin(), text.end()));
+  memo.Lines.Add("old");
+
+  memo.Lines.LoadFromFile(path);
+  ASSERT_EQ(memo.Lines.Count(), static_cast<int>(count) + 1);
+  EXPECT_EQ(memo.Lines[0], std::string(98, 'a'));
+  EXPECT_EQ(memo.Lines[static_cast<int>(count)], "end");
+  ASSERT_EQ(shown.size(), 4u);  // three pieces and the last line
+  for (std::size_t k = 1; k < shown.size(); ++k) EXPECT_GT(shown[k], shown[k - 1]);
+  EXPECT_GT(shown[0], 2000);  // "old" gone, a whole piece in
+  EXPECT_EQ(shown.back(), memo.Lines.Count());
+
+  const std::string missing = fixture::fixturePath("no_such_folder/memo.txt");
+  EXPECT_THROW_MSG(memo.Lines.LoadFromFile(missing), EFOpenError, "Cannot open file " + missing);
+  EXPECT_EQ(memo.Lines.Count(), static_cast<int>(count) + 1);
+  fixture::writeFileBytes(path, {});
+  memo.Lines.LoadFromFile(path);
+  EXPECT_EQ(memo.Lines.Count(), 0);
 }
 
 TEST(GuiControls, AControlTakesWhatItsFontLeavesOpenFromTheForm) {

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <typeinfo>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -64,7 +66,7 @@ MeshScan ScanFile(const std::string& path) {
   return ScanArchive(file);
 }
 
-Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct = false, ObjNames names = {}) {
+Exported Export(const ArchiveBytes& a, const std::string& fileName, bool correct = false, ObjOptions names = {}) {
   const std::string path = fixture::fixturePath(fileName);
   a.writeTo(path);
   const MeshScan scan = ScanFile(path);
@@ -341,7 +343,7 @@ TEST(ObjExport, ObjectLinesAndUtf8NamesChangeOnlyTheNameAndCommentLines) {
   AddMesh(a, FacesWithGroups({0, 1}), odd);
   const std::string plain = Export(a, "export_names.dat").text;
   struct Case {
-    ObjNames names;
+    ObjOptions names;
     std::string first, second;  // the names as written
   };
   const Case cases[] = {{{false, false}, body, "a_b\xFF"},
@@ -592,5 +594,154 @@ TEST(ObjExport, OpensInARealObjReader) {
     EXPECT_EQ(stats["Faces:"], faces);
     EXPECT_EQ(stats["Vertices:"], 3 * faces);
     EXPECT_EQ(reported, meshLines);
+  }
+}
+
+// ---- several threads: the run of one thread, step by step -------------------
+
+namespace {
+
+// What a run shows its caller, in order: each piece the sink takes, each
+// progress line and mesh count, and how the run ends.
+std::vector<std::string> RunLog(const std::string& path, std::span<const MeshEntry> meshes, bool correct,
+                                ObjOptions options, int failingPiece) {
+  std::vector<std::string> log;
+  ExportEvents events;
+  events.progressLine = [&](const std::string& line) { log.push_back("progress " + line); };
+  events.meshDone = [&](std::size_t done, std::size_t of) {
+    log.push_back("done " + std::to_string(done) + "/" + std::to_string(of));
+  };
+  int pieces = 0;
+  const ObjSink sink = [&](const char* d, std::size_t n) {
+    if (pieces++ == failingPiece) throw EFileError("disk full");
+    log.push_back("text " + std::string(d, n));
+  };
+  try {
+    File file = File::Open(path, File::Mode::Read);
+    const ExportSummary s = WriteObj(file, meshes, correct, sink, events, options);
+    log.push_back("summary " + std::to_string(s.meshes) + " " + std::to_string(s.vertices) + " " +
+                  std::to_string(s.uvs) + " " + std::to_string(s.faces) + " " + std::to_string(s.bytes));
+  } catch (const Exception& e) {
+    log.push_back(std::string("error ") + typeid(e).name() + " " + e.Message());
+  }
+  return log;
+}
+
+// "" when the logs are equal, else where they part (without megabytes of text).
+std::string FirstDifference(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
+  const std::size_t n = std::min(got.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (got[i] == expected[i]) continue;
+    const auto [a, b] = std::mismatch(got[i].begin(), got[i].end(), expected[i].begin(), expected[i].end());
+    return "entry " + std::to_string(i) + " differs at byte " + std::to_string(a - got[i].begin()) + ": '" +
+           got[i].substr(0, 60) + "' against '" + expected[i].substr(0, 60) + "'";
+  }
+  if (got.size() != expected.size())
+    return std::to_string(got.size()) + " entries against " + std::to_string(expected.size());
+  return "";
+}
+
+// A mesh whose blocks each make several tasks and whose faces span two
+// pieces of reading: 6000 vertices and normals, 5000 texture coordinates,
+// 82,000 faces. Their groups stay 1 across the first task boundary (face
+// 4096), change exactly at the second (8192), and stay the same across the
+// piece boundary (80,659 faces of 13 bytes in 1 MiB).
+MeshSpec ManyTasksMesh() {
+  MeshSpec mesh;
+  for (int i = 0; i < 6000; ++i) {
+    mesh.vertices.push_back({i * 0.37f - 700, std::sin(i * 0.1f) * 1e4f, i * 1e-5f});
+    mesh.normals.push_back({std::cos(i * 0.01f), 0, std::sin(i * 0.01f)});
+  }
+  for (int i = 0; i < 5000; ++i) mesh.uvs.push_back({i / 5000.0f, 1 - i / 7.0f});
+  for (int f = 0; f < 82000; ++f) {
+    const auto v = [&](int k) { return static_cast<std::uint16_t>((f + k) % 6000); };
+    const auto group = static_cast<std::uint8_t>(f < 8192 ? 1 : 2 + (f / 5000) % 3);
+    mesh.faces.push_back({v(0), v(1), v(2), static_cast<std::uint16_t>(f % 5000), 0, 1, group});
+  }
+  return mesh;
+}
+
+}  // namespace
+
+TEST(ObjExportThreads, EveryRunIsTheRunOfOneThread) {
+  const float snan = std::numeric_limits<float>::signaling_NaN();
+  const MeshSpec many = ManyTasksMesh();
+  const auto changedMany = [&](auto change) {
+    MeshSpec m = many;
+    change(m);
+    return m;
+  };
+  const auto changedLast = [](auto change) {
+    MeshSpec m = FacesWithGroups({0});
+    change(m);
+    return m;
+  };
+  const auto ending = [](const Exception& e) { return std::string("error ") + typeid(e).name() + " " + e.Message(); };
+  const std::string invalid = ending(EInvalidOp());
+  const std::string diskFull = ending(EFileError("disk full"));
+
+  struct Case {
+    const char* label;
+    MeshSpec many;         // the second mesh, of many tasks
+    MeshSpec last;         // a mesh after the five of every archive, when it has vertices
+    V3 lastOffset;         // stored order
+    bool correct;
+    ObjOptions options;
+    int failingPiece;      // the sink's piece that fails: -1 none, LAST_PIECE the last
+    std::string ending;    // how the run of one thread ends: its last entry's start
+  };
+  constexpr int LAST_PIECE = -2;
+  const Case cases[] = {
+      {"all kinds of mesh", many, {}, {}, false, {}, -1, "summary 5 "},
+      {"shifted, objects, UTF-8 names", many, {}, {}, true, {true, true}, -1, "summary 5 "},
+      {"signalling NaN in a vertex of a later task", changedMany([&](MeshSpec& m) { m.vertices[5000][2] = snan; }),
+       {}, {}, false, {}, -1, invalid},
+      {"signalling NaN in a normal", changedMany([&](MeshSpec& m) { m.normals[4100][0] = snan; }), {}, {}, false, {},
+       -1, invalid},
+      {"overflow in the mesh after many tasks", many, changedLast([](MeshSpec& m) { m.vertices[1][0] = FLT_MAX; }),
+       {FLT_MAX, 0, 0}, true, {}, -1, ending(EOverflow())},
+      {"counts past the chunk after many tasks", many, changedLast([](MeshSpec& m) { m.normals.pop_back(); }), {},
+       false, {}, -1, ending(EDataError(Format(model_msg::kMeshUnreadable, "last")))},
+      {"a fault before an unreadable mesh decides", changedMany([&](MeshSpec& m) { m.uvs[4500][1] = snan; }),
+       changedLast([](MeshSpec& m) { m.normals.pop_back(); }), {}, false, {}, -1, invalid},
+      {"the sink fails before a later fault", many, changedLast([&](MeshSpec& m) { m.vertices[0][0] = snan; }), {},
+       false, {}, 1, diskFull},
+      {"a fault before the failing piece decides", changedMany([&](MeshSpec& m) { m.vertices[100][1] = snan; }), {},
+       {}, false, {}, 1, invalid},
+      {"the last piece fails", many, {}, {}, false, {}, LAST_PIECE, diskFull},
+  };
+  MeshSpec noNormals = FacesWithGroups({7, 7});
+  noNormals.normTag = false;
+  noNormals.normals.clear();
+  const std::string path = fixture::fixturePath("export_threads.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ArchiveBytes a;
+    AddMesh(a, WorkedExampleWing(), "wing");
+    AddMesh(a, c.many, "many", {10, 30, 20});
+    AddMesh(a, MeshSpec{}, "nothing");
+    AddMesh(a, FacesWithGroups({}), "no faces");
+    AddMesh(a, noNormals, "\xBB\xFA\xC9\xED");
+    if (!c.last.vertices.empty()) AddMesh(a, c.last, "last", c.lastOffset);
+    a.writeTo(path);
+    const MeshScan scan = ScanFile(path);
+    ObjOptions one = c.options;
+    one.jobs = 1;
+    int failingPiece = c.failingPiece;
+    if (failingPiece == LAST_PIECE) {
+      std::size_t bytes = 0;
+      for (const std::string& entry : RunLog(path, scan.meshes, c.correct, one, -1))
+        if (entry.rfind("text ", 0) == 0) bytes += entry.size() - 5;
+      failingPiece = static_cast<int>((bytes - 1) / OBJ_OUTPUT_BUFFER_SIZE);
+    }
+    const std::vector<std::string> expected = RunLog(path, scan.meshes, c.correct, one, failingPiece);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.back().substr(0, c.ending.size()), c.ending);
+    for (int jobs : {2, 3, 16}) {
+      SCOPED_TRACE(std::to_string(jobs) + " threads");
+      ObjOptions several = c.options;
+      several.jobs = jobs;
+      EXPECT_EQ(FirstDifference(RunLog(path, scan.meshes, c.correct, several, failingPiece), expected), "");
+    }
   }
 }

@@ -163,7 +163,7 @@ TEST(MeshCompare, ARoundTripsNoiseIsNoEditAndAnEditIsNamed) {
     File file = File::Open(source, File::Mode::Read);
     WriteObj(
         file, ScanArchive(file).meshes, false, [&](const char* d, std::size_t n) { exported.append(d, n); }, {},
-        ObjNames{true, true});
+        ObjOptions{true, true});
   }
   const Lines plain = SplitLines(exported);
 
@@ -265,7 +265,7 @@ TEST(MeshCompare, OnlyWings3dsFirstLineTakesItsNormalsAsNothing) {
     File file = File::Open(source, File::Mode::Read);
     WriteObj(
         file, ScanArchive(file).meshes, false, [&](const char* d, std::size_t n) { exported.append(d, n); }, {},
-        ObjNames{true, true});
+        ObjOptions{true, true});
   }
   Perturbation wings;
   wings.ownNormals = true;

@@ -37,7 +37,7 @@ archive::GeometryTables Geometry(const std::string& path, std::size_t mesh) {
   return tables;
 }
 
-std::string ExportText(const std::string& path, bool correct, ObjNames names) {
+std::string ExportText(const std::string& path, bool correct, ObjOptions names) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
   WriteObj(file, Scan(path), correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {}, names);
@@ -101,7 +101,7 @@ TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
   const std::string source = fixture::fixturePath("by_name.dat"), obj = fixture::fixturePath("by_name.obj");
   const std::string output = fixture::fixturePath("by_name_out.dat");
   for (const Case& c : archives)
-    for (const ObjNames names : {ObjNames{true, true}, ObjNames{false, false}})
+    for (const ObjOptions names : {ObjOptions{true, true}, ObjOptions{false, false}})
       for (const bool correct : {false, true}) {
         SCOPED_TRACE(std::string(c.label) + (names.objects ? ", objects, UTF-8" : ", groups, GBK") +
                      (correct ? ", corrected" : ""));
@@ -169,6 +169,50 @@ TEST(MeshSwap, ByNameRoundTripChangesOnlyTheEditedMesh) {
           EXPECT_EQ(gotUvs, wantUvs);
         }
       }
+}
+
+// An archive of many meshes, some of them named alike but for a space (a
+// name's forms meet in the name index), with every seventh mesh edited:
+// exactly those are rebuilt, each from its own section and texture
+// coordinates, whatever mesh its section stands after.
+TEST(MeshSwap, ByNameMatchesEachOfManyMeshes) {
+  constexpr int MESHES = 1500;
+  const std::string source = fixture::fixturePath("many.dat"), obj = fixture::fixturePath("many.obj");
+  const std::string output = fixture::fixturePath("many_out.dat");
+  ArchiveBytes a;
+  for (int m = 0; m < MESHES; ++m) {
+    MeshSpec mesh;
+    const auto f = static_cast<float>(m);
+    mesh.vertices = {{f, 1, 2}, {3, f, 4}, {5, 6, f}};
+    mesh.faces = {{0, 1, 2, 0, 0, 0, 1}};
+    mesh.uvs = {{f / 2, 0.25f}};
+    mesh.normals = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    // "part 3" and "part_3b" and "part3": names whose forms are near.
+    const std::string name = m % 3 == 0   ? "part " + std::to_string(m)
+                             : m % 3 == 1 ? "part_" + std::to_string(m) + "b"
+                                          : "part" + std::to_string(m);
+    a.placement(66, {0, 0, 0, 0, 0, 0}).geometry(mesh).matrix({1, 0, 0, 0, 1, 0, 0, 0, 1}).placement(90, {}).name(name);
+  }
+  a.writeTo(source);
+  std::string text = ExportText(source, false, ObjOptions{true, false});
+  for (int m = 0; m < MESHES; m += 7) text = MoveFirstVertex(text, static_cast<std::size_t>(m), "0.5 0.75 -2");
+  WriteText(obj, text);
+  ObjTables tables;
+  const MeshSwapReport report = RunMeshSwap(source, obj, output, tables, MeshSwapRequest{true, 0, false});
+  ASSERT_EQ(report.meshes.size(), static_cast<std::size_t>(MESHES));
+  for (int m = 0; m < MESHES; ++m) {
+    SCOPED_TRACE(m);
+    const SwappedMesh& s = report.meshes[static_cast<std::size_t>(m)];
+    EXPECT_EQ(s.mesh, m);
+    EXPECT_EQ(s.unchanged, m % 7 != 0);
+    if (s.unchanged) continue;
+    const archive::GeometryTables after = Geometry(output, static_cast<std::size_t>(m));
+    ASSERT_EQ(after.vertices.size(), 3u);
+    EXPECT_EQ(after.vertices[0].x, 0.5f);
+    EXPECT_EQ(after.vertices[1].z, static_cast<float>(m));  // stored (3, m, 4): tool order (3, 4, m)
+    ASSERT_EQ(after.uvs.size(), 1u);
+    EXPECT_EQ(after.uvs[0].u, static_cast<float>(m) / 2);
+  }
 }
 
 // --mesh N: the whole model into mesh N with the body that the replace run

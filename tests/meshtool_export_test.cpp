@@ -20,7 +20,7 @@ MeshScan ScanFile(const std::string& path) {
 }
 
 // The OBJ text that the exporter's code writes for the archive.
-std::string LibraryObj(const std::string& path, bool correct, ObjNames names = {}) {
+std::string LibraryObj(const std::string& path, bool correct, ObjOptions names = {}) {
   File file = File::Open(path, File::Mode::Read);
   std::string text;
   WriteObj(file, ScanFile(path).meshes, correct, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
@@ -82,7 +82,7 @@ TEST(MeshtoolExport, ObjectsAndUtf8NamesCombineWithCorrect) {
   struct Case {
     std::vector<std::string> options;
     bool correct;
-    ObjNames names;
+    ObjOptions names;
   };
   const Case cases[] = {{{"--objects"}, false, {true, false}},
                         {{"--utf8-names"}, false, {false, true}},
@@ -155,8 +155,11 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
        1,
        "meshtool: No mesh 0: the archive " + fixture::fixturePath("no_meshes.dat") + " lists no meshes\n"},
       {{"inspect", missing, "0"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
-      {{"export", kSample}, 2, "meshtool: export takes ARCHIVE and OUT.obj\n..."},
+      {{"export"}, 2, "meshtool: export takes ARCHIVE and OUT.obj, or archives and folders\n..."},
       {{"export", kSample, "a.obj", "--fix"}, 2, "meshtool: export does not know the option '--fix'\n..."},
+      {{"export", kSample, "a.obj", "--force"}, 2, "meshtool: --force goes with a batch: -o DIR, a FOLDER, or many archives\n..."},
+      {{"export", SAMPLES_DIR, "--jobs", "0"}, 2, "meshtool: --jobs must be a whole number from 1\n..."},
+      {{"export", kSample, "-o"}, 2, "meshtool: '-o' takes a value: -o DIR\n..."},
       {{"export", missing, "-"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       {{"export", kSample, noFolder}, 1, "meshtool: Cannot create file " + noFolder + " (No such file or directory)\n"},
       {{"export", broken, "-"},
@@ -167,11 +170,40 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
     std::vector<std::string> args{MESHTOOL_PATH};
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunProgram(args);
-    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    SCOPED_TRACE(c.args[0] + " " + c.args.back() + " " + std::to_string(c.args.size()));
     EXPECT_EQ(r.status, c.status);
     if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0)
       EXPECT_EQ(r.err.substr(0, c.err.size() - 3), c.err.substr(0, c.err.size() - 3));
     else
       EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A reader that has left standard output (`| head -c 0`, without the race):
+// each command that writes there fails with the system's reason, exit 1,
+// instead of ending without a word (SIGPIPE on POSIX).
+TEST(MeshtoolExport, AReaderThatLeftIsABrokenPipe) {
+  const std::string wing = TESTDATA_DIR "/obj/dialect/wing.obj";
+  const std::string buffered = "meshtool: Cannot write standard output (Broken pipe)\n";
+  const std::string direct = "meshtool: Cannot write file standard output (Broken pipe)\n";
+  struct Case {
+    std::vector<std::string> args;
+    const std::string& message;
+  };
+  const Case cases[] = {
+      {{"export", kSample, "-"}, buffered},
+      {{"chunks", kSample}, buffered},
+      {{"swap", kSample, wing, "-"}, direct},
+      {{"render", kSample, "-", "--size", "8x8"}, direct},
+  };
+  ProgramLimits readerGone;
+  readerGone.outputReaderGone = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args{MESHTOOL_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = RunProgram(args, "", readerGone);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
   }
 }

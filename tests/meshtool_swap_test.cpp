@@ -166,8 +166,8 @@ TEST(MeshtoolSwap, StatusSaysWhetherTheOutputWasWritten) {
       SCOPED_TRACE(c.args[0] + " " + redirect);
       const auto r = RunRedirected(redirect, c.args);
       EXPECT_EQ(r.status, 1);
-      const std::string message = "meshtool: Cannot write standard output (" + reason + ")\n";
-      EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), message.size())), message);
+      // Nothing said before it: no "written" for bytes that never left the buffer.
+      EXPECT_EQ(r.err, "meshtool: Cannot write standard output (" + reason + ")\n");
     }
   }
 }

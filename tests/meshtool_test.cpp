@@ -105,7 +105,7 @@ TEST(Meshtool, HelpAndUsageErrors) {
       {{"export", sample, "--correct", "-h"},
        0,
        "usage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf [--format obj|gltf|glb] [--correct] [--objects] "
-       "[--utf8-names]\n\n",
+       "[--utf8-names] [--jobs N]\n\n",
        ""},
       {{"-V"}, 0, "meshtool ", ""},
       {{"--version"}, 0, "meshtool ", ""},
@@ -136,7 +136,19 @@ TEST(Meshtool, HelpAndUsageErrors) {
        2,
        "",
        "meshtool: export does not know the option '--fix'\nusage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf "
-       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names]\n"
+       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]\n"
+       "Try 'meshtool help export' for more.\n"},
+      {{"export", sample, "a.obj", "--jobs", "0"},
+       2,
+       "",
+       "meshtool: --jobs must be a whole number from 1\nusage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf "
+       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]\n"
+       "Try 'meshtool help export' for more.\n"},
+      {{"export", sample, "a.obj", "--jobs", "four"},
+       2,
+       "",
+       "meshtool: --jobs must be a whole number from 1\nusage: meshtool export ARCHIVE OUT.obj|OUT.glb|OUT.gltf "
+       "[--format obj|gltf|glb] [--correct] [--objects] [--utf8-names] [--jobs N]\n"
        "Try 'meshtool help export' for more.\n"},
       {{"inspect", sample, "first"},
        2,

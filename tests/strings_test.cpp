@@ -62,17 +62,18 @@ TEST(StringList, IndexErrorsNameTheIndex) {
   EXPECT_THROW_MSG(list[0], EListError, "List index out of bounds (0)");
 }
 
+struct LinesCase {
+  std::string text;
+  Tokens lines;
+};
+const LinesCase kLines[] = {
+    {"a\r\nb\r\n", {"a", "b"}}, {"a\nb", {"a", "b"}},     {"a\rb\r", {"a", "b"}},
+    {"a\n\nb", {"a", "", "b"}}, {"a\r\r\nb", {"a", "", "b"}}, {"\n", {""}},
+    {"", {}},                   {"x\n\r", {"x", ""}},     {"ab\r\ncd", {"ab", "cd"}},
+};
+
 TEST(StringList, LinesEndAtCrLfOrCrLf) {
-  struct Case {
-    std::string text;
-    Tokens lines;
-  };
-  const Case cases[] = {
-      {"a\r\nb\r\n", {"a", "b"}}, {"a\nb", {"a", "b"}},     {"a\rb\r", {"a", "b"}},
-      {"a\n\nb", {"a", "", "b"}}, {"a\r\r\nb", {"a", "", "b"}}, {"\n", {""}},
-      {"", {}},                   {"x\n\r", {"x", ""}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kLines) {
     SCOPED_TRACE(c.text);
     const std::string path = fixture::fixturePath("lines.txt");
     fixture::writeFileBytes(path, fixture::Bytes(c.text.begin(), c.text.end()));
@@ -81,6 +82,31 @@ TEST(StringList, LinesEndAtCrLfOrCrLf) {
     list.LoadFromFile(path);
     EXPECT_EQ(list.Items(), c.lines);
   }
+}
+
+// Read in pieces of every size, a CR LF split between two pieces included,
+// the lines are those of the whole file.
+TEST(StringList, FileLinesReadInPiecesAreTheWholeFilesLines) {
+  for (const auto& c : kLines) {
+    SCOPED_TRACE(c.text);
+    const std::string path = fixture::fixturePath("pieces.txt");
+    fixture::writeFileBytes(path, fixture::Bytes(c.text.begin(), c.text.end()));
+    for (std::size_t piece = 1; piece <= c.text.size() + 1; ++piece) {
+      SCOPED_TRACE(piece);
+      Tokens lines;
+      int calls = 0;
+      ReadFileLines(path, piece, [&](std::vector<std::string>& more) {
+        EXPECT_FALSE(more.empty());
+        ++calls;
+        lines.insert(lines.end(), more.begin(), more.end());
+      });
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_LE(calls, static_cast<int>(c.text.size() / piece) + 2);
+    }
+  }
+  const std::string missing = fixture::fixturePath("no_such_folder/x.txt");
+  EXPECT_THROW_MSG(ReadFileLines(missing, 4, [](std::vector<std::string>&) {}), EFOpenError,
+                   "Cannot open file " + missing);
 }
 
 TEST(StringList, SavesCrLfAfterEveryLineAndReportsFailures) {

@@ -379,3 +379,36 @@ TEST(WindowsDecimalSeparator, MeshtoolKeepsFullStopsUnderACommaSymbol) {
   auto placed = RunProgram({MESHTOOL_PATH, "placements", kSample});
   EXPECT_NE(placed.out.find("\t-1 -1 -1 2 2 2 0.5 0 0 0 0 0.5 0 0.5 0\n"), std::string::npos) << placed.out;
 }
+
+// A name that Windows keeps for a device opens the device, not a file of
+// that name ("aux.obj" is the AUX device, "CON" the console): such an output
+// is refused with what to do. NUL, the null device, is written on purpose;
+// names that only begin like a device's are files.
+TEST(WindowsFiles, DeviceNamesAreRefusedAsOutputs) {
+  const std::string folder = EmptyFolder("devices");
+  for (const char* name : {"aux.obj", "COM1.dat", "con", "Lpt9.txt", "prn .obj"}) {
+    const std::string target = folder + "/" + name;
+    SCOPED_TRACE(target);
+    EXPECT_THROW_MSG(AtomicFileWriter{target}, EFileError,
+                     "Cannot create file " + target + " (Windows keeps that name for a device: choose another name)");
+  }
+  // COM with a superscript digit, which GBK cannot show in the message.
+  EXPECT_THROW(AtomicFileWriter{folder + "/com\xC2\xB9.dat"}, EFileError);
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
+  for (const char* name : {"auxiliary.obj", "com10.dat", "con_hull.obj", "lpt.dat"}) {
+    SCOPED_TRACE(name);
+    AtomicFileWriter writer(folder + "/" + name);
+    writer.Write("abc", 3);
+    writer.Commit();
+    EXPECT_EQ(ReadAll(folder + "/" + name), (Bytes{'a', 'b', 'c'}));
+  }
+  AtomicFileWriter null("NUL");
+  EXPECT_TRUE(null.Direct());
+  null.Write("abc", 3);
+  null.Commit();
+  // meshtool says the same.
+  const ProgramResult r = RunProgram({MESHTOOL_PATH, "export", kSample, folder + "/aux.obj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "meshtool: Cannot create file " + folder +
+                       "/aux.obj (Windows keeps that name for a device: choose another name)\n");
+}

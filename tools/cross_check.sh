@@ -43,6 +43,8 @@ mkdir -p "$inputs/gltf"
 cp "$repo"/tests/data/gltf/*.glb "$inputs/gltf/"
 cp "$repo/tests/data/gltf/game_like-edited.glb" "$inputs/模型/机身.glb"
 printf 'old' >"$inputs/existing.obj"
+printf 'old' >"$inputs/folder.dat/sample.dat.obj"
+ln -s .. "$inputs/模型/up"
 
 # ---- the cases: meshtool's arguments, run in a copy of inputs/ -------------
 cases=()
@@ -115,6 +117,9 @@ add swap 模型/炮塔.dat 模型/机翼.obj 模型/新.dat
 add swap sample.dat obj/dialect_wing.obj
 add export sample.dat - --objects --utf8-names
 add export 模型/炮塔.dat out.obj --objects --correct
+add export game_like.dat - --jobs 1
+add export game_like.dat out.obj --correct --jobs 3
+add export sample.dat out.obj --jobs 0
 add swap sample.dat obj/blender_round_trip_sample-default.obj out.dat --by-name
 add swap sample.dat obj/blender_round_trip_sample-object-groups.obj out.dat --by-name
 add swap game_like.dat obj/blender_round_trip_game_like-default.obj out.dat --by-name
@@ -159,24 +164,55 @@ add render 模型/炮塔.dat 模型/图.png --mesh 2 --ortho --yaw -30 --pitch 4
 add render sample.dat out.png --mesh 9
 add render sample.dat sample.dat
 add render sample.dat out.png --size 9x9x9
+# Batches: a whole tree (archives, other files, a Chinese name, a link back
+# up the tree), archives named, outputs already there, pictures.
+add export . -o batch --recursive --jobs 3
+add export 模型
+add export sample.dat game_like.dat three_meshes.dat -o batch --correct --objects
+add export sample.dat 模型/炮塔.dat -o folder.dat
+add export seeds cut_3000.dat absent.dat -o batch --jobs 2
+add export . -o batch --recursive --format glb
+add export 模型 --format gltf
+add render 模型 seeds -o pictures --sheet --size 48x32 --recursive
+add render 模型 --all
+# Paths alone, as Explorer starts meshtool.exe with the files dropped on it.
+add sample.dat 模型 folder.dat
+
+# Standard output that the shell points at a file: onto the archive itself
+# (`1<>`, `>>`, which must be refused, the archive left as it was) or onto
+# another file (written into).
+add --stdout-onto sample.dat export sample.dat -
+add --stdout-appended sample.dat export sample.dat -
+add --stdout-onto sample.dat swap sample.dat obj/dialect_wing.obj -
+add --stdout-appended sample.dat swap sample.dat obj/dialect_wing.obj -
+add --stdout-onto sample.dat render sample.dat -
+add --stdout-onto existing.obj export sample.dat -
 
 # ---- run and compare ------------------------------------------------------------
 export WINEPREFIX=$windows_build/wine WINEDEBUG=-all
-run() {  # run DIR SIDE ARGS...: one run in DIR/run, a fresh copy of the inputs
-  local dir=$1 side=$2
+# run DIR SIDE [--stdout-onto|--stdout-appended FILE] ARGS...: one run in
+# DIR/run, a fresh copy of the inputs, with standard output in DIR/SIDE.out
+# or opened by the shell onto FILE of the run (1<> or >>).
+run() {
+  local dir=$1 side=$2 onto='' append=''
   shift 2
+  case "${1-}" in
+    --stdout-onto) onto=$2 && shift 2 ;;
+    --stdout-appended) onto=$2 append=1 && shift 2 ;;
+  esac
   rm -rf "$dir/run"
   cp -a "$inputs" "$dir/run"
   # The OBJ files are only read: hard links instead of copies, for speed (a
   # run that changed one would show in the comparison of its files).
   cp -al "$work/obj" "$dir/run/obj"
-  local status=0
-  if [ "$side" = linux ]; then
-    (cd "$dir/run" && "$linux_build/meshtool" "$@" >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
-  else
-    (cd "$dir/run" && "$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe" "$@" \
-      >"$dir/$side.out" 2>"$dir/$side.err" </dev/null) || status=$?
-  fi
+  local status=0 program=("$linux_build/meshtool")
+  [ "$side" = linux ] || program=("$repo/tools/wine_run.sh" "$WINEPREFIX" "$windows_build/meshtool.exe")
+  : >"$dir/$side.out"
+  (
+    cd "$dir/run"
+    if [ -z "$onto" ]; then exec >"$dir/$side.out"; elif [ -n "$append" ]; then exec >>"$onto"; else exec 1<>"$onto"; fi
+    "${program[@]}" "$@" 2>"$dir/$side.err" </dev/null
+  ) || status=$?
   echo "$status" >"$dir/$side.status"
   rm -rf "$dir/$side.files"
   mv "$dir/run" "$dir/$side.files"
@@ -199,7 +235,7 @@ check_cases() {
         failed=$((failed + 1))
       fi
     done
-    if ! diff -r "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
+    if ! diff -r --no-dereference "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
       echo "cross-check: meshtool ${args[*]}: the files differ" >&2
       head -n 6 "$dir/files.diff" >&2
       failed=$((failed + 1))

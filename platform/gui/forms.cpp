@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
@@ -35,6 +37,19 @@ void TStrings::Clear() {
   items_.clear();
   ++revision_;
   Cleared();
+}
+
+void TStrings::LoadFromFile(const std::string& nativePath) {
+  // Cleared once the file is open: a file that cannot be opened leaves the
+  // lines as they were.
+  bool cleared = false;
+  ReadFileLines(nativePath, kLoadPieceBytes, [&](std::vector<std::string>& lines) {
+    if (!std::exchange(cleared, true)) Clear();
+    items_.insert(items_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    ++revision_;
+    Application->Repaint();
+  });
+  if (!cleared) Clear();
 }
 
 void TStrings::Assign(std::vector<std::string> items) {
@@ -75,7 +90,8 @@ void TPaintBox::SetPixelSize(int width, int height) {
 
 bool TOpenDialog::Execute() {
   if (!GuiHost().ExecuteDialog(*this)) return false;
-  if (std::string folder = ExtractFilePath(FileName); !folder.empty()) Application->LastDialogFolder = std::move(folder);
+  if (std::string folder = IsFolderDialog() ? FileName : ExtractFilePath(FileName); !folder.empty())
+    Application->LastDialogFolder = std::move(folder);
   return true;
 }
 
@@ -219,9 +235,13 @@ void TApplication::Repaint(bool paced) {
   if (paced && RepaintInterval.count() > 0 && lastRepaint_ != Clock::time_point{} && start - lastRepaint_ < pause) {
     return;
   }
+  // The first repaint draws what the handler changed at its start (a
+  // window disabled, a caption, right after a dialog): no measure of those
+  // that follow it.
+  const bool first = lastRepaint_ == Clock::time_point{};
   OnRepaint();
   lastRepaint_ = Clock::now();
-  lastRepaintTook_ = lastRepaint_ - start;
+  lastRepaintTook_ = first ? Clock::duration{} : lastRepaint_ - start;
 }
 
 bool TApplication::Dispatch(const TNotifyEvent& handler) {

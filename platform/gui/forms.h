@@ -124,6 +124,13 @@ class TStrings {
   void Clear();
   // Replaces every item (a window passes what the user typed into a memo).
   void Assign(std::vector<std::string> items);
+  // Replaces every item with the file's lines (TStringList::LoadFromFile's
+  // rule), read in pieces of kLoadPieceBytes with Application->Repaint
+  // (paced) after each: a big file shows as it comes in, and the windows
+  // stay painted meanwhile. Throws EFOpenError "Cannot open file %s" (the
+  // items then stay as they were).
+  void LoadFromFile(const std::string& nativePath);
+  static constexpr std::size_t kLoadPieceBytes = std::size_t(1) << 18;
   int Count() const { return static_cast<int>(items_.size()); }
   // Throws EListError "List index out of bounds (%d)" for an index it does not have.
   const std::string& operator[](int index) const;
@@ -328,11 +335,20 @@ class TOpenDialog : public TComponent {
   // false (FileName unchanged) when cancelled.
   bool Execute();
   virtual bool IsSaveDialog() const { return false; }
+  virtual bool IsFolderDialog() const { return false; }
 };
 
 class TSaveDialog : public TOpenDialog {
  public:
   bool IsSaveDialog() const override { return true; }
+};
+
+// Folder dialog: FileName is the folder chosen (and the one it opens in,
+// else InitialDir or the folder last chosen); Filter and DefaultExt are not
+// used. A folder chosen becomes Application->LastDialogFolder.
+class TFolderDialog : public TOpenDialog {
+ public:
+  bool IsFolderDialog() const override { return true; }
 };
 
 // A chosen file name with the dialog's default extension added when the name
@@ -473,7 +489,8 @@ class TApplication {
   // nothing else starts meanwhile. Runs OnRepaint, paced: a handler may ask
   // after every small step (an export of thousands of small meshes), so a
   // call within RepaintInterval of the last repaint, or within four times as
-  // long as that repaint took, does nothing; a handler's first call always
+  // long as that repaint took (the handler's first repaint not measured: it
+  // draws the change the handler starts with), does nothing; a handler's first call always
   // repaints, and so does a call not `paced` (before a step that takes long,
   // so that the windows show everything up to it). The windows show the rest
   // when the handler returns.

@@ -72,10 +72,25 @@ struct WidgetView {
   // A label's text as last drawn, in the control's own coordinates (all 0
   // before it was drawn).
   int textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
+  // A memo shown through the view of a big text (platform/gui/line_view.h):
+  // text is then all its lines, firstShownLine the line in its top row,
+  // selectedText what a copy takes.
+  bool lineView = false;
+  int firstShownLine = 0;
+  std::string selectedText;
 };
 
 FormView InspectForm(const TForm& form);
 WidgetView Inspect(const TControl& control);
+
+// The text on the clipboard (UTF-8, its line breaks as "\n"); empty when it
+// holds none.
+std::string ClipboardText();
+
+// From now on, every time the toolkit paints a form's window (its client
+// area or a widget the backend draws itself), `painted` runs; an empty
+// function stops it. For timing the gaps between paints.
+void WatchPaints(std::function<void()> painted);
 
 // The face this backend draws a font meant for Chinese in when the font's
 // own face is not installed here (gui_rules::ChooseFace on this machine:
@@ -181,8 +196,8 @@ void PointerReleaseButton(TMouseButton button = mbLeft);
 void PointerWheel(const TControl& control, int notches);
 // A key pressed and released on the keyboard, through the display system,
 // to the window that holds the keyboard focus: a TKey, a printable ASCII
-// character, or '\t' for Tab.
-void PressKey(int key);
+// character, or '\t' for Tab; with Ctrl and Shift held as `shift` says.
+void PressKey(int key, TShiftState shift = {});
 // The form's window resized as a user resizes it, to a client area of
 // clientWidth x clientHeight screen pixels; returns once the toolkit has
 // reported the new size.

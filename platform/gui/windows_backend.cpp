@@ -20,6 +20,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shobjidl.h>  // IFileDialog, for folders
 #include <windowsx.h>  // GET_X_LPARAM, GET_Y_LPARAM
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/gui/backend_rules.h"
+#include "platform/gui/line_view.h"
 #include "platform/gui/mirror.h"
 #include "platform/gui/native_input.h"
 #include "platform/text_codec.h"
@@ -201,6 +203,7 @@ constexpr int FIRST_CONTROL_ID = 100;
 bool toolkitRunning = false;
 std::wstring windowClass;
 std::wstring pictureClass;  // the paint boxes' windows
+std::wstring linesClass;    // the views of big memos
 
 class FormWindow;
 std::vector<FormWindow*> openWindows;
@@ -212,22 +215,31 @@ void SyncAll();
 class Widget : public gui_mirror::NativeControl {
  public:
   Widget(FormWindow& window, TControl& control, HWND hwnd) : window_(window), control_(control), hwnd_(hwnd) {}
-  HWND Handle() const { return hwnd_; }
+  // The window on show: a big memo's view in place of its EDIT.
+  HWND Handle() const { return inView_ ? view_ : hwnd_; }
+  // A memo shown through its view: the view; nullptr otherwise.
+  const gui_lines::LineView* ShownLines() const { return inView_ ? lines_.get() : nullptr; }
   TControl& Model() const { return control_; }
   const RECT& DrawnText() const { return drawnText_; }
 
   void SetFont(const TFont& font) override {
     font_ = MakeFont(font);
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (view_ != nullptr) FitView();
   }
   void SetPlace(const gui_mirror::Rect& r) override {
     SetWindowPos(hwnd_, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (view_ != nullptr) SetWindowPos(view_, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void SetEnabled(bool enabled) override {
     EnableWindow(hwnd_, enabled);
+    if (view_ != nullptr) EnableWindow(view_, enabled);
     if (IsLabel()) InvalidateRect(hwnd_, nullptr, TRUE);
   }
-  void SetVisible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE);
+  }
   void SetCaption(const std::string& caption) override {
     SetWindowTextW(hwnd_, FromGbk(caption).c_str());
     if (IsLabel()) InvalidateRect(hwnd_, nullptr, TRUE);
@@ -251,6 +263,11 @@ class Widget : public gui_mirror::NativeControl {
       FillList(lines);
       return;
     }
+    if (gui_lines::ShowsInView(lines)) {
+      ShowInView(lines);
+      return;
+    }
+    if (inView_) LeaveView();
     const std::wstring text = gui_rules::MemoText(lines, L"\r\n", FromGbk);
     if (gui_rules::RenewsMemo(GetWindowTextLengthW(hwnd_))) Renew();
     // One message for the whole text, drawn once when it is in.
@@ -295,6 +312,8 @@ class Widget : public gui_mirror::NativeControl {
   void Draw(const DRAWITEMSTRUCT& item, HBRUSH background);
   // A message to a paint box's window (PictureWindowProc).
   LRESULT PictureMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // A message to a big memo's view (LinesWindowProc).
+  LRESULT LinesMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // A paint box's window: whether a repaint was asked of it and has not
   // come yet, and how long its last paint took (OnPaint and the drawing).
   bool PaintAsked() const { return paintAsked_; }
@@ -306,6 +325,18 @@ class Widget : public gui_mirror::NativeControl {
   void DrawPicture(HDC dc, HBRUSH background);
   bool IsLabel() const { return dynamic_cast<const TLabel*>(&control_) != nullptr; }
   void Renew();
+  // A big memo: its view shows the lines, made the first time in the EDIT's
+  // place and state; the EDIT stands hidden and empty meanwhile.
+  void ShowInView(const std::vector<std::string>& lines);
+  void LeaveView();
+  // The view's rows and scroll bar after a change of size, font or lines.
+  void FitView();
+  int LineHeight() const;
+  // The width of each prefix of a line as the view draws it (tabs expanded).
+  std::vector<int> PrefixWidths(HDC dc, const std::wstring& line) const;
+  gui_lines::Place PlaceAt(int x, int y) const;
+  void PaintView(HDC dc);
+  void CopySelection() const;
   void FillList(const std::vector<std::string>& items);
 
   FormWindow& window_;
@@ -316,7 +347,17 @@ class Widget : public gui_mirror::NativeControl {
   bool paintAsked_ = false;
   std::chrono::steady_clock::duration lastPaint_{};
   std::vector<std::uint8_t> dib_;  // the picture in the device's row order, kept for the next
+  std::unique_ptr<gui_lines::LineView> lines_;
+  HWND view_ = nullptr;
+  bool inView_ = false;
+  bool visible_ = true;
 };
+
+LRESULT CALLBACK LinesWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<Widget*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (c == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return c->LinesMessage(message, wParam, lParam);
+}
 
 LRESULT CALLBACK PictureWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* c = reinterpret_cast<Widget*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -531,6 +572,7 @@ class FormWindow : public gui_mirror::NativeForm, public gui_input::Toolkit {
     }
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
     if (message == WM_SETFOCUS) reinterpret_cast<Widget*>(control)->FocusArrived();
+    if (message == WM_PAINT && gui_windows::paintWatch) gui_windows::paintWatch();
     return result;
   }
 
@@ -567,12 +609,16 @@ FormWindow* WindowOf(const TForm& form) { return static_cast<FormWindow*>(form.P
 // dialog that just closed may have left its picture on it). Only paint
 // messages are taken from the queue, which also tells the system that the
 // program is not hanging; input stays where it is.
+// After a dialog or message box, all of each window is painted anew;
+// otherwise what changed (a repaint of everything takes 15 to 45 ms under
+// wine, which would space a long handler's repaints by up to four times
+// that).
+bool boxClosedSinceRepaint = true;
+
 void RepaintWindows() {
   SyncAll();
-  for (FormWindow* w : openWindows) {
-    RedrawWindow(w->Handle(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  }
+  const UINT anew = std::exchange(boxClosedSinceRepaint, false) ? RDW_INVALIDATE | RDW_ERASE | RDW_FRAME : 0;
+  for (FormWindow* w : openWindows) RedrawWindow(w->Handle(), nullptr, nullptr, anew | RDW_ALLCHILDREN | RDW_UPDATENOW);
   MSG msg;
   for (int round = 0; round < 64 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
     DispatchMessageW(&msg);
@@ -848,6 +894,210 @@ void Widget::DrawPicture(HDC dc, HBRUSH background) {
   }
 }
 
+// ---- a big memo's view -------------------------------------------------------------
+
+void Widget::ShowInView(const std::vector<std::string>& lines) {
+  if (view_ == nullptr) {
+    lines_ = std::make_unique<gui_lines::LineView>(FromGbk);
+    HWND parent = GetParent(hwnd_);
+    RECT place;
+    GetWindowRect(hwnd_, &place);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    view_ = CreateWindowExW(WS_EX_CLIENTEDGE, linesClass.c_str(), L"", WS_CHILD | WS_TABSTOP | WS_VSCROLL, place.left,
+                            place.top, place.right - place.left, place.bottom - place.top, parent, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    if (view_ == nullptr) return;
+    SetWindowLongPtrW(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Right after the EDIT in the tab order.
+    SetWindowPos(view_, hwnd_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EnableWindow(view_, IsWindowEnabled(hwnd_));
+    FormWindow::AttachWidget(*this, view_);
+  }
+  lines_->Show(lines);
+  FitView();
+  InvalidateRect(view_, nullptr, FALSE);
+  if (inView_) return;
+  const bool focused = GetFocus() == hwnd_;
+  inView_ = true;
+  ShowWindow(view_, visible_ ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(hwnd_, SW_HIDE);
+  SetWindowTextW(hwnd_, L"");
+  if (focused) SetFocus(view_);
+}
+
+void Widget::LeaveView() {
+  const bool focused = GetFocus() == view_;
+  inView_ = false;
+  ShowWindow(hwnd_, visible_ ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(view_, SW_HIDE);
+  if (focused) SetFocus(hwnd_);
+}
+
+int Widget::LineHeight() const {
+  HDC dc = GetDC(view_);
+  HGDIOBJ before = SelectObject(dc, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, before);
+  ReleaseDC(view_, dc);
+  return std::max<int>(1, metrics.tmHeight);
+}
+
+void Widget::FitView() {
+  RECT client;
+  GetClientRect(view_, &client);
+  lines_->FitRows(client.bottom, LineHeight());
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  info.nMax = std::max(lines_->LineCount(), lines_->Rows()) - 1;
+  info.nPage = static_cast<UINT>(lines_->Rows());
+  info.nPos = lines_->Top();
+  SetScrollInfo(view_, SB_VERT, &info, TRUE);
+}
+
+std::vector<int> Widget::PrefixWidths(HDC dc, const std::wstring& line) const {
+  std::vector<int> widths;
+  for (std::size_t n = 1; n <= line.size(); ++n) {
+    widths.push_back(LOWORD(GetTabbedTextExtentW(dc, line.c_str(), static_cast<int>(n), 0, nullptr)));
+  }
+  return widths;
+}
+
+gui_lines::Place Widget::PlaceAt(int x, int y) const {
+  const int line = lines_->LineAt(y, LineHeight());
+  HDC dc = GetDC(view_);
+  HGDIOBJ before = SelectObject(dc, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+  const int column = gui_lines::ColumnAt(PrefixWidths(dc, lines_->Line(line)), x - gui_lines::kMargin);
+  SelectObject(dc, before);
+  ReleaseDC(view_, dc);
+  return {line, column};
+}
+
+void Widget::PaintView(HDC dc) {
+  RECT client;
+  GetClientRect(view_, &client);
+  const int index = ColourIndex(control_.Color);
+  FillRect(dc, &client, GetSysColorBrush(index >= 0 ? index : COLOR_WINDOW));
+  HGDIOBJ before = SelectObject(dc, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  const COLORREF text = GetSysColor(IsWindowEnabled(view_) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  const int height = LineHeight();
+  // The rows on show and the one cut by the bottom edge.
+  for (int row = 0; row <= lines_->Rows(); ++row) {
+    const int at = lines_->Top() + row;
+    if (at >= lines_->LineCount()) break;
+    const std::wstring line = lines_->Line(at);
+    const int y = gui_lines::kMargin + row * height;
+    SetTextColor(dc, text);
+    TabbedTextOutW(dc, gui_lines::kMargin, y, line.c_str(), static_cast<int>(line.size()), 0, nullptr,
+                   gui_lines::kMargin);
+    SIZE space{};
+    GetTextExtentPoint32W(dc, L" ", 1, &space);
+    const gui_lines::LineView::Band band = lines_->SelectedBand(at, PrefixWidths(dc, line), space.cx);
+    if (band.left == band.right) continue;
+    const RECT marked{band.left, y, band.right, y + height};
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, marked.left, marked.top, marked.right, marked.bottom);
+    FillRect(dc, &marked, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    TabbedTextOutW(dc, gui_lines::kMargin, y, line.c_str(), static_cast<int>(line.size()), 0, nullptr,
+                   gui_lines::kMargin);
+    RestoreDC(dc, saved);
+  }
+  SelectObject(dc, before);
+}
+
+void Widget::CopySelection() const {
+  if (!lines_->HasSelection() || !OpenClipboard(view_)) return;
+  const std::wstring text = lines_->SelectedText(L"\r\n");
+  EmptyClipboard();
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+    auto* to = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, to);
+    GlobalUnlock(memory);
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+LRESULT Widget::LinesMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const auto moved = [this] {
+    SetScrollPos(view_, SB_VERT, lines_->Top(), TRUE);
+    InvalidateRect(view_, nullptr, FALSE);
+  };
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(view_, &paint);
+      PaintView(dc);
+      EndPaint(view_, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;  // the paint covers it all
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_SIZE: FitView(); return 0;
+    case WM_VSCROLL: {
+      int top = lines_->Top();
+      switch (LOWORD(wParam)) {
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = lines_->MaxTop(); break;
+        case SB_LINEUP: top -= 1; break;
+        case SB_LINEDOWN: top += 1; break;
+        case SB_PAGEUP: top -= lines_->Rows(); break;
+        case SB_PAGEDOWN: top += lines_->Rows(); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          // The 32-bit place: the message's own has 16 bits.
+          SCROLLINFO info{};
+          info.cbSize = sizeof info;
+          info.fMask = SIF_TRACKPOS;
+          GetScrollInfo(view_, SB_VERT, &info);
+          top = info.nTrackPos;
+          break;
+        }
+        default: return 0;
+      }
+      lines_->ScrollTo(top);
+      moved();
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if (lines_->ScrollBy(gui_lines::WheelLines(GET_WHEEL_DELTA_WPARAM(wParam)))) moved();
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(view_);
+      SetCapture(view_);
+      lines_->Press(PlaceAt(x, y), (wParam & MK_SHIFT) != 0);
+      InvalidateRect(view_, nullptr, FALSE);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() != view_ || (wParam & MK_LBUTTON) == 0) return 0;
+      lines_->DragTo(PlaceAt(x, y));
+      moved();
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == view_) ReleaseCapture();
+      return 0;
+    // The arrow keys reach the view inside the dialog keys' loop; Tab still
+    // moves the focus on.
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN: {
+      const int key = KeyOf(wParam);
+      switch (key == 0 ? gui_lines::KeyDone::Nothing : lines_->KeyPressed(key, KeyShift())) {
+        case gui_lines::KeyDone::Nothing: break;
+        case gui_lines::KeyDone::Scrolled: moved(); return 0;
+        case gui_lines::KeyDone::Selected: InvalidateRect(view_, nullptr, FALSE); return 0;
+        case gui_lines::KeyDone::Copy: CopySelection(); return 0;
+      }
+      break;
+    }
+    default: break;
+  }
+  return DefWindowProcW(view_, message, wParam, lParam);
+}
+
 // ---- the window's messages -------------------------------------------------------------
 
 LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -914,11 +1164,14 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(hwnd_, &at);
       Widget* c = WidgetOf(ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED));
-      if (c != nullptr && dynamic_cast<TPaintBox*>(&c->Model()) != nullptr) {
+      if (c != nullptr && (dynamic_cast<TPaintBox*>(&c->Model()) != nullptr || c->ShownLines() != nullptr)) {
         return SendMessageW(c->Handle(), WM_MOUSEWHEEL, wParam, lParam);
       }
       break;
     }
+    case WM_PAINT:
+      if (gui_windows::paintWatch) gui_windows::paintWatch();
+      break;
     case WM_DESTROY_REPLACED:
       DestroyWindow(reinterpret_cast<HWND>(wParam));
       return 0;
@@ -1015,6 +1268,7 @@ class NativeHost : public gui_rules::BackendHost {
   void SyncForms() override { SyncAll(); }
 
   bool ExecuteNativeDialog(TOpenDialog& dialog) override {
+    if (dialog.IsFolderDialog()) return ExecuteFolderDialog(dialog);
     // "description\0patterns\0...\0": the pairs, each pattern list joined by ';'.
     std::wstring filter;
     for (const gui_rules::FilterPair& pair : gui_rules::FilterPairs(GbkToUtf8(dialog.Filter))) {
@@ -1046,14 +1300,49 @@ class NativeHost : public gui_rules::BackendHost {
     ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     ofn.Flags = DialogFlags(dialog);
     const BOOL chosen = dialog.IsSaveDialog() ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    boxClosedSinceRepaint = true;
     if (!chosen) return false;
     dialog.FileName = WithDefaultExt(ToNative(file.data()), dialog.DefaultExt);
     dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
   }
 
+  // The common item dialog picking folders (FOS_PICKFOLDERS): the old
+  // folder browser shows no path box and no recent places.
+  static bool ExecuteFolderDialog(TOpenDialog& dialog) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IFileOpenDialog* native = nullptr;
+    bool chosen = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&native)))) {
+      FILEOPENDIALOGOPTIONS options = 0;
+      native->GetOptions(&options);
+      native->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+      if (!dialog.Title.empty()) native->SetTitle(FromGbk(dialog.Title).c_str());
+      IShellItem* start = nullptr;
+      const std::wstring folder = FromNative(gui_rules::StartOf(dialog).folder);
+      if (!folder.empty() && SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&start)))) {
+        native->SetFolder(start);
+        start->Release();
+      }
+      IShellItem* result = nullptr;
+      if (SUCCEEDED(native->Show(DialogOwner())) && SUCCEEDED(native->GetResult(&result))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+          dialog.FileName = ToNative(path);
+          chosen = true;
+          CoTaskMemFree(path);
+        }
+        result->Release();
+      }
+      native->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return chosen;
+  }
+
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {
     gui_windows::ShowMessageBox(text, kind, caption);
+    boxClosedSinceRepaint = true;
   }
 
   // Within a handler: the messages are handled when it returns.
@@ -1127,6 +1416,18 @@ bool StartToolkit() {
     UnregisterClassW(windowClass.c_str(), instance);
     return false;
   }
+  // The views of big memos: painted whole when resized.
+  linesClass = windowClass + L".lines";
+  WNDCLASSEXW lines = picture;
+  lines.style = CS_HREDRAW | CS_VREDRAW;
+  lines.lpfnWndProc = LinesWindowProc;
+  lines.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+  lines.lpszClassName = linesClass.c_str();
+  if (RegisterClassExW(&lines) == 0) {
+    UnregisterClassW(pictureClass.c_str(), instance);
+    UnregisterClassW(windowClass.c_str(), instance);
+    return false;
+  }
   toolkitRunning = true;
   Application->OnRepaint = RepaintWindows;
   return true;
@@ -1136,6 +1437,7 @@ void StopToolkit() {
   if (!toolkitRunning) return;
   Application->OnRepaint = nullptr;
   CloseAllWindows();
+  UnregisterClassW(linesClass.c_str(), GetModuleHandleW(nullptr));
   UnregisterClassW(pictureClass.c_str(), GetModuleHandleW(nullptr));
   UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
   for (auto& [key, font] : fonts) DeleteObject(font);
@@ -1212,6 +1514,14 @@ RECT DrawnTextOf(const TLabel& label) {
   Widget* c = window == nullptr ? nullptr : window->WidgetOf(&label);
   return c == nullptr ? RECT{0, 0, 0, 0} : c->DrawnText();
 }
+
+const gui_lines::LineView* LinesOf(const TMemo& memo) {
+  FormWindow* window = memo.Owner() == nullptr ? nullptr : WindowOf(*memo.Owner());
+  Widget* c = window == nullptr ? nullptr : window->WidgetOf(&memo);
+  return c == nullptr ? nullptr : c->ShownLines();
+}
+
+std::function<void()> paintWatch;
 
 bool FaceInstalled(const std::string& face) { return Faces().installed(face); }
 

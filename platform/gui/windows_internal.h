@@ -17,10 +17,12 @@
 #endif
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/gui/forms.h"
+#include "platform/gui/line_view.h"
 
 namespace gui_windows {
 
@@ -47,6 +49,11 @@ double LastPaintSeconds(const TPaintBox& box);
 // Where a label's text was drawn last, in the label's own coordinates (empty
 // before the first paint).
 RECT DrawnTextOf(const TLabel& label);
+// A memo shown through the view of a big text: the view; nullptr otherwise.
+const gui_lines::LineView* LinesOf(const TMemo& memo);
+// Every paint of a form's window (its client area, a big memo's view) calls
+// this while it is set: for the window bench's gaps between paints.
+extern std::function<void()> paintWatch;
 // The face of the font installed here that a face name is drawn in (UTF-8):
 // whether it is installed, and the fallback of gui_rules for this machine.
 bool FaceInstalled(const std::string& face);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/png.h"
@@ -198,7 +199,13 @@ WidgetView Inspect(const TControl& control) {
   view.fontCellHeight = font.cellHeight;
   view.focused = GetFocus() == w;
   view.bordered = (exStyle & WS_EX_CLIENTEDGE) != 0 || (style & WS_BORDER) != 0;
-  if (dynamic_cast<const TEdit*>(&control) != nullptr || dynamic_cast<const TMemo*>(&control) != nullptr) {
+  const auto* memo = dynamic_cast<const TMemo*>(&control);
+  if (const gui_lines::LineView* lines = memo == nullptr ? nullptr : gui_windows::LinesOf(*memo)) {
+    view.lineView = true;
+    view.text = Narrow(lines->Text(L"\n"));
+    view.selectedText = Narrow(lines->SelectedText(L"\n"));
+    view.firstShownLine = lines->Top();
+  } else if (dynamic_cast<const TEdit*>(&control) != nullptr || memo != nullptr) {
     view.text = Lines(w);
     view.editable = (style & ES_READONLY) == 0;
     // For a one-line box: the index of its first visible character.
@@ -232,6 +239,27 @@ WidgetView Inspect(const TControl& control) {
 }
 
 std::string ChineseFallbackFace() { return gui_windows::ChineseFallbackFace(); }
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      std::wstring all(wide);
+      GlobalUnlock(data);
+      // "\r\n" as "\n", as the other backend has it.
+      std::wstring lf;
+      for (wchar_t c : all) {
+        if (c != L'\r') lf += c;
+      }
+      text = Narrow(lf);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void WatchPaints(std::function<void()> painted) { gui_windows::paintWatch = std::move(painted); }
 
 // ---- message boxes ---------------------------------------------------------------
 
@@ -514,7 +542,7 @@ void PointerDoubleClickItem(const TListBox& list, int index) {
   ProcessEvents();
 }
 
-void PressKey(int key) {
+void PressKey(int key, TShiftState shift) {
   WORD vk = static_cast<WORD>(key);
   switch (key) {
     case '\t': vk = VK_TAB; break;
@@ -533,13 +561,18 @@ void PressKey(int key) {
       if (key >= 'a' && key <= 'z') vk = static_cast<WORD>(key - 'a' + 'A');
       break;
   }
-  INPUT inputs[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    inputs[i].type = INPUT_KEYBOARD;
-    inputs[i].ki.wVk = vk;
+  // The keys held go down first and up last.
+  std::vector<WORD> keys;
+  if (shift.Ctrl) keys.push_back(VK_CONTROL);
+  if (shift.Shift) keys.push_back(VK_SHIFT);
+  keys.push_back(vk);
+  std::vector<INPUT> inputs(2 * keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    inputs[i].type = inputs[inputs.size() - 1 - i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = inputs[inputs.size() - 1 - i].ki.wVk = keys[i];
+    inputs[inputs.size() - 1 - i].ki.dwFlags = KEYEVENTF_KEYUP;
   }
-  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, inputs, sizeof inputs[0]);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof inputs[0]);
   ProcessEvents();
 }
 

@@ -11,8 +11,10 @@
 
 #include <wx/wx.h>
 #include <wx/artprov.h>
+#include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
@@ -33,12 +35,14 @@
 
 #include "platform/exceptions.h"
 #include "platform/gui/backend_rules.h"
+#include "platform/gui/line_view.h"
 #include "platform/gui/mirror.h"
 #include "platform/gui/native_input.h"
 #include "platform/gui/wx_internal.h"
 #include "platform/text_codec.h"
 
 using gui_wx::LabelWidget;
+using gui_wx::LineViewWidget;
 
 namespace {
 
@@ -114,14 +118,28 @@ class MeshApp : public wxApp {
 // memo's widget is made by `renew`, which a big text is dropped with.
 class Widget : public gui_mirror::NativeControl {
  public:
-  Widget(TControl& control, wxWindow* widget, std::function<wxWindow*()> renew = {})
-      : control_(control), widget_(widget), renew_(std::move(renew)) {}
-  wxWindow* Window() const { return widget_; }
+  Widget(TControl& control, wxWindow* widget, std::function<wxWindow*()> renew = {},
+         std::function<LineViewWidget*()> makeView = {})
+      : control_(control), widget_(widget), renew_(std::move(renew)), makeView_(std::move(makeView)) {}
+  // The widget on show: a big memo's view in place of its text control.
+  wxWindow* Window() const { return inView_ ? view_ : widget_; }
 
-  void SetFont(const TFont& font) override { widget_->SetFont(MakeFont(font)); }
-  void SetPlace(const gui_mirror::Rect& r) override { widget_->SetSize(r.left, r.top, r.width, r.height); }
-  void SetEnabled(bool enabled) override { widget_->Enable(enabled); }
-  void SetVisible(bool visible) override { widget_->Show(visible); }
+  void SetFont(const TFont& font) override {
+    widget_->SetFont(MakeFont(font));
+    if (view_ != nullptr) view_->SetFont(MakeFont(font));
+  }
+  void SetPlace(const gui_mirror::Rect& r) override {
+    widget_->SetSize(r.left, r.top, r.width, r.height);
+    if (view_ != nullptr) view_->SetSize(r.left, r.top, r.width, r.height);
+  }
+  void SetEnabled(bool enabled) override {
+    widget_->Enable(enabled);
+    if (view_ != nullptr) view_->Enable(enabled);
+  }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    Window()->Show(visible);
+  }
   void SetCaption(const std::string& caption) override {
     if (dynamic_cast<const TLabel*>(&control_) != nullptr) {
       static_cast<LabelWidget*>(widget_)->SetText(FromGbk(caption));
@@ -145,6 +163,11 @@ class Widget : public gui_mirror::NativeControl {
       list->Set(items);
       return;
     }
+    if (gui_lines::ShowsInView(lines)) {
+      ShowInView(lines);
+      return;
+    }
+    if (inView_) LeaveView();
     const wxString text(gui_rules::MemoText(lines, L"\n", [](const std::string& line) {
       return FromGbk(line).ToStdWstring();
     }));
@@ -165,6 +188,34 @@ class Widget : public gui_mirror::NativeControl {
   }
 
  private:
+  // A big memo: its view shows the lines, made the first time, in the text
+  // control's place and state; the text control stands hidden and empty.
+  void ShowInView(const std::vector<std::string>& lines) {
+    if (view_ == nullptr) {
+      view_ = makeView_();
+      view_->SetFont(widget_->GetFont());
+      view_->SetSize(widget_->GetRect());
+      view_->Enable(widget_->IsThisEnabled());
+      view_->MoveAfterInTabOrder(widget_);
+      view_->Hide();
+    }
+    view_->ShowLines(lines);
+    if (inView_) return;
+    const bool focused = wxWindow::FindFocus() == widget_;
+    inView_ = true;
+    view_->Show(visible_);
+    widget_->Hide();
+    static_cast<wxTextCtrl*>(widget_)->ChangeValue(wxString());
+    if (focused) view_->SetFocus();
+  }
+  void LeaveView() {
+    const bool focused = wxWindow::FindFocus() == view_;
+    inView_ = false;
+    widget_->Show(visible_);
+    view_->Hide();
+    if (focused) widget_->SetFocus();
+  }
+
   // The list's rows `pixels` apart: its view puts the vertical separator
   // between rows and the text cell's own padding around its text, so the
   // cell gets what is left of the row, without padding (a text taller than
@@ -217,6 +268,10 @@ class Widget : public gui_mirror::NativeControl {
   TControl& control_;
   wxWindow* widget_;
   std::function<wxWindow*()> renew_;
+  std::function<LineViewWidget*()> makeView_;
+  LineViewWidget* view_ = nullptr;
+  bool inView_ = false;
+  bool visible_ = true;
 };
 
 // Input that waits until the toolkit has handled what it queued before (the
@@ -412,6 +467,10 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
                          wxTAB_TRAVERSAL);
     ApplyColour(panel_, form.Color);
     panel_->SetFont(MakeFont(form.Font));
+    panel_->Bind(wxEVT_PAINT, [](wxPaintEvent& e) {
+      e.Skip();
+      if (gui_wx::paintWatch) gui_wx::paintWatch();
+    });
     SetClientSize(form.ClientWidth, form.ClientHeight);
     if (form.BorderStyle != bsSizeable) {
       // A fixed border: the client area keeps its designed size.
@@ -560,14 +619,20 @@ class FormWindow : public wxFrame, public gui_mirror::NativeForm, public gui_inp
     if (widget == nullptr) return;
     AttachWidget(control, widget);
     std::function<wxWindow*()> renew;
+    std::function<LineViewWidget*()> makeView;
     if (auto* memo = dynamic_cast<TMemo*>(&control)) {
       renew = [this, memo] {
         wxWindow* fresh = MakeMemo(*memo, wxDefaultPosition, wxDefaultSize);
         AttachWidget(*memo, fresh);
         return fresh;
       };
+      makeView = [this, memo] {
+        auto* view = new LineViewWidget(panel_);
+        AttachWidget(*memo, view);
+        return view;
+      };
     }
-    widgets_.push_back(std::make_unique<Widget>(control, widget, std::move(renew)));
+    widgets_.push_back(std::make_unique<Widget>(control, widget, std::move(renew), std::move(makeView)));
     mirror_.Add(control, *widgets_.back());
   }
 
@@ -655,6 +720,7 @@ class NativeHost : public gui_rules::BackendHost {
   void SyncForms() override { SyncAll(); }
 
   bool ExecuteNativeDialog(TOpenDialog& dialog) override {
+    if (dialog.IsFolderDialog()) return ExecuteFolderDialog(dialog);
     long style = dialog.IsSaveDialog() ? wxFD_SAVE : wxFD_OPEN;
     if (dialog.Options.Contains(ofFileMustExist) && !dialog.IsSaveDialog()) style |= wxFD_FILE_MUST_EXIST;
     if (dialog.Options.Contains(ofOverwritePrompt) && dialog.IsSaveDialog()) style |= wxFD_OVERWRITE_PROMPT;
@@ -671,6 +737,15 @@ class NativeHost : public gui_rules::BackendHost {
     if (native.ShowModal() != wxID_OK) return false;
     dialog.FileName = WithDefaultExt(ToNative(native.GetPath()), dialog.DefaultExt);
     dialog.FilterIndex = native.GetFilterIndex() + 1;
+    return true;
+  }
+
+  static bool ExecuteFolderDialog(TOpenDialog& dialog) {
+    const wxString title = dialog.Title.empty() ? wxString(wxDirSelectorPromptStr) : FromGbk(dialog.Title);
+    wxDirDialog native(DialogOwner(), title, FromNative(gui_rules::StartOf(dialog).folder),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (native.ShowModal() != wxID_OK) return false;
+    dialog.FileName = ToNative(native.GetPath());
     return true;
   }
 
@@ -863,6 +938,153 @@ void LabelWidget::OnPaint(wxPaintEvent&) {
   if (label_.Alignment == taCenter) lines = wxALIGN_CENTER_HORIZONTAL;
   if (label_.Alignment == taRightJustify) lines = wxALIGN_RIGHT;
   dc.DrawLabel(text_, wxNullBitmap, wxRect(box.left, box.top, box.width, box.height), lines, -1, &drawn_);
+}
+
+// ---- a big memo's view -------------------------------------------------------------
+
+std::function<void()> paintWatch;
+
+namespace {
+
+std::wstring DecodeLine(const std::string& gbk) { return FromGbk(gbk).ToStdWstring(); }
+
+// The width of each prefix of a line as dc draws it.
+std::vector<int> PrefixWidths(wxDC& dc, const wxString& line) {
+  wxArrayInt widths;
+  if (line.empty() || !dc.GetPartialTextExtents(line, widths)) return {};
+  return std::vector<int>(widths.begin(), widths.end());
+}
+
+}  // namespace
+
+LineViewWidget::LineViewWidget(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxVSCROLL | wxALWAYS_SHOW_SB | wxBORDER_THEME | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      view_(DecodeLine) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &LineViewWidget::OnPaint, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    Refit();
+  });
+  for (const auto type :
+       {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+        wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    Bind(type, &LineViewWidget::OnScroll, this);
+  }
+  // A quick second press comes as a double click alone: a press all the same.
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK}) {
+    Bind(type, [this](wxMouseEvent& e) {
+      SetFocus();
+      if (!HasCapture()) CaptureMouse();
+      view_.Press(PlaceAt(e.GetPosition()), e.ShiftDown());
+      Refresh(false);
+    });
+  }
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    if (!HasCapture() || !e.LeftIsDown()) return;
+    view_.DragTo(PlaceAt(e.GetPosition()));
+    Moved();
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+    if (HasCapture()) ReleaseMouse();
+  });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+    if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0) return;
+    if (view_.ScrollBy(gui_lines::WheelLines(e.GetWheelRotation() * 120 / e.GetWheelDelta()))) Moved();
+  });
+  Bind(wxEVT_KEY_DOWN, &LineViewWidget::OnKey, this);
+}
+
+void LineViewWidget::ShowLines(const std::vector<std::string>& lines) {
+  view_.Show(lines);
+  Refit();
+  Refresh(false);
+}
+
+bool LineViewWidget::SetFont(const wxFont& font) {
+  const bool changed = wxWindow::SetFont(font);
+  Refit();
+  return changed;
+}
+
+int LineViewWidget::LineHeight() const { return std::max(1, GetCharHeight()); }
+
+void LineViewWidget::Refit() {
+  view_.FitRows(GetClientSize().y, LineHeight());
+  SetScrollbar(wxVERTICAL, view_.Top(), view_.Rows(), std::max(view_.LineCount(), view_.Rows()));
+}
+
+void LineViewWidget::Moved() {
+  SetScrollPos(wxVERTICAL, view_.Top());
+  Refresh(false);
+}
+
+gui_lines::Place LineViewWidget::PlaceAt(const wxPoint& at) {
+  const int line = view_.LineAt(at.y, LineHeight());
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  return {line, gui_lines::ColumnAt(PrefixWidths(dc, wxString(view_.Line(line))), at.x - gui_lines::kMargin)};
+}
+
+void LineViewWidget::OnScroll(wxScrollWinEvent& e) {
+  const wxEventType type = e.GetEventType();
+  int top = view_.Top();
+  if (type == wxEVT_SCROLLWIN_TOP) top = 0;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM) top = view_.MaxTop();
+  else if (type == wxEVT_SCROLLWIN_LINEUP) top -= 1;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN) top += 1;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP) top -= view_.Rows();
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN) top += view_.Rows();
+  else top = e.GetPosition();
+  view_.ScrollTo(top);
+  Moved();
+}
+
+void LineViewWidget::OnKey(wxKeyEvent& e) {
+  const int key = KeyOf(e.GetKeyCode());
+  switch (key == 0 ? gui_lines::KeyDone::Nothing : view_.KeyPressed(key, ShiftOf(e))) {
+    case gui_lines::KeyDone::Nothing: e.Skip(); return;
+    case gui_lines::KeyDone::Scrolled: Moved(); return;
+    case gui_lines::KeyDone::Selected: Refresh(false); return;
+    case gui_lines::KeyDone::Copy:
+      if (view_.HasSelection() && wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(wxString(view_.SelectedText(L"\n"))));
+        wxTheClipboard->Close();
+      }
+      return;
+  }
+}
+
+void LineViewWidget::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  dc.SetFont(GetFont());
+  const wxColour text = IsThisEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                        : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  const wxColour marked = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+  const int height = LineHeight();
+  const wxSize area = GetClientSize();
+  // The rows on show and the one cut by the bottom edge.
+  for (int row = 0; row <= view_.Rows(); ++row) {
+    const int index = view_.Top() + row;
+    if (index >= view_.LineCount()) break;
+    const wxString line(view_.Line(index));
+    const int y = gui_lines::kMargin + row * height;
+    dc.SetTextForeground(text);
+    dc.DrawText(line, gui_lines::kMargin, y);
+    const gui_lines::LineView::Band band = view_.SelectedBand(index, PrefixWidths(dc, line), dc.GetTextExtent(" ").x);
+    if (band.left == band.right) continue;
+    wxDCClipper clip(dc, wxRect(band.left, y, std::max(0, std::min(band.right, area.x) - band.left), height));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(band.left, y, band.right - band.left, height);
+    dc.SetTextForeground(marked);
+    dc.DrawText(line, gui_lines::kMargin, y);
+  }
+  if (paintWatch) paintWatch();
 }
 
 // ---- pure helpers -------------------------------------------------------------------

@@ -6,7 +6,12 @@
 
 #include <wx/wx.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/gui/forms.h"
+#include "platform/gui/line_view.h"
 
 namespace gui_wx {
 
@@ -61,5 +66,33 @@ class LabelWidget : public wxWindow {
   wxString text_;
   wxRect drawn_;
 };
+
+// A big memo's widget (gui_lines::LineView): read-only, it draws only the
+// rows on show, scrolls by its bar, the wheel and the keys, selects with the
+// pointer and copies with Ctrl+C. The memo's text control stands hidden
+// meanwhile.
+class LineViewWidget : public wxWindow {
+ public:
+  explicit LineViewWidget(wxWindow* parent);
+  void ShowLines(const std::vector<std::string>& lines);
+  const gui_lines::LineView& View() const { return view_; }
+  bool SetFont(const wxFont& font) override;
+
+ private:
+  void OnPaint(wxPaintEvent&);
+  void OnScroll(wxScrollWinEvent&);
+  void OnKey(wxKeyEvent&);
+  gui_lines::Place PlaceAt(const wxPoint& at);
+  // Rows and scroll bar after a change of size, font or lines.
+  void Refit();
+  // Drawn anew at the view's place now.
+  void Moved();
+  int LineHeight() const;
+  gui_lines::LineView view_;
+};
+
+// Every paint of a form's window (its client area, a big memo's view) calls
+// this while it is set: for the window bench's gaps between paints.
+extern std::function<void()> paintWatch;
 
 }  // namespace gui_wx

@@ -5,6 +5,7 @@
 #include "platform/gui/widget_view.h"
 
 #include <wx/wx.h>
+#include <wx/clipbrd.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/uiaction.h>
@@ -109,6 +110,11 @@ WidgetView Inspect(const TControl& control) {
   } else if (auto* box = dynamic_cast<wxCheckBox*>(w)) {
     view.text = box->GetLabel().utf8_string();
     view.checked = box->GetValue();
+  } else if (auto* lines = dynamic_cast<gui_wx::LineViewWidget*>(w)) {
+    view.lineView = true;
+    view.text = wxString(lines->View().Text(L"\n")).utf8_string();
+    view.selectedText = wxString(lines->View().SelectedText(L"\n")).utf8_string();
+    view.firstShownLine = lines->View().Top();
   } else if (auto* label = dynamic_cast<gui_wx::LabelWidget*>(w)) {
     view.text = label->Text().utf8_string();
     // Paint what is pending, so the box is that of the text on show.
@@ -125,6 +131,18 @@ WidgetView Inspect(const TControl& control) {
 }
 
 std::string ChineseFallbackFace() { return gui_wx::ChineseFallbackFace(); }
+
+std::string ClipboardText() {
+  std::string text;
+  if (!wxTheClipboard->Open()) return text;
+  wxTextDataObject data;
+  if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+    text = data.GetText().utf8_string();
+  wxTheClipboard->Close();
+  return text;
+}
+
+void WatchPaints(std::function<void()> painted) { gui_wx::paintWatch = std::move(painted); }
 
 // ---- message boxes ---------------------------------------------------------------
 
@@ -525,7 +543,7 @@ void PointerDoubleClickItem(const TListBox& list, int index) {
   if (w != nullptr && MiddleOfItem(w, index, at)) ClickAt(w, at, true);
 }
 
-void PressKey(int key) {
+void PressKey(int key, TShiftState shift) {
   int code = key;
   switch (key) {
     case '\t': code = WXK_TAB; break;
@@ -537,10 +555,13 @@ void PressKey(int key) {
     case vkDown: code = WXK_DOWN; break;
     case vkPageUp: code = WXK_PAGEUP; break;
     case vkPageDown: code = WXK_PAGEDOWN; break;
-    default: break;
+    default:
+      // A letter as its key, which Shift makes upper case.
+      if (key >= 'A' && key <= 'Z') code = key - 'A' + 'a';
+      break;
   }
   wxUIActionSimulator keyboard;
-  keyboard.Char(code);
+  keyboard.Char(code, (shift.Ctrl ? wxMOD_CONTROL : 0) | (shift.Shift ? wxMOD_SHIFT : 0));
   ProcessEvents();
 }
 

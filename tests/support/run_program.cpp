@@ -49,12 +49,14 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
   std::vector<char*> argv = Argv(args);
+  if (limits.outputReaderGone) close(out[0]);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     ApplyLimits(limits);
+    if (limits.outputReaderGone) signal(SIGPIPE, SIG_DFL);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -64,9 +66,9 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
   std::size_t written = 0;
   if (stdinText.empty()) close(in[1]);
   std::string collected[2];
-  bool outOpen = true, errOpen = true, inOpen = !stdinText.empty();
+  bool outOpen = !limits.outputReaderGone, errOpen = true, inOpen = !stdinText.empty();
   while (outOpen || errOpen) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inOpen ? in[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}, {inOpen ? in[1] : -1, POLLOUT, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -88,7 +90,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
     }
   }
   if (inOpen) close(in[1]);
-  close(out[0]);
+  if (!limits.outputReaderGone) close(out[0]);
   close(err[0]);
   ProgramResult result = WaitProgram(pid);
   result.out = std::move(collected[0]);

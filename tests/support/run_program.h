@@ -22,6 +22,10 @@ struct ProgramLimits {
   // has no such limit: its RunProgram takes none.
   std::int64_t fileSizeLimit = -1;
   bool killAtFileSizeLimit = false;
+  // Standard output a pipe whose reader has gone before the program starts
+  // (as after `| head -c 0`, without the race), with SIGPIPE at its default
+  // on POSIX, as a shell leaves it. `out` then stays empty. Both systems.
+  bool outputReaderGone = false;
 };
 
 // A command line for RunProgram: `program` (the program and any words

@@ -99,10 +99,10 @@ ProgramResult WaitProgram(std::intptr_t process) {
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& stdinText,
                          const ProgramLimits& limits) {
   assert(limits.fileSizeLimit < 0 && "Windows has no file-size limit for a process");
-  (void)limits;
   HANDLE in[2], out[2], err[2];
   if (!Pipe(in, 0)) return {};
   if (!Pipe(out, 1) || !Pipe(err, 1)) return {};
+  if (limits.outputReaderGone) CloseHandle(out[0]);
   HANDLE process = Start(args, in[0], out[1], err[1]);
   CloseHandle(in[0]);
   CloseHandle(out[1]);
@@ -110,7 +110,9 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
   // Each stream has its own thread, so a program that fills one pipe while
   // the test writes another cannot stall.
   std::string collected[2];
-  std::thread readOut([&] { collected[0] = Drain(out[0]); });
+  std::thread readOut([&] {
+    if (!limits.outputReaderGone) collected[0] = Drain(out[0]);
+  });
   std::thread readErr([&] { collected[1] = Drain(err[0]); });
   std::thread writeIn([&] {
     std::size_t written = 0;
@@ -123,7 +125,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
   writeIn.join();
   readOut.join();
   readErr.join();
-  CloseHandle(out[0]);
+  if (!limits.outputReaderGone) CloseHandle(out[0]);
   CloseHandle(err[0]);
   ProgramResult result;
   if (process != nullptr) result = WaitProgram(reinterpret_cast<std::intptr_t>(process));
