@@ -138,6 +138,23 @@ inline std::string InspectDialogFolder(TOpenDialog& dialog) {
   return InspectDialogShownBy([&dialog] { dialog.Execute(); }).folder;
 }
 
+// What a user does in one file dialog: picks the filter filterIndex (1 for
+// the first; 0 leaves the one it shows), then, where name is not empty,
+// types it over the name the dialog shows (a save dialog: a name or a path;
+// an open dialog: the path of the file to open), and presses its Save / Open
+// button.
+struct DialogChoice {
+  int filterIndex = 0;
+  std::string name;  // native path or name
+};
+
+// Runs `show`, which makes the program show file dialogs; each dialog that
+// shows takes the next choice as a user makes it, and one beyond the choices
+// is cancelled. Returns each dialog as it showed once its filter was picked
+// (the name it proposed then), in order.
+std::vector<DialogView> ChooseInDialogsShownBy(const std::function<void()>& show,
+                                               const std::vector<DialogChoice>& choices);
+
 // ---- native input --------------------------------------------------------------
 // Delivers the toolkit's own event for a user's action to the native control,
 // so it takes the same road as real input. The handlers that event runs have

@@ -8,6 +8,7 @@
 #include "platform/gui/windows_internal.h"  // windows.h before commdlg.h
 
 #include <commdlg.h>
+#include <dlgs.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -369,6 +370,73 @@ DialogView InspectDialogShownBy(const std::function<void()>& show) {
   KillTimer(nullptr, timer);
   dialogView = nullptr;
   return view;
+}
+
+namespace {
+
+// The choices to play into the dialogs as they show, the dialogs taken so
+// far and what each showed.
+struct Chooser {
+  const std::vector<DialogChoice>* choices = nullptr;
+  std::vector<HWND> taken;
+  std::vector<DialogView> views;
+};
+Chooser* chooser = nullptr;
+
+BOOL CALLBACK ChooseInDialog(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (lstrcmpW(kind, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  if (std::find(chooser->taken.begin(), chooser->taken.end(), window) != chooser->taken.end()) return TRUE;
+  if (DialogText(window, CDM_GETFOLDERPATH).empty()) return TRUE;  // not laid out yet
+  chooser->taken.push_back(window);
+  const std::size_t index = chooser->views.size();
+  const bool cancel = index >= chooser->choices->size();
+  const DialogChoice choice = cancel ? DialogChoice{} : (*chooser->choices)[index];
+  if (choice.filterIndex > 0) {
+    // As a pick in the type list does: the new row, then the notifications
+    // of a changed selection and of the list closed on it.
+    HWND types = GetDlgItem(window, cmb1);
+    SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(choice.filterIndex - 1), 0);
+    for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK}) {
+      SendMessageW(window, WM_COMMAND, MAKEWPARAM(cmb1, notification), reinterpret_cast<LPARAM>(types));
+    }
+  }
+  DialogView& view = chooser->views.emplace_back();
+  view.shown = true;
+  view.folder = Narrow(DialogText(window, CDM_GETFOLDERPATH));
+  view.title = Narrow(WindowText(window));
+  view.proposedName = Narrow(DialogText(window, CDM_GETSPEC));
+  if (cancel) {
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return FALSE;
+  }
+  if (!choice.name.empty()) {
+    // The name box: a combo box in the explorer-style dialog, an edit box
+    // in the older one.
+    HWND nameBox = GetDlgItem(window, cmb13);
+    if (nameBox == nullptr) nameBox = GetDlgItem(window, edt1);
+    SetWindowTextW(nameBox, Widen(choice.name).c_str());
+  }
+  PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+  return FALSE;
+}
+
+// Runs in each dialog's own message loop, once it is shown.
+void CALLBACK ChooseInDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), ChooseInDialog, 0); }
+
+}  // namespace
+
+std::vector<DialogView> ChooseInDialogsShownBy(const std::function<void()>& show,
+                                               const std::vector<DialogChoice>& choices) {
+  Chooser playing;
+  playing.choices = &choices;
+  chooser = &playing;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, ChooseInDialogs);
+  show();
+  KillTimer(nullptr, timer);
+  chooser = nullptr;
+  return std::move(playing.views);
 }
 
 // ---- native input --------------------------------------------------------------

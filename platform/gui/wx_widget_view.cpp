@@ -220,6 +220,130 @@ DialogView InspectDialogShownBy(const std::function<void()>& show) {
   return reader.view;
 }
 
+namespace {
+
+// Plays the choices into the file dialogs as they show. Each dialog taken is
+// marked on its own chooser widget, as the next dialog may be a wx object at
+// the same address.
+class DialogChooser : public wxEventFilter {
+ public:
+  explicit DialogChooser(const std::vector<DialogChoice>& choices) : choices_(choices) {
+    wxEvtHandler::AddFilter(this);
+  }
+  ~DialogChooser() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    auto* shown = dynamic_cast<wxFileDialog*>(event.GetEventObject());
+    if (shown == nullptr || !shown->IsModal()) return Event_Skip;
+    GObject* widget = G_OBJECT(shown->m_widget);
+    if (g_object_get_data(widget, kTaken) != nullptr) return Event_Skip;
+    g_object_set_data(widget, kTaken, this);
+    const std::size_t index = views.size();
+    views.emplace_back();
+    wxTheApp->CallAfter([this, shown, index] { Choose(*shown, index); });
+    return Event_Skip;
+  }
+  std::vector<DialogView> views;
+
+ private:
+  static constexpr const char* kTaken = "gui-inspect-taken";
+
+  // What the chooser does in the background meanwhile (reading its folder)
+  // runs, for about `milliseconds`.
+  static void Settle(int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  void Choose(wxFileDialog& shown, std::size_t index) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(shown.m_widget);
+    // As a user takes a moment: a chooser pressed before it has read its
+    // folder may not answer.
+    Settle(100);
+    const bool cancel = index >= choices_.size();
+    const DialogChoice choice = cancel ? DialogChoice{} : choices_[index];
+    if (choice.filterIndex > 0) {
+      // The chooser's own change of filter, as a pick in its type list makes.
+      GSList* filters = gtk_file_chooser_list_filters(chooser);
+      if (gpointer filter = g_slist_nth_data(filters, static_cast<guint>(choice.filterIndex - 1))) {
+        gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(filter));
+      }
+      g_slist_free(filters);
+    }
+    DialogView& view = views[index];
+    view.shown = true;
+    if (const gchar* title = gtk_window_get_title(GTK_WINDOW(shown.m_widget))) view.title = title;
+    view.folder = Utf8ToNative(shown.GetDirectory().utf8_string());
+    if (shown.HasFlag(wxFD_SAVE)) {
+      if (gchar* name = gtk_file_chooser_get_current_name(chooser)) {
+        view.proposedName = name;
+        g_free(name);
+      }
+    }
+    if (cancel) {
+      shown.EndModal(wxID_CANCEL);
+      return;
+    }
+    if (!choice.name.empty()) {
+      if (shown.HasFlag(wxFD_SAVE)) {
+        // Typed into the name box, which holds the focus, over its text, key
+        // by key through the display system (the chooser answers only such
+        // typing in full).
+        GtkWidget* box = gtk_window_get_focus(GTK_WINDOW(shown.m_widget));
+        if (box != nullptr && GTK_IS_ENTRY(box)) {
+          gtk_window_present(GTK_WINDOW(shown.m_widget));
+          gtk_editable_select_region(GTK_EDITABLE(box), 0, -1);
+          Settle(50);
+          wxUIActionSimulator().Text(choice.name.c_str());
+        } else {
+          gtk_file_chooser_set_current_name(chooser, NativeToUtf8(choice.name).c_str());
+        }
+        Settle(100);
+
+      } else {
+        // Chosen in the file list: it is selected once its folder is read.
+        gtk_file_chooser_set_filename(chooser, choice.name.c_str());
+        for (int wait = 0; wait < 500 && !Selected(chooser, choice.name); ++wait) Settle(10);
+        if (!Selected(chooser, choice.name)) {  // not in the list the filter shows
+          shown.EndModal(wxID_CANCEL);
+          return;
+        }
+      }
+    }
+    // Its Save / Open button, or where that is still insensitive (a save
+    // dialog that opened with no name leaves it so until the chooser has
+    // taken the typed name in) the Enter key in the name box.
+    GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(shown.m_widget), GTK_RESPONSE_ACCEPT);
+    if (accept != nullptr && gtk_widget_is_sensitive(accept)) {
+      gtk_button_clicked(GTK_BUTTON(accept));
+    } else {
+      gtk_window_present(GTK_WINDOW(shown.m_widget));
+      Settle(50);
+      wxUIActionSimulator().Char(WXK_RETURN);
+    }
+  }
+
+  static bool Selected(GtkFileChooser* chooser, const std::string& path) {
+    gchar* selected = gtk_file_chooser_get_filename(chooser);
+    const bool same = selected != nullptr && path == selected;
+    g_free(selected);
+    return same;
+  }
+
+  const std::vector<DialogChoice>& choices_;
+};
+
+}  // namespace
+
+std::vector<DialogView> ChooseInDialogsShownBy(const std::function<void()>& show,
+                                               const std::vector<DialogChoice>& choices) {
+  DialogChooser chooser(choices);
+  show();
+  return std::move(chooser.views);
+}
+
 // ---- native input --------------------------------------------------------------
 
 void NativeClick(const TButton& button) {

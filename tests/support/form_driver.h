@@ -58,6 +58,12 @@ class GuiScript : public TGuiHost {
     answers_.push_back(std::nullopt);
     return *this;
   }
+  // Every dialog from now on is the native one of the host it replaced (a
+  // window backend's, which the test drives); message boxes stay here.
+  GuiScript& NativeDialogs() {
+    nativeDialogs_ = true;
+    return *this;
+  }
 
   const std::vector<Shown>& Messages() const { return messages_; }
   // The texts of the boxes shown, in order.
@@ -78,6 +84,7 @@ class GuiScript : public TGuiHost {
   bool ExecuteDialog(TOpenDialog& dialog) override {
     dialogs_.push_back(&dialog);
     startFolders_.push_back(gui_rules::StartOf(dialog).folder);
+    if (nativeDialogs_ && previous_ != nullptr) return previous_->ExecuteDialog(dialog);
     if (answers_.empty()) {
       ADD_FAILURE() << "dialog " << dialog.Name << " executed without a scripted answer";
       return false;
@@ -105,6 +112,7 @@ class GuiScript : public TGuiHost {
 
  private:
   TGuiHost* previous_ = nullptr;
+  bool nativeDialogs_ = false;
   std::string savedTitle_;
   std::string savedFolder_;
   std::deque<std::optional<std::string>> answers_;

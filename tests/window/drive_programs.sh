@@ -151,7 +151,7 @@ drive_meshpull() {
   kill -0 "$program_pid" 2>/dev/null || fail "meshpull ended when its preview was closed"
   click "$main" 786 408 88 32  # the first mesh again
   click "$main" 786 408 736 60  # 保存 (save)
-  choose_file 保存为OBJ文件 "$work/pulled.obj"
+  choose_file 保存导出的模型 "$work/pulled.obj"
   confirm "meshpull ver0.06" "$main"
   # 导出文件夹… (export a folder): the folder dialog, then every archive of
   # the folder and its subfolders beside itself.
