@@ -18,6 +18,17 @@ File openArchive(const std::string& nativePath, File::Mode mode) {
   return file;
 }
 
+bool walkFitsFile(File& file) {
+  const std::int64_t size = file.Size();
+  std::int64_t walkEnd = 0;
+  bool pastEnd = false;
+  const std::int32_t chunks = walkChunks(file, size, [&](const ChunkVisit& visit) {
+    walkEnd = visit.bodyEnd();
+    pastEnd = visit.runsPastEnd();
+  });
+  return chunks > 0 && !pastEnd && walkEnd == size;
+}
+
 bool readChunkHeader(File& file, std::int64_t pos, ChunkHeader& header) {
   unsigned char bytes[CHUNK_HEADER_SIZE];
   if (!file.ReadExact(pos, bytes, sizeof bytes)) return false;

@@ -147,6 +147,12 @@ class BodyReader {
 template <class Visitor>
 std::int32_t walkChunks(File& file, Visitor&& visitor);
 
+// Whether the file's chunks fit it exactly, as a model archive's do: the walk
+// visits at least one chunk, none runs past the end, and the last one ends
+// at the end of the file (no fragment after it). Any other file is no
+// archive. Throws EReadError as the walk does.
+bool walkFitsFile(File& file);
+
 // The same walk over the first `size` bytes of the file, the size the caller
 // took: a copy that must end where the walk ended takes it once, so that a
 // file changing size under it cannot make the two differ.

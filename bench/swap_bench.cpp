@@ -1,10 +1,14 @@
 // The model replacer's two heavy steps against baselines in the same run:
-// - reading OBJ files in the exporter's dialect with ReadObjFile and with
-//   tinyobjloader, taking turns: the file at the limits (21,845 triangles,
-//   65,535 unshared vertices, texture coordinates and normals) and the
-//   largest file the reader accepts (2^20 vertices and normals, 65,536
-//   texture coordinates, 21,845 triangles); each prints both readers' MB/s
-//   and the ratio;
+// - reading OBJ files with ReadObjFile, fast_obj (when its source lies
+//   beside the project) and tinyobjloader, taking turns, on four kinds of
+//   file: the file at the limits in the exporter's dialect (21,845
+//   triangles, 65,535 unshared vertices, texture coordinates and normals),
+//   the largest file the reader accepts (2^20 vertices and normals, 65,536
+//   texture coordinates, 21,845 triangles), and files as modelling programs
+//   write them (real files of tests/data/obj repeated: "o", "usemtl", "s",
+//   quads, 12-gon caps, concave polygons), about 1.7 MB and 91 MB, read with
+//   the sections recorded as the swap by name reads them; each prints every
+//   reader's MB/s and how many times faster ours is;
 // - reading a file ten times beyond the limits, which stops at the refusal;
 // - rewriting an archive of about 85 MB around the model at the limits,
 //   against copying the same archive with copy_file_range.
@@ -16,8 +20,15 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#ifdef MESH_HAVE_FAST_OBJ
+#include <fast_obj.h>
+#endif
 
 #include "archive/chunk_stream.h"
 #include "fixtures/archive_bytes.h"
@@ -129,6 +140,112 @@ void BM_ReadObjFile(benchmark::State& state, const std::string& (*obj)()) {
 BENCHMARK_CAPTURE(BM_ReadObjFile, at_limits, ObjAtLimits)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadObjFile, largest_accepted, ObjLargestAccepted)->Unit(benchmark::kMillisecond);
 
+// Real files as modelling programs write them, each taken whole: Blender's
+// quads with "o", "usemtl" and "s" lines, its 12-gon cylinder caps and a
+// sphere of quads and pole triangles; the files of MilkShape 3D, MeshLab
+// and 3ds Max; LightWave's concave polygon and Wings 3D's rabbit, whose
+// corners name no texture coordinate (v//n), given the copy's first one.
+const char* const kModellingFiles[] = {
+    "blender/monkey_subdiv1_new.obj",
+    "blender/cylinder_new_autosmooth_smoothgroups.obj",
+    "blender/uvsphere_new_mixed_smoothgroups.obj",
+    "public/spider.obj",
+    "public/fuze.obj",
+    "public/max_cache_box_44.obj",
+    "public/concave_polygon.obj",
+    "public/rabbit.obj",
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The numbers of entries of each kind that one OBJ text holds.
+struct EntryCounts {
+  int v = 0, vt = 0, vn = 0;
+};
+
+// `text` once more after `out`, which holds `before` entries already: its
+// positive face numbers moved past them, its objects and groups named anew
+// for copy `copy`, and a "v//n" corner given texture coordinate `before.vt`
+// + 1 (a "vt 0 0" line is added when the text has none).
+void AppendCopy(std::string& out, const std::string& text, int copy, EntryCounts& before) {
+  EntryCounts own;
+  std::istringstream lines(text);
+  std::string line;
+  bool needsUv = false;
+  std::string copied;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("v ")) ++own.v;
+    if (line.starts_with("vt ")) ++own.vt;
+    if (line.starts_with("vn ")) ++own.vn;
+    if (line.starts_with("o ") || line.starts_with("g ")) {
+      line.push_back('_');
+      line.append(std::to_string(copy));
+    }
+    if (line.starts_with("f ")) {
+      std::istringstream corners(std::string(line, 2));
+      std::string corner, face = "f";
+      while (corners >> corner) {
+        int numbers[3] = {0, 0, 0}, count = 0;
+        std::size_t at = 0;
+        for (; count < 3 && at <= corner.size(); ++count) {
+          const std::size_t slash = std::min(corner.find('/', at), corner.size());
+          numbers[count] = slash > at ? std::stoi(corner.substr(at, slash - at)) : 0;
+          at = slash + 1;
+        }
+        const int bases[3] = {before.v, before.vt, before.vn};
+        if (numbers[1] == 0) {
+          numbers[1] = 1;
+          needsUv = true;
+        }
+        face += ' ';
+        for (int k = 0; k < count; ++k) {
+          if (k > 0) face += '/';
+          face += std::to_string(numbers[k] > 0 ? numbers[k] + bases[k] : numbers[k]);
+        }
+      }
+      line = face;
+    }
+    copied += line;
+    copied += '\n';
+  }
+  if (needsUv && own.vt == 0) {
+    out += "vt 0 0\n";
+    own.vt = 1;
+  }
+  out += copied;
+  before.v += own.v;
+  before.vt += own.vt;
+  before.vn += own.vn;
+}
+
+// The modelling programs' files in turn, copy after copy, until the text
+// holds `bytes` bytes.
+std::string ModellingObj(std::size_t bytes) {
+  std::vector<std::string> texts;
+  for (const char* name : kModellingFiles) texts.push_back(ReadWhole(std::string(TESTDATA_DIR) + "/obj/" + name));
+  std::string out;
+  EntryCounts before;
+  for (int copy = 0; out.size() < bytes; ++copy)
+    AppendCopy(out, texts[static_cast<std::size_t>(copy) % texts.size()], copy, before);
+  return out;
+}
+
+const std::string& ObjModellingSmall() {
+  static const std::string path = WriteText("modelling_small.obj", ModellingObj(1500000));
+  return path;
+}
+
+const std::string& ObjModellingLarge() {
+  static const std::string path = WriteText("modelling_large.obj", ModellingObj(91000000));
+  return path;
+}
+
 // The processor time of this thread, in seconds: other programs on the
 // machine then slow a read down less than they would its wall-clock time.
 double ThreadSeconds() {
@@ -137,49 +254,81 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// ReadObjFile against tinyobjloader on one file, taking turns in every
-// iteration so that both meet the same load. Each read starts from nothing,
-// as in a run of meshtool: fresh tables, and (with a fixed mmap threshold)
-// every big block fresh from the system instead of one glibc kept from the
-// last read. Prints both readers' MB/s and how many times faster ours is.
-void BM_ReadObjVersusTinyObj(benchmark::State& state, const std::string& (*obj)()) {
-  const std::string& path = obj();
+// One kind of file: where it is, and whether the swap by name reads it (the
+// sections recorded, with the limits of the whole file).
+struct ObjKind {
+  const std::string& (*path)();
+  bool sections;
+};
+
+// ReadObjFile against fast_obj and tinyobjloader on one file, taking turns
+// in every iteration so that all meet the same load. Each read starts from
+// nothing, as in a run of meshtool: fresh tables, and (with a fixed mmap
+// threshold) every big block fresh from the system instead of one glibc
+// kept from the last read. Prints each reader's MB/s (processor time, the
+// system's included) and how many times faster ours is than each.
+void BM_ReadObjSideBySide(benchmark::State& state, ObjKind kind) {
+  const std::string& path = kind.path();
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  double ours = 0, theirs = 0;
+  double ours = 0, fast = 0, tiny = 0;
+  std::int32_t faces = 0;
   for (auto _ : state) {
     const double start = ThreadSeconds();
     {
       ObjTables tables;
+      tables.recordSections = kind.sections;
       ReadObjFile(path, tables);
-      if (tables.objFaceCount() != OBJ_FACE_LIMIT) state.SkipWithError("wrong face count");
+      if (tables.objFaceCount() == 0) state.SkipWithError("no faces");
+      faces = tables.objFaceCount();
       benchmark::DoNotOptimize(tables.FaceTable.data());
     }
-    const double between = ThreadSeconds();
+    const double afterOurs = ThreadSeconds();
+#ifdef MESH_HAVE_FAST_OBJ
+    {
+      fastObjMesh* mesh = fast_obj_read(path.c_str());
+      if (mesh == nullptr || mesh->face_count == 0) state.SkipWithError("fast_obj failed");
+      benchmark::DoNotOptimize(mesh);
+      if (mesh != nullptr) fast_obj_destroy(mesh);
+    }
+#endif
+    const double afterFast = ThreadSeconds();
     {
       tinyobj::ObjReader reader;
-      if (!reader.ParseFromFile(path)) state.SkipWithError("tinyobjloader failed");
-      if (reader.GetShapes().empty() || reader.GetShapes()[0].mesh.num_face_vertices.size() != OBJ_FACE_LIMIT)
-        state.SkipWithError("wrong face count");
+      if (!reader.ParseFromFile(path) || reader.GetShapes().empty()) state.SkipWithError("tinyobjloader failed");
       benchmark::DoNotOptimize(reader.GetAttrib().vertices.data());
     }
     const double end = ThreadSeconds();
-    ours += between - start;
-    theirs += end - between;
+    ours += afterOurs - start;
+    fast += afterFast - afterOurs;
+    tiny += end - afterFast;
     state.SetIterationTime(end - start);
   }
   const double megabytes = static_cast<double>(state.iterations()) * static_cast<double>(FileSize(path)) / 1e6;
   state.counters["file_MB"] = static_cast<double>(FileSize(path)) / 1e6;
+  state.counters["triangles"] = faces;
   state.counters["ours_MB/s"] = megabytes / ours;
-  state.counters["tinyobj_MB/s"] = megabytes / theirs;
-  state.counters["ratio"] = theirs / ours;
+  state.counters["tinyobj_MB/s"] = megabytes / tiny;
+  state.counters["vs_tinyobj"] = tiny / ours;
+#ifdef MESH_HAVE_FAST_OBJ
+  state.counters["fast_obj_MB/s"] = megabytes / fast;
+  state.counters["vs_fast_obj"] = fast / ours;
+#endif
 }
 // Five seconds of turns each: on a machine shared with other work a single
 // read can be slowed by half, and the ratio should not hang on a few reads.
-BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, at_limits, ObjAtLimits)
+BENCHMARK_CAPTURE(BM_ReadObjSideBySide, at_limits, ObjKind{ObjAtLimits, false})
     ->UseManualTime()
     ->MinTime(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadObjVersusTinyObj, largest_accepted, ObjLargestAccepted)
+BENCHMARK_CAPTURE(BM_ReadObjSideBySide, largest_accepted, ObjKind{ObjLargestAccepted, false})
+    ->UseManualTime()
+    ->MinTime(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadObjSideBySide, modelling_small, ObjKind{ObjModellingSmall, true})
+    ->UseManualTime()
+    ->MinTime(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadObjSideBySide, modelling_large, ObjKind{ObjModellingLarge, true})
     ->UseManualTime()
     ->MinTime(5)
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
 #include "meshpull/Unit1.h"
 
+#include <algorithm>
 #include <string_view>
+#include <thread>
 
+#include "batch/archive_batch.h"
 #include "gltf/export_gltf.h"
 #include "meshpull/export_obj.h"
 #include "meshpull/layout_lines.h"
@@ -17,6 +20,31 @@
 namespace meshpull {
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The window while it saves: disabled, captioned "Saving" (shown at once, not
+// when the handler is done), and whatever ends the run, enabled again with
+// its caption after a save.
+class Saving {
+ public:
+  explicit Saving(TForm1& form) : form_(form) {
+    form_.Enabled = false;
+    form_.Caption = meshpull_text::CAPTION_SAVING;
+    Application->Repaint();
+  }
+  ~Saving() {
+    form_.Caption = meshpull_text::CAPTION_AFTER_SAVE;
+    form_.Enabled = true;
+  }
+  Saving(const Saving&) = delete;
+  Saving& operator=(const Saving&) = delete;
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
 
 // ---- controls -----------------------------------------------------------------
 
@@ -107,6 +135,16 @@ TForm1::TForm1() {
   Button3->Font = buttonFont;
   Button3->OnClick = [this] { Button3Click(); };
   ListBox1->OnDblClick = [this] { Button3Click(); };
+
+  // In the free part of the right-hand column, below Button3.
+  Button4 = Add<TButton>("Button4");
+  Button4->SetBounds(696, 208, 81, 25);
+  Button4->Caption = BUTTON_EXPORT_FOLDER;
+  Button4->Font = buttonFont;
+  Button4->OnClick = [this] { Button4Click(); };
+
+  FolderDialog1 = Add<TFolderDialog>("FolderDialog1");
+  FolderDialog1->Title = DIALOG_FOLDER_TITLE;
 }
 
 // ---- handlers -------------------------------------------------------------------
@@ -162,18 +200,7 @@ void TForm1::ExportObj() {
   SaveDialog1->FileName = ExtractFileName(OpenDialog1->FileName) + ".obj";
   if (!SaveDialog1->Execute()) return;
   {
-    // Whatever ends the run, the window comes back enabled with its caption.
-    struct Restore {
-      TForm1& form;
-      ~Restore() {
-        form.Caption = meshpull_text::CAPTION_AFTER_SAVE;
-        form.Enabled = true;
-      }
-    } restore{*this};
-    Enabled = false;
-    Caption = meshpull_text::CAPTION_SAVING;
-    // The window shows "Saving" now, not when the handler is done.
-    Application->Repaint();
+    const Saving saving(*this);
     ExportToFile(ChosenSave(SaveDialog1->FileName, SaveDialog1->FilterIndex));
   }
   ShowMessage(meshpull_text::MESSAGE_OK);
@@ -208,6 +235,34 @@ void TForm1::ExportToFile(const SaveChoice& choice) {
     // piece by piece with the window painted between them.
     Memo1->Lines.LoadFromFile(outputPath);
   }
+}
+
+void TForm1::Button4Click() { ExportFolder(); }
+
+void TForm1::ExportFolder() {
+  if (!FolderDialog1->Execute()) return;
+  batch::BatchSummary summary;
+  {
+    Memo1->Lines.Clear();
+    const Saving saving(*this);
+    batch::BatchRequest request;
+    request.inputs = {FolderDialog1->FileName};
+    request.recursive = true;
+    request.jobs = std::max(1u, std::thread::hardware_concurrency());
+    batch::BatchEvents events;
+    events.tick = [](const batch::BatchProgress&) { Application->Repaint(); };
+    events.fileDone = [this](const batch::BatchFile& file, const batch::FileResult& result,
+                             const batch::BatchProgress& progress) {
+      if (const std::string line = batch::FileLine(file, result, progress); !line.empty()) Memo1->Lines.Add(line);
+      Application->Repaint();
+    };
+    const batch::ExportFormat& format = *batch::FindExportFormat("obj");
+    summary = batch::RunBatch(request, batch::ExportOperation(format, CheckBox2->Checked, {}), events);
+    Memo1->Lines.Add(batch::SummaryLine(summary));
+    for (const std::string& failure : summary.failures) Memo1->Lines.Add(failure);
+  }
+  if (summary.failed > 0) Application->ShowException(batch::SummaryLine(summary));
+  else ShowMessage(meshpull_text::MESSAGE_OK);
 }
 
 void TForm1::Button3Click() {

@@ -48,6 +48,8 @@ class TForm1 : public TForm {
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
   TButton* Button3;  // 预览 (preview), in the free part of the right-hand column
+  TButton* Button4;  // 导出文件夹… (export a folder), below it
+  TFolderDialog* FolderDialog1;
 
   // ---- handlers ------------------------------------------------------------
   // Opens an archive chosen in OpenDialog1, lists its meshes in ListBox1 and,
@@ -63,6 +65,8 @@ class TForm1 : public TForm {
   void Button2Click();
   // A single space typed into Edit2 shows "OK" and empties the box.
   void Edit2Change();
+  // Runs ExportFolder.
+  void Button4Click();
   // Opens the preview of the archive's meshes, showing the selected one
   // (also a double click on a mesh in the list).
   void Button3Click();
@@ -80,6 +84,16 @@ class TForm1 : public TForm {
   // memo keeps its text. Chosen as glTF binary (ChosenSave), the meshes go
   // into a .glb instead (gltf::ExportGltfToFile); the memo keeps its text.
   void ExportObj();
+
+  // Every model archive of the folder chosen in FolderDialog1, its
+  // subfolders included, exported beside itself (NAME.obj) as meshtool's
+  // batch does, several files at once, with CheckBox2's shift; outputs
+  // already there are kept. The window is disabled with the caption "Saving"
+  // while it runs and comes back as after ExportObj; the memo shows a line
+  // per file as it is done (repainted as it goes), then the summary and
+  // every failure. "OK" when nothing failed, else the error box with the
+  // summary. Cancelling changes nothing.
+  void ExportFolder();
 
   // ---- what the handlers share ---------------------------------------------
   // Row i is the mesh of ListBox1's item i; refilled from empty at every open.

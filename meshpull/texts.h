@@ -94,5 +94,9 @@ inline constexpr const char MESSAGE_OK[] = "OK";
 inline constexpr const char DIALOG_OPEN_TITLE[] = "\xD1\xA1\xD4\xF1\xD2\xAA\xB5\xBC\xB3\xF6\xB5\xC4\xC4\xA3\xD0\xCD\xCE\xC4\xBC\xFE";
 // 保存为OBJ文件
 inline constexpr const char DIALOG_SAVE_TITLE[] = "\xB1\xA3\xB4\xE6\xCE\xAAOBJ\xCE\xC4\xBC\xFE";
+// 导出文件夹…
+inline constexpr const char BUTTON_EXPORT_FOLDER[] = "\xB5\xBC\xB3\xF6\xCE\xC4\xBC\xFE\xBC\xD0\xA1\xAD";
+// 选择要导出的文件夹
+inline constexpr const char DIALOG_FOLDER_TITLE[] = "\xD1\xA1\xD4\xF1\xD2\xAA\xB5\xBC\xB3\xF6\xB5\xC4\xCE\xC4\xBC\xFE\xBC\xD0";
 
 }  // namespace meshpull_text

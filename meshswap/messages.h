@@ -26,6 +26,9 @@ inline constexpr const char* kObjTooManyVertices =
 inline constexpr const char* kObjTooManyNormals =
     "Line %d of the OBJ file: more than %d normals; that is far beyond what one mesh can use: reduce the model "
     "and export it again";
+inline constexpr const char* kObjTooManySections =
+    "Line %d of the OBJ file: more than %d named objects or groups; that is far more than an archive has "
+    "meshes: is this the OBJ file that the modelling program wrote?";
 inline constexpr const char* kObjLineTooLong =
     "Line %d of the OBJ file is longer than %d bytes; OBJ files have short lines: is this the OBJ file that the "
     "modelling program wrote?";

@@ -238,12 +238,19 @@ void AddTriple(float x, float y, float z, std::vector<StoredTriple>& table, std:
 }
 
 // Reads three numbers (x, y, z) and keeps them as (x, z, y).
-void ReadTripleLine(LineTokens& tokens, std::vector<StoredTriple>& table, ObjDigits* digits, std::int32_t lineNumber,
-                    const char* tooMany) {
+void ReadVertexLine(LineTokens& tokens, ObjTables& t) {
+  ObjDigits* digits = KeptDigits(t, t.positionDigits);
   const float x = tokens.NeedFloat(1, digits);
   const float y = tokens.NeedFloat(2, digits);
   const float z = tokens.NeedFloat(3, digits);
-  AddTriple(x, y, z, table, lineNumber, tooMany);
+  AddTriple(x, y, z, t.VertexTable, t.lineNumber, meshswap_msg::kObjTooManyVertices);
+}
+
+// A normal of the file; a zero one is counted, as it names no direction.
+void AddNormal(float x, float y, float z, ObjTables& t) {
+  AddTriple(x, y, z, t.NormalTable, t.lineNumber, meshswap_msg::kObjTooManyNormals);
+  ++t.objNormalCount;
+  if (x == 0 && y == 0 && z == 0) ++t.zeroNormalLines;
 }
 
 void AddUv(float u, float w, ObjTables& t) {
@@ -266,14 +273,34 @@ void ReadGroupLine(LineTokens& tokens, ObjTables& t) {
   t.currentGroup = group == "off" ? 0 : StrToInt(group);
 }
 
+// A triangle of the face on the current line, within the limit.
+void PushTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
+  t.FaceTable.push_back(ObjFace{{a.vertex, b.vertex, c.vertex}, {a.uv, b.uv, c.uv}, {a.normal, b.normal, c.normal}});
+  t.GroupTable.push_back(t.currentGroup);
+  t.FaceLine.push_back(t.lineNumber);
+}
+
 void AddTriangle(const Corner& a, const Corner& b, const Corner& c, ObjTables& t) {
   if (t.objFaceCount() == t.faceLimit)
     throw EDataError(Format(
         t.recordSections && !t.oneMeshLimits ? meshswap_msg::kObjTooManyFacesInFile : meshswap_msg::kObjTooManyFaces,
         t.lineNumber, t.faceLimit));
-  t.FaceTable.push_back(ObjFace{{a.vertex, b.vertex, c.vertex}, {a.uv, b.uv, c.uv}, {a.normal, b.normal, c.normal}});
-  t.GroupTable.push_back(t.currentGroup);
-  t.FaceLine.push_back(t.lineNumber);
+  PushTriangle(a, b, c, t);
+  t.highestVertex = std::max({t.highestVertex, a.vertex, b.vertex, c.vertex});
+  t.highestUv = std::max({t.highestUv, a.uv, b.uv, c.uv});
+  t.highestNormal = std::max({t.highestNormal, a.normal, b.normal, c.normal});
+  if (a.normal == NORMAL_PENDING || b.normal == NORMAL_PENDING || c.normal == NORMAL_PENDING)
+    t.cornerWithoutNormal = true;
+}
+
+// After the triangles of a face of `corners` corners from firstFace on: a
+// polygon is noted for the cut, and the face's group or object counted.
+void EndFaceLine(std::int32_t firstFace, std::int32_t corners, ObjTables& t) {
+  if (corners > 3) t.PolygonTable.push_back(ObjPolygon{firstFace, corners});
+  if (!t.partCounted) {
+    ++t.counts.parts;
+    t.partCounted = true;
+  }
 }
 
 // A polygon goes in as the fan (1, 2, 3), (1, 3, 4), …, which holds all its
@@ -294,11 +321,7 @@ void ReadFaceLine(LineTokens& tokens, ObjTables& t) {
     AddTriangle(first, previous, next, t);
     ++corners;
   }
-  if (corners > 3) t.PolygonTable.push_back(ObjPolygon{firstFace, corners});
-  if (!t.partCounted) {
-    ++t.counts.parts;
-    t.partCounted = true;
-  }
+  EndFaceLine(firstFace, corners, t);
 }
 
 // Elements of an OBJ file that have no faces: lines, points, curves and
@@ -310,7 +333,11 @@ bool IsElementWithoutFaces(std::string_view kind) {
 // Ends the open section of the list, and starts one when the line names one.
 void StartSection(std::vector<ObjSection>& sections, std::string_view name, ObjTables& t) {
   if (!sections.empty() && sections.back().endFace < 0) sections.back().endFace = t.objFaceCount();
-  if (!name.empty()) sections.push_back(ObjSection{std::string(name), t.lineNumber, t.objFaceCount(), -1});
+  if (name.empty()) return;
+  if (sections.size() == static_cast<std::size_t>(OBJ_SECTION_LIMIT))
+    throw EDataError(Format(meshswap_msg::kObjTooManySections, t.lineNumber, OBJ_SECTION_LIMIT));
+  sections.push_back(
+      ObjSection{std::string(name.substr(0, OBJ_SECTION_NAME_LIMIT + 1)), t.lineNumber, t.objFaceCount(), -1});
 }
 
 // The file's first line, a comment: what follows its '#', without the
@@ -324,13 +351,15 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
   LineTokens tokens(line, textEnd);
   const std::string_view kind = tokens.Need(0);
   if (kind == "v") {
-    ReadTripleLine(tokens, t.VertexTable, KeptDigits(t, t.positionDigits), t.lineNumber,
-                   meshswap_msg::kObjTooManyVertices);
+    ReadVertexLine(tokens, t);
   } else if (kind == "vt") {
     ReadUvLine(tokens, t);
   } else if (kind == "vn") {
-    ReadTripleLine(tokens, t.NormalTable, KeptDigits(t, t.normalDigits), t.lineNumber, meshswap_msg::kObjTooManyNormals);
-    ++t.objNormalCount;
+    ObjDigits* digits = KeptDigits(t, t.normalDigits);
+    const float x = tokens.NeedFloat(1, digits);
+    const float y = tokens.NeedFloat(2, digits);
+    const float z = tokens.NeedFloat(3, digits);
+    AddNormal(x, y, z, t);
   } else if (kind == "s") {
     ReadGroupLine(tokens, t);
   } else if (kind == "f") {
@@ -350,14 +379,33 @@ void InterpretObjLine(std::string_view line, const char* textEnd, ObjTables& t) 
 // hold) during the read; a size below 0 (a pipe's) leaves them as they are.
 // No "v", "vt" or "vn" line is shorter than 7 bytes with its line end.
 // Room that is not filled costs address space, not memory.
+//
+// Huge pages only for a text of HUGE_PAGE_TEXT bytes or more: each table
+// that has them clears a whole huge page (2 MiB) when it is first touched,
+// and the tables of a smaller text fill too little of theirs for the fewer
+// page faults to pay for that (a 1.7 MB file: a third of its read went to
+// clearing pages).
+constexpr std::int64_t HUGE_PAGE_TEXT = std::int64_t{32} << 20;
+
 void ReserveFor(std::int64_t size, ObjTables& t) {
   if (size < 0) return;
   const std::int64_t entries = size / 7 + 1;
   const auto room = [entries](std::int32_t limit) { return static_cast<std::size_t>(std::min<std::int64_t>(entries, limit)); };
-  ReserveLargeTable(t.VertexTable, room(OBJ_VERTEX_LIMIT));
-  ReserveLargeTable(t.UvTable, room(OBJ_UV_LIMIT));
+  // A face line of n corners takes at least 4n + 2 bytes for its n - 2
+  // triangles: 4 bytes or more per triangle.
+  const std::size_t faces = static_cast<std::size_t>(std::min<std::int64_t>(size / 4 + 1, t.faceLimit));
+  const bool huge = size >= HUGE_PAGE_TEXT;
+  const auto reserve = [huge](auto& table, std::size_t count) {
+    if (huge) ReserveLargeTable(table, count);
+    else table.reserve(count);
+  };
+  reserve(t.VertexTable, room(OBJ_VERTEX_LIMIT));
+  reserve(t.UvTable, room(t.uvLimit));
   // and a geometric normal for every triangle at most
-  ReserveLargeTable(t.NormalTable, room(OBJ_VERTEX_LIMIT) + OBJ_FACE_LIMIT);
+  reserve(t.NormalTable, room(OBJ_VERTEX_LIMIT) + faces);
+  reserve(t.FaceTable, faces);
+  reserve(t.GroupTable, faces);
+  reserve(t.FaceLine, faces);
 }
 
 void BeginObjRead(std::int64_t size, ObjTables& t) {
@@ -373,6 +421,9 @@ void BeginObjRead(std::int64_t size, ObjTables& t) {
   t.partCounted = false;
   t.lineNumber = 0;
   t.counts = ObjReadCounts{};
+  t.highestVertex = t.highestUv = t.highestNormal = -1;
+  t.zeroNormalLines = 0;
+  t.cornerWithoutNormal = false;
   t.refusalAdvice.clear();
   t.firstComment.clear();
   t.Sections.clear();
@@ -412,33 +463,50 @@ void CheckPastEnd(std::int32_t index, std::int32_t count, const char* kind, std:
   if (index >= count) throw EDataError(Format(meshswap_msg::kObjNumberPastEnd, line, kind, index + 1, count));
 }
 
+// Whether a read cuts its polygons only where a mesh can take them: with the
+// sections recorded for the swap by name, which refuses a face outside every
+// section and a section beyond one mesh's limits (a single face line of
+// 100,000 corners would otherwise take seconds to cut before the refusal).
+bool CutsOnlyWhatAMeshTakes(const ObjTables& t) { return t.recordSections && !t.oneMeshLimits; }
+
 // Cuts every polygon whose fan does not cover it again, in place: it keeps
-// its corners and its number of triangles.
+// its corners and its number of triangles. With CutsOnlyWhatAMeshTakes, a
+// polygon outside the sections that a mesh can take keeps its fan and is
+// not counted.
 void CutPolygons(ObjTables& t) {
   std::vector<Corner> corners;
   std::vector<PolygonPoint> points;
   std::vector<CornerTriple> triangles;
+  const bool onlyWhatAMeshTakes = CutsOnlyWhatAMeshTakes(t);
+  std::size_t section = 0;  // the sections and polygons are both in file order
   for (const ObjPolygon& polygon : t.PolygonTable) {
+    if (onlyWhatAMeshTakes) {
+      while (section < t.Sections.size() && t.Sections[section].endFace <= polygon.firstFace) ++section;
+      if (section == t.Sections.size()) break;
+      const ObjSection& s = t.Sections[section];
+      if (polygon.firstFace < s.firstFace || s.endFace - s.firstFace > OBJ_FACE_LIMIT) continue;
+    }
     const auto first = static_cast<std::size_t>(polygon.firstFace);
     const auto count = static_cast<std::size_t>(polygon.corners);
-    // The fan's triangles hold corner 1, then corners 2 and 3, then one more each.
-    corners.clear();
-    auto corner = [&](std::size_t face, int k) {
-      const ObjFace& f = t.FaceTable[face];
+    // The fan's triangles hold corner 1, then corners 2 and 3, then one more
+    // each. The corners themselves are gathered only for a polygon that the
+    // fan does not cover.
+    const auto fanCorner = [&](std::size_t i) {
+      const ObjFace& f = t.FaceTable[i < 2 ? first : first + i - 2];
+      const int k = i < 2 ? static_cast<int>(i) : 2;
       return Corner{f.vertexIndex[k], f.uvIndex[k], f.normalIndex[k]};
     };
-    corners.push_back(corner(first, 0));
-    corners.push_back(corner(first, 1));
-    for (std::size_t i = 0; i + 2 < count; ++i) corners.push_back(corner(first + i, 2));
-    points.clear();
-    for (const Corner& c : corners) {
-      const StoredTriple& p = t.VertexTable[static_cast<std::size_t>(c.vertex)];
-      points.push_back(PolygonPoint{p[0], p[1], p[2]});
+    points.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const StoredTriple& p = t.VertexTable[static_cast<std::size_t>(fanCorner(i).vertex)];
+      points[i] = PolygonPoint{p[0], p[1], p[2]};
     }
     const PolygonCut cut = TriangulatePolygon(points, triangles);
     ++t.counts.polygons;
     if (cut == PolygonCut::NotSimple) ++t.counts.notSimple;
     if (cut == PolygonCut::Fan) continue;
+    corners.resize(count);
+    for (std::size_t i = 0; i < count; ++i) corners[i] = fanCorner(i);
     for (std::size_t i = 0; i < triangles.size(); ++i) {
       ObjFace& face = t.FaceTable[first + i];
       for (int k = 0; k < 3; ++k) {
@@ -465,7 +533,8 @@ std::int32_t CountWrappedGroups(const std::vector<std::int32_t>& groups) {
 // without a normal number gets its normal.
 void FinishObjRead(ObjTables& t) {
   const std::int32_t vertexCount = t.objVertexCount(), uvCount = t.objUvCount();
-  for (std::size_t i = 0; i < t.FaceTable.size(); ++i) {
+  const bool inRange = t.highestVertex < vertexCount && t.highestUv < uvCount && t.highestNormal < t.objNormalCount;
+  for (std::size_t i = 0; !inRange && i < t.FaceTable.size(); ++i) {
     const ObjFace& face = t.FaceTable[i];
     const std::int32_t line = t.lineNumber = t.FaceLine[i];
     for (int k = 0; k < 3; ++k) {
@@ -474,8 +543,8 @@ void FinishObjRead(ObjTables& t) {
       if (face.normalIndex[k] != NORMAL_PENDING) CheckPastEnd(face.normalIndex[k], t.objNormalCount, NORMAL, line);
     }
   }
-  CutPolygons(t);
   if (t.recordSections) FinishSections(t);
+  CutPolygons(t);
   t.counts.wrappedGroups = CountWrappedGroups(t.GroupTable);
   // A zero normal ("vn 0 0 0", as some programs write for every corner)
   // gives no direction: such a corner gets the triangle's normal, as one
@@ -485,13 +554,14 @@ void FinishObjRead(ObjTables& t) {
     return v[0] == 0 && v[1] == 0 && v[2] == 0;
   };
   for (ObjFace& face : t.FaceTable) {
+    if (!t.cornerWithoutNormal && t.zeroNormalLines == 0) break;
     std::int32_t geometric = NORMAL_PENDING;
     bool unnamed = false;
     for (int k = 0; k < 3; ++k) {
       std::int32_t& normal = face.normalIndex[k];
       if (normal == NORMAL_PENDING && face.vertexIndex[k] < t.objNormalCount) normal = face.vertexIndex[k];
       if (normal != NORMAL_PENDING) {
-        if (!zero(normal)) continue;
+        if (t.zeroNormalLines == 0 || !zero(normal)) continue;
         ++t.counts.zeroNormals;
       } else {
         unnamed = true;
@@ -530,6 +600,68 @@ const char* FindLineEnd(const char* p, const char* end) {
   throw EDataError(Format(meshswap_msg::kObjLineTooLong, t.lineNumber, OBJ_LINE_LIMIT));
 }
 
+// The most corners a face line read by ReadPlainFaceLine may have; a longer
+// one takes the general way.
+constexpr int PLAIN_FACE_CORNERS = 32;
+
+// A face line as the exporter and modelling programs write it: "f", then
+// each corner after one space as positive numbers vertex/texture or
+// vertex/texture/normal, the last one followed by the line's CR or LF. Such
+// a line is read in one pass into the triangles that ReadFaceLine makes of
+// it; any other line (another form, a number of 0 or below, more corners
+// than PLAIN_FACE_CORNERS, a face past the limit) returns nullptr, having
+// changed nothing, and is read the general way, which refuses what it must.
+const char* ReadPlainFaceLine(const char* p, const char* end, ObjTables& t) {
+  if (p[1] != ' ') return nullptr;
+  // Filled field by field: no need to clear them first.
+  struct PlainCorner {
+    std::int32_t vertex, uv, normal;
+  } corners[PLAIN_FACE_CORNERS];
+  int count = 0;
+  const char* q = p + 1;
+  std::int32_t highestVertex = t.highestVertex, highestUv = t.highestUv, highestNormal = t.highestNormal;
+  bool withoutNormal = false;
+  for (;;) {
+    if (*q != ' ' || count == PLAIN_FACE_CORNERS) return nullptr;
+    std::int32_t vertex = 0, uv = 0, normal = 0;
+    q = ScanInt(q + 1, end, vertex);
+    if (q == nullptr || q == end || *q != '/' || vertex <= 0) return nullptr;
+    q = ScanInt(q + 1, end, uv);
+    if (q == nullptr || q == end || uv <= 0) return nullptr;
+    PlainCorner& c = corners[count++];
+    c.vertex = vertex - 1;
+    c.uv = uv - 1;
+    highestVertex = std::max(highestVertex, c.vertex);
+    highestUv = std::max(highestUv, c.uv);
+    if (*q == '/') {
+      q = ScanInt(q + 1, end, normal);
+      if (q == nullptr || q == end || normal <= 0) return nullptr;
+      c.normal = normal - 1;
+      highestNormal = std::max(highestNormal, c.normal);
+    } else {
+      c.normal = NORMAL_PENDING;
+      withoutNormal = true;
+    }
+    if (*q == '\r' || *q == '\n') break;
+  }
+  if (count < 3 || t.objFaceCount() + (count - 2) > t.faceLimit) return nullptr;
+  const char* next = q + 1;
+  if (*q == '\r') {
+    if (next == end) return nullptr;  // an LF after it would start the next block
+    if (*next == '\n') ++next;
+  }
+  ++t.lineNumber;
+  const std::int32_t firstFace = t.objFaceCount();
+  const auto corner = [&](int k) { return Corner{corners[k].vertex, corners[k].uv, corners[k].normal}; };
+  for (int k = 2; k < count; ++k) PushTriangle(corner(0), corner(k - 1), corner(k), t);
+  t.highestVertex = highestVertex;
+  t.highestUv = highestUv;
+  t.highestNormal = highestNormal;
+  t.cornerWithoutNormal = t.cornerWithoutNormal || withoutNormal;
+  EndFaceLine(firstFace, count, t);
+  return next;
+}
+
 // The vertex, normal and texture-coordinate lines that make up most of a
 // file, as the exporter writes them: the keyword, each number after one
 // space, the last one followed by the line's CR or LF. Such a line is read
@@ -538,7 +670,9 @@ const char* FindLineEnd(const char* p, const char* end) {
 // and rounded in the same order once all are scanned. Returns where the next
 // line starts, or nullptr, having changed nothing, for any other line.
 const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
-  if (end - p < 4 || p[0] != 'v') return nullptr;
+  if (end - p < 4) return nullptr;
+  if (p[0] == 'f') return ReadPlainFaceLine(p, end, t);
+  if (p[0] != 'v') return nullptr;
   const char kind = p[1] == ' ' ? 'v' : (p[1] == 't' || p[1] == 'n') && p[2] == ' ' ? p[1] : '\0';
   if (kind == '\0') return nullptr;
   const int count = kind == 't' ? 2 : 3;
@@ -571,8 +705,7 @@ const char* ReadPlainLine(const char* p, const char* end, ObjTables& t) {
   const float y = RoundToSingle(values[1]);
   const float z = RoundToSingle(values[2]);
   if (kind == 'n') {
-    AddTriple(x, y, z, t.NormalTable, t.lineNumber, meshswap_msg::kObjTooManyNormals);
-    ++t.objNormalCount;
+    AddNormal(x, y, z, t);
   } else {
     AddTriple(x, y, z, t.VertexTable, t.lineNumber, meshswap_msg::kObjTooManyVertices);
   }

@@ -32,9 +32,14 @@
 // own inside it); a file without one is divided by its "g" lines (our export
 // without objects, programs that write groups only). The name is the rest of
 // the line after the keyword, without the spaces and tabs around it, as raw
-// bytes. While sections are recorded the file as a whole may hold up to
+// bytes; of a name longer than OBJ_SECTION_NAME_LIMIT, which can name no
+// mesh, only its first OBJ_SECTION_NAME_LIMIT + 1 bytes are kept (still
+// too long to name one). More than OBJ_SECTION_LIMIT named "o" lines, or as
+// many named "g" lines, are refused. While sections are recorded the file as a whole may hold up to
 // OBJ_VERTEX_LIMIT triangles and texture coordinates: the limits of one mesh
-// hold for each section.
+// hold for each section, and polygons are cut only inside a section that
+// one mesh can take (of OBJ_FACE_LIMIT triangles at most); the others keep
+// the fan, as a file with them is refused when it is put back by name.
 //
 // Numbers are read with StrToFloat ('.' as the separator, whatever the
 // locale) and StrToInt. A face corner is split at '/' with small z as white
@@ -64,7 +69,10 @@
 //   coordinates, more than
 //   OBJ_VERTEX_LIMIT vertices or normals,
 //   or a line longer than OBJ_LINE_LIMIT
-//   bytes (read stops right there)       EDataError naming the line
+//   bytes (read stops right there), or
+//   while sections are recorded more
+//   than OBJ_SECTION_LIMIT named "o" or
+//   "g" lines                            EDataError naming the line
 //   a face naming a vertex, texture
 //   coordinate or normal that the file
 //   does not have, or a vertex//normal
@@ -81,6 +89,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/mesh_list.h"
+
 // Triangles of one mesh: three unshared vertices each, and vertex numbers are
 // 16-bit in the archive, so 3 x 21845 = 65535 vertices is the most.
 inline constexpr std::int32_t OBJ_FACE_LIMIT = 21845;
@@ -96,6 +106,14 @@ inline constexpr std::int32_t OBJ_VERTEX_LIMIT = 1 << 20;
 // most a mesh can take) needs well under 1 MiB.
 inline constexpr std::size_t OBJ_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t OBJ_LINE_LIMIT = 4 << 20;
+// An archive's mesh names have at most MESHPULL_NAME_CAPACITY bytes, and
+// their UTF-8 form at most three bytes for each of those: a longer section
+// name names no mesh.
+inline constexpr std::size_t OBJ_SECTION_NAME_LIMIT = 3 * MESHPULL_NAME_CAPACITY;
+// Named objects (or groups) a file may hold, each a mesh put back by name:
+// far more than an archive has meshes, and with the names' limit a bound of
+// some megabytes on what the sections take.
+inline constexpr std::int32_t OBJ_SECTION_LIMIT = 1 << 16;
 // A program's name in the first comment fits in far fewer bytes.
 inline constexpr std::size_t FIRST_COMMENT_LIMIT = 100;
 
@@ -177,6 +195,14 @@ struct ObjTables {
   // (0 when the failure belongs to no line); 0 after a complete read.
   std::int32_t lineNumber = 0;
   ObjReadCounts counts;
+  // While reading: the highest index any face names so far, of each kind
+  // (-1 for none), so that the check against the whole file costs nothing
+  // when every number is in range; how many of the file's normals are zero
+  // and whether a corner names no normal, so that a file with neither needs
+  // no second look at the corners' normals.
+  std::int32_t highestVertex = -1, highestUv = -1, highestNormal = -1;
+  std::int32_t zeroNormalLines = 0;
+  bool cornerWithoutNormal = false;
   ObjDigits positionDigits, uvDigits, normalDigits;
   // After a refusal with a run-time library message: what it means and what
   // to do (empty otherwise).

@@ -1,8 +1,5 @@
 #include "meshswap/obj_tokens.h"
 
-#include <cfloat>
-#include <cmath>
-
 const TokenRules& ObjLineRules() {
   static const TokenRules rules(CharSet{' ', '\t'}, CharSet{'Z'});
   return rules;
@@ -17,10 +14,4 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool OverflowsSingle(double value) {
-  // From FLT_MAX plus half its last step on, the rounding gives infinity.
-  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
-  return std::fabs(value) >= ROUNDS_TO_INFINITY;
 }

@@ -2,6 +2,8 @@
 // splits the line by again: kept here so that both follow the one rule.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <string_view>
 
 #include "platform/strings.h"
@@ -23,4 +25,8 @@ std::string_view TrimBlanks(std::string_view text);
 
 // Whether a number read for the tables lies beyond the single-precision
 // range, where its rounding to f32 overflows.
-bool OverflowsSingle(double value);
+inline bool OverflowsSingle(double value) {
+  // From FLT_MAX plus half its last step on, the rounding gives infinity.
+  constexpr double ROUNDS_TO_INFINITY = static_cast<double>(FLT_MAX) + 0x1p103;
+  return std::fabs(value) >= ROUNDS_TO_INFINITY;
+}

@@ -78,15 +78,29 @@ std::vector<Point2> Flatten(std::span<const PolygonPoint> corners, const Vector&
 // Whether the fan from corner 0 covers the polygon: every fan triangle turns
 // the polygon's way, and together their angles at corner 0 stay below a
 // full turn, so they lie side by side round it without overlapping.
+//
+// The angles are summed only when it can matter: an angle whose cosine is
+// not negative is at most a quarter turn, any other below a half turn, and
+// while these bounds add up to three quarter turns at most (a quad with one
+// acute angle at corner 0, a pentagon with three) the sum is below a full
+// turn with room to spare, so a convex quad costs cross products alone.
 bool FanCovers(std::span<const PolygonPoint> corners, const Vector& normal) {
   const double length = std::sqrt(Dot(normal, normal));
-  double sweep = 0;
+  int quarterTurns = 0;  // a bound of the sweep: 1 per angle up to a right one, 2 per obtuse one
   Vector a = Minus(corners[1], corners[0]);
   for (std::size_t i = 2; i < corners.size(); ++i) {
     const Vector b = Minus(corners[i], corners[0]);
     const double along = Dot(CrossProduct(a, b), normal) / length;
     if (!(along > 0)) return false;
-    sweep += std::atan2(along, Dot(a, b));
+    quarterTurns += Dot(a, b) >= 0 ? 1 : 2;
+    a = b;
+  }
+  if (quarterTurns <= 3) return true;
+  double sweep = 0;
+  a = Minus(corners[1], corners[0]);
+  for (std::size_t i = 2; i < corners.size(); ++i) {
+    const Vector b = Minus(corners[i], corners[0]);
+    sweep += std::atan2(Dot(CrossProduct(a, b), normal) / length, Dot(a, b));
     a = b;
   }
   // A margin for the rounding of the angles: a polygon that comes so close

@@ -3,6 +3,7 @@
 // console_windows.cpp); main.cpp is the same on both.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,3 +36,19 @@ int StandardOutputError();
 // Whether standard error is a terminal that can redraw its last line ("\r"
 // and "\033[K"), for the export's progress bar.
 bool StandardErrorRedraws();
+
+// Ctrl+C, and a terminal's hang-up or SIGTERM (POSIX) or the console window
+// closed (Windows): from now on they set *stop instead of ending meshtool,
+// which then stops as soon as it can.
+void CatchStopRequests(std::atomic<bool>* stop);
+// After a stop: lets the stop end meshtool as it would have (POSIX: the
+// signal again, with its default action) and returns the exit status where
+// it does not end it (130, as for Ctrl+C).
+int EndStopped();
+
+// Whether the console that meshtool writes to was made for it alone (Windows
+// starts a console program that Explorer opens, a file dropped on it say,
+// in a console of its own that closes when it ends). False on POSIX.
+bool ConsoleIsOwn();
+// Shows prompt and waits until a key is pressed in the console.
+void WaitForKey(const char* prompt);

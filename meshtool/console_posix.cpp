@@ -2,7 +2,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include "meshtool/console.h"
 
@@ -30,3 +34,36 @@ std::intptr_t StandardOutputHandle() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLO
 int StandardOutputError() { return errno; }
 
 bool StandardErrorRedraws() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  stopSignal = signal;
+  if (stopFlag != nullptr) stopFlag->store(true);
+}
+
+}  // namespace
+
+void CatchStopRequests(std::atomic<bool>* stop) {
+  stopFlag = stop;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int EndStopped() {
+  const int signal = stopSignal != 0 ? stopSignal : SIGINT;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  return 128 + signal;
+}
+
+bool ConsoleIsOwn() { return false; }
+
+void WaitForKey(const char*) {}

@@ -84,3 +84,50 @@ int StandardOutputError() {
 }
 
 bool StandardErrorRedraws() { return errorModeChanged; }
+
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+// Set once meshtool has said what it did after a stop: the console's close
+// waits for it, as Windows ends the process when the handler returns.
+HANDLE stopHandled = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (stopFlag == nullptr) return FALSE;
+  stopFlag->store(true);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // The window is closing: Windows gives the handler a few seconds.
+  if (stopHandled != nullptr) WaitForSingleObject(stopHandled, 4000);
+  return FALSE;
+}
+
+}  // namespace
+
+void CatchStopRequests(std::atomic<bool>* stop) {
+  stopFlag = stop;
+  stopHandled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+int EndStopped() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (stopHandled != nullptr) SetEvent(stopHandled);
+  return 130;
+}
+
+bool ConsoleIsOwn() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKey(const char* prompt) {
+  std::fputs(prompt, stderr);
+  std::fflush(stderr);
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(in);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(in, &record, 1, &read) && read == 1)
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+}

@@ -13,13 +13,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "archive/chunk_stream.h"
+#include "batch/archive_batch.h"
 #include "gltf/export_gltf.h"
 #include "gltf/messages.h"
 #include "gltf/swap_gltf.h"
@@ -32,6 +35,7 @@
 #include "meshswap/mesh_swap.h"
 #include "meshswap/messages.h"
 #include "meshswap/rewrite.h"
+#include "meshtool/batch.h"
 #include "meshtool/console.h"
 #include "platform/png.h"
 #include "preview/archive_meshes.h"
@@ -311,6 +315,58 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
 };
 
+// ---- batches ------------------------------------------------------------------
+
+constexpr const char* kObjOnlyOptions =
+    "--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation";
+
+
+// Whether the file at path is a model archive by its chunk walk.
+bool IsArchiveFile(const std::string& path) {
+  File file = File::OpenWithoutWaiting(path, File::Mode::Read);
+  return file.IsOpen() && file.IsRegular() && archive::walkFitsFile(file);
+}
+
+// Whether the export's operands are a batch: with -o, with one operand or
+// more than two, with a folder first, or with another archive second (which
+// the single export would otherwise replace by OBJ text; the archive itself
+// is refused as its own output there).
+bool IsBatchExport(const Arguments& args) {
+  const std::vector<std::string>& operands = args.operands;
+  return args.Value("-o") != nullptr || operands.size() != 2 || IsFolder(operands[0]) ||
+         (IsArchiveFile(operands[1]) && !SameFile(operands[0], operands[1]));
+}
+
+batch::BatchRequest BatchRequestOf(const Arguments& args, std::string_view extension) {
+  batch::BatchRequest request;
+  request.inputs = args.operands;
+  if (const std::string* folder = args.Value("-o")) request.outputFolder = *folder;
+  request.recursive = args.Has("--recursive");
+  request.force = args.Has("--force");
+  request.extension = extension;
+  request.jobs = static_cast<unsigned>(Jobs(args));
+  return request;
+}
+
+// The options of a batch given to a command of one archive.
+void RefuseBatchOptions(const Arguments& args) {
+  for (const char* option : {"--recursive", "--force"})
+    if (args.Has(option)) throw UsageError{std::string(option) + " goes with a batch: -o DIR, a FOLDER, or many archives"};
+}
+
+// The OBJ export of each file, or with --format the glTF one (.gltf writes a
+// .bin beside each).
+int BatchExport(const Arguments& args) {
+  const std::string* name = args.Value("--format");
+  const batch::ExportFormat* format = batch::FindExportFormat(name == nullptr ? "obj" : *name);
+  if (format == nullptr) throw UsageError{Format(gltf_msg::kUnknownFormat, *name)};
+  const bool correct = args.Has("--correct");
+  // Each file on one thread: the batch runs the files side by side.
+  const ObjOptions options{args.Has("--objects"), args.Has("--utf8-names"), 1};
+  if (format->name != "obj" && (correct || options.objects || options.utf8Names)) throw UsageError{kObjOnlyOptions};
+  return RunBatchCommand(BatchRequestOf(args, format->extension), batch::ExportOperation(*format, correct, options));
+}
+
 enum class ExportFormat { Obj, Gltf, Glb };
 
 // --format, or else the output's extension (.glb, .gltf; any other is OBJ).
@@ -326,15 +382,15 @@ ExportFormat ExportFormatOf(const Arguments& args, const std::string& outputPath
 }
 
 int Export(const Arguments& args) {
+  if (IsBatchExport(args)) return BatchExport(args);
+  RefuseBatchOptions(args);
   const std::string& archivePath = args.operands[0];
   const std::string& outputPath = args.operands[1];
   const bool correct = args.Has("--correct");
   const ObjOptions options{args.Has("--objects"), args.Has("--utf8-names"), Jobs(args)};
   const ExportFormat format = ExportFormatOf(args, outputPath);
   if (format != ExportFormat::Obj) {
-    if (correct || options.objects || options.utf8Names)
-      throw UsageError{
-          "--correct, --objects and --utf8-names go with OBJ: glTF keeps each offset as its node's translation"};
+    if (correct || options.objects || options.utf8Names) throw UsageError{kObjOnlyOptions};
     if (outputPath == STANDARD_OUTPUT) throw UsageError{"glTF is written to a file, not to '-'"};
     File file = OpenArchive(archivePath, File::Mode::Read);
     const MeshScan scan = ScanArchive(file);
@@ -381,9 +437,10 @@ int Export(const Arguments& args) {
   if (summary.meshes == 0) {
     std::fprintf(stderr, "0 meshes, 0 vertices, 0 faces, 0 bytes: nothing written\n");
   } else {
-    std::fprintf(stderr, "%lld meshes, %lld vertices, %lld faces, %lld bytes written %s\n",
-                 static_cast<long long>(summary.meshes), static_cast<long long>(summary.vertices),
-                 static_cast<long long>(summary.faces), static_cast<long long>(summary.bytes), where.c_str());
+    // where is UTF-8 already: Format passes its bytes on as they are.
+    const std::string line = Format(batch::batch_msg::kExported, summary.meshes, summary.vertices, summary.faces,
+                                    summary.bytes, where) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return EXIT_DONE;
 }
@@ -578,14 +635,24 @@ struct RenderRequest {
   bool toStandardOutput = false;
 };
 
+// Why a sheet of `count` cells cannot be written as a PNG file, or "".
+std::string SheetTooLarge(std::size_t count, const render::Options& cell) {
+  const preview::SheetSize size = preview::SheetSizeOf(count, cell.width, cell.height);
+  if (size.width <= png::PNG_MAX_SIZE && size.height <= png::PNG_MAX_SIZE) return std::string();
+  return Format(kSheetTooLarge, count, cell.width, cell.height, size.width, size.height, png::PNG_MAX_SIZE);
+}
+
+std::string SheetSummary(std::size_t count) {
+  const std::size_t columns = static_cast<std::size_t>(preview::SheetColumns(count));
+  const std::size_t rows = count == 0 ? 1 : (count + columns - 1) / columns;
+  return Format(kRenderedSheet, count, columns, rows);
+}
+
 // Every mesh in a numbered cell; the numbers and names listed beside it.
 std::string RenderSheet(render::Renderer& renderer, std::vector<preview::PreviewMesh>& shown,
                         const preview::MeshLoader& loader, const RenderRequest& request, render::Picture& picture) {
   const render::Options& cell = request.options;
-  const preview::SheetSize size = preview::SheetSizeOf(shown.size(), cell.width, cell.height);
-  if (size.width > png::PNG_MAX_SIZE || size.height > png::PNG_MAX_SIZE)
-    throw UsageError{Format(kSheetTooLarge, shown.size(), cell.width, cell.height, size.width, size.height,
-                            png::PNG_MAX_SIZE)};
+  if (const std::string tooLarge = SheetTooLarge(shown.size(), cell); !tooLarge.empty()) throw UsageError{tooLarge};
   std::vector<render::Stats> stats;
   picture = preview::ContactSheet(renderer, shown, loader, request.view, cell, stats);
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -595,9 +662,7 @@ std::string RenderSheet(render::Renderer& renderer, std::vector<preview::Preview
     else PrintLine(line);
     WarnUndrawn(i, shown[i], stats[i]);
   }
-  const std::size_t columns = static_cast<std::size_t>(preview::SheetColumns(shown.size()));
-  const std::size_t rows = shown.empty() ? 1 : (shown.size() + columns - 1) / columns;
-  return Format(kRenderedSheet, shown.size(), columns, rows);
+  return SheetSummary(shown.size());
 }
 
 // One mesh alone, or every mesh at its offset. A mesh shown alone that
@@ -640,9 +705,34 @@ std::string RenderScene(render::Renderer& renderer, std::vector<preview::Preview
   return Format(kRenderedMesh, request.mesh, ListedName(shown[request.mesh].name), stats.drawn, triangles);
 }
 
+// A contact sheet of each archive, as a PNG file of its own. The warnings
+// of meshes not drawn are left to a render of that archive alone.
+int BatchRender(const Arguments& args, const RenderRequest& request) {
+  if (!request.sheet) throw UsageError{"render takes ARCHIVE and OUT.png, or archives and folders with --sheet"};
+  const batch::BatchOperation sheet = [request](const batch::BatchFile& file, const std::vector<MeshEntry>& meshes,
+                                                const std::function<bool()>& stillGoing) {
+    std::vector<preview::PreviewMesh> shown = preview::ArchivePreviewMeshes(meshes);
+    if (const std::string tooLarge = SheetTooLarge(shown.size(), request.options); !tooLarge.empty())
+      throw EDataError(tooLarge);
+    render::Renderer renderer(1);  // the batch runs the files side by side
+    std::vector<render::Stats> stats;
+    const render::Picture picture = preview::ContactSheet(
+        renderer, shown, preview::ArchiveMeshLoader(file.path, meshes), request.view, request.options, stats);
+    if (!stillGoing()) throw Exception(batch::batch_msg::kStopped);
+    const std::vector<unsigned char> png = png::EncodeRgb(picture.width, picture.height, picture.rgb);
+    AtomicFileWriter output(file.outputPath);
+    output.Write(png.data(), png.size());
+    output.Commit();
+    const std::string where = (output.Direct() ? "directly to " : "to ") + NativeToGbk(file.outputPath);
+    return batch::FileResult{batch::Outcome::Exported,
+                             SheetSummary(shown.size()) +
+                                 Format(kRenderedPicture, picture.width, picture.height, png.size(), where),
+                             static_cast<std::int64_t>(png.size())};
+  };
+  return RunBatchCommand(BatchRequestOf(args, ".png"), sheet);
+}
+
 int Render(const Arguments& args) {
-  const std::string& archivePath = args.operands[0];
-  const std::string& outputPath = args.operands[1];
   RenderRequest request;
   request.all = args.Has("--all");
   request.sheet = args.Has("--sheet");
@@ -656,6 +746,12 @@ int Render(const Arguments& args) {
   request.view.yaw = ParseDegrees(args.Value("--yaw"), "--yaw", render::DEFAULT_YAW);
   request.view.pitch = ParseDegrees(args.Value("--pitch"), "--pitch", render::DEFAULT_PITCH);
   request.view.orthographic = args.Has("--ortho");
+  if (args.Value("-o") != nullptr || args.operands.size() != 2 || IsFolder(args.operands[0]))
+    return BatchRender(args, request);
+  RefuseBatchOptions(args);
+  Jobs(args);  // checked: a picture is drawn as the renderer sees fit
+  const std::string& archivePath = args.operands[0];
+  const std::string& outputPath = args.operands[1];
   request.toStandardOutput = outputPath == STANDARD_OUTPUT;
   // The picture would replace the archive it is drawn from.
   if (request.toStandardOutput ? OutputReplaces(File::AdoptStream(StandardOutputHandle()), archivePath)
@@ -713,8 +809,17 @@ const Command kCommands[] = {
      "--objects writes 'o NAME' at the start of each mesh, one object per mesh;\n"
      "--utf8-names writes the names as UTF-8 instead of the archive's GBK;\n"
      "--jobs N formats the text on N threads (default: the machine's), the\n"
-     "same file as on one\n",
-     {"--format F", "--correct", "--objects", "--utf8-names", "--jobs N"}, 2, 2, "ARCHIVE and OUT.obj", Export},
+     "same file as on one.\n"
+     "export ARCHIVE|FOLDER ... [-o DIR] [--recursive] [--force] [--jobs N]:\n"
+     "each model archive named or found in a FOLDER (--recursive: in its\n"
+     "subfolders too; other files are skipped and counted) into a file of\n"
+     "its own, DIR/RELATIVE/NAME.obj (.gltf, .glb with --format), or beside\n"
+     "the archive without -o. An output already there is replaced only with\n"
+     "--force. --jobs N exports N files at once, each on one thread (default:\n"
+     "the machine's). The progress, then a summary and every failure, on\n"
+     "standard error; exit status 1 when any file failed. Ctrl+C stops cleanly.\n",
+     {"--format F", "--correct", "--objects", "--utf8-names", "-o DIR", "--recursive", "--force", "--jobs N"}, 1,
+     SIZE_MAX, "ARCHIVE and OUT.obj, or archives and folders", Export},
     {"placements", "placements ARCHIVE",
      "list every mesh's fifteen placement and matrix numbers:\n"
      "INDEX, tab, NAME, tab, V0 ... V14 (display order)\n", {}, 1, 1, "one ARCHIVE", Placements},
@@ -751,9 +856,11 @@ const Command kCommands[] = {
      "cell's with --sheet (default 800x600; 256x256 a cell). --yaw and --pitch\n"
      "turn the view (degrees, default 30 and 20), --ortho draws without\n"
      "perspective, --wire draws the triangles' edges too. The same picture,\n"
-     "byte for byte, on every system.\n",
-     {"--mesh N", "--all", "--sheet", "--size WxH", "--yaw D", "--pitch D", "--ortho", "--wire"}, 2, 2,
-     "ARCHIVE and OUT.png", Render},
+     "byte for byte, on every system.\n"
+     "render ARCHIVE|FOLDER ... --sheet [-o DIR] [--recursive] [--force] [--jobs N]:\n"
+     "a sheet of each model archive, NAME.png, as export writes its OBJ files.\n",
+     {"--mesh N", "--all", "--sheet", "--size WxH", "--yaw D", "--pitch D", "--ortho", "--wire", "-o DIR",
+      "--recursive", "--force", "--jobs N"}, 1, SIZE_MAX, "ARCHIVE and OUT.png, or archives and folders", Render},
     {"help", "help [COMMAND]",
      "this text, or what COMMAND does\n", {}, 0, 1, "at most one COMMAND", Help},
 };
@@ -819,7 +926,8 @@ int UsageFailure(const std::string& message, const Command* command) {
   return EXIT_USAGE;
 }
 
-int Run(const Command& command, const std::vector<std::string>& rawArgs) {
+// Runs the command (or `run` in its place, with its arguments).
+int Run(const Command& command, const std::vector<std::string>& rawArgs, int (*run)(const Arguments&) = nullptr) {
   try {
     const Arguments args = ParseArguments(command, rawArgs);
     if (std::any_of(args.options.begin(), args.options.end(), IsHelpOption)) {
@@ -828,7 +936,7 @@ int Run(const Command& command, const std::vector<std::string>& rawArgs) {
     }
     if (args.operands.size() < command.minOperands || args.operands.size() > command.maxOperands)
       throw UsageError{std::string(command.name) + " takes " + command.operands};
-    return command.run(args);
+    return (run != nullptr ? run : command.run)(args);
   } catch (const UsageError& e) {
     return UsageFailure(e.message, &command);
   } catch (const EFileError& e) {
@@ -845,6 +953,15 @@ int Run(const Command& command, const std::vector<std::string>& rawArgs) {
     Report(e.what());
   }
   return EXIT_FAILED;
+}
+
+// Whether meshtool got only paths of files or folders that exist, as when
+// archives or folders are dropped on it in a file manager: they are then
+// exported beside themselves.
+bool OnlyPaths(const std::vector<std::string>& arguments) {
+  return std::all_of(arguments.begin() + 1, arguments.end(), [](const std::string& arg) {
+    return !arg.empty() && arg[0] != '-' && (FileExists(arg) || IsFolder(arg));
+  });
 }
 
 }  // namespace
@@ -864,6 +981,14 @@ int main(int argc, char** argv) {
     status = EXIT_DONE;
   } else if (const Command* command = FindCommand(name)) {
     status = Run(*command, args);
+  } else if (OnlyPaths(arguments)) {
+    // A folder dropped is exported with its subfolders, as a game's are.
+    std::vector<std::string> batchArgs{"--recursive", "--"};
+    batchArgs.insert(batchArgs.end(), arguments.begin() + 1, arguments.end());
+    status = Run(*FindCommand("export"), batchArgs, BatchExport);
+    // Dropped on meshtool in a file manager: its console closes when meshtool
+    // ends, so it stays until the user has read it.
+    if (ConsoleIsOwn()) WaitForKey("press a key to close this window\n");
   } else {
     return UsageFailure("unknown command '" + name + "'", nullptr);
   }

@@ -302,6 +302,31 @@ bool File::Close() {
 
 bool FileExists(const std::string& nativePath) { return sys::fileExists(nativePath); }
 
+bool ListFolder(const std::string& nativePath, std::vector<FolderEntry>& entries) {
+  return sys::listFolder(nativePath, entries);
+}
+
+bool IsFolder(const std::string& nativePath) { return sys::isDirectory(nativePath); }
+
+bool MakeFolders(const std::string& nativePath) {
+  if (nativePath.empty() || sys::isDirectory(nativePath)) return true;
+  // The parent first: the path up to its last component, its separators
+  // dropped ("/" and a drive's "C:\\" stay, the roots that always exist).
+  std::size_t parentEnd = sys::fileNameStart(nativePath);
+  while (parentEnd > 1 && (nativePath[parentEnd - 1] == '/' || nativePath[parentEnd - 1] == '\\') &&
+         nativePath[parentEnd - 2] != ':')
+    --parentEnd;
+  const std::string parent = nativePath.substr(0, parentEnd);
+  if (!parent.empty() && parent != nativePath && !MakeFolders(parent)) return false;
+  return sys::makeFolder(nativePath);
+}
+
+bool RemoveFile(const std::string& nativePath) { return sys::removeFile(nativePath); }
+
+bool FileIdentity(const std::string& nativePath, std::pair<std::uint64_t, std::uint64_t>& identity) {
+  return sys::fileIdentity(nativePath, identity.first, identity.second);
+}
+
 std::string_view NativeFileName(std::string_view nativePath) {
   return nativePath.substr(sys::fileNameStart(nativePath));
 }
@@ -381,6 +406,17 @@ std::string TakeTemporaryName(const std::string& targetPath, Take take, int& err
 }
 
 }  // namespace
+
+bool IsAtomicTemporaryName(std::string_view name, std::string_view target) {
+  constexpr std::string_view END = ".tmp";
+  constexpr std::size_t DIGITS = 12, TAIL = 1 + DIGITS + END.size();  // ".XXXXXXXXXXXX.tmp"
+  if (name.size() < 2 + TAIL || name[0] != '.' || !name.ends_with(END)) return false;
+  const std::size_t dot = name.size() - TAIL;
+  if (name[dot] != '.') return false;
+  for (char c : name.substr(dot + 1, DIGITS))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return target.empty() || target.starts_with(name.substr(1, dot - 1));
+}
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind) : target_(targetPath) {
   if (sys::reservedDeviceName(targetPath)) throw EFileError(Format(msg::kDeviceName, NativeToGbk(targetPath)));

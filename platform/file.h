@@ -164,6 +164,25 @@ class File {
 
 bool FileExists(const std::string& nativePath);
 
+// Folders: what one holds (links followed, "." and ".." left out, in the
+// system's order), false with errno set when it cannot be read; a folder
+// made with the folders above it that are missing (false, errno set, when
+// one cannot be made); whether two paths lead to one file or folder is
+// SameFile's, and FileIdentity gives that identity as a key.
+enum class FolderEntryKind { Folder, Regular, Other };  // Other: a device, FIFO, socket, or a link to nothing
+struct FolderEntry {
+  std::string name;
+  FolderEntryKind kind = FolderEntryKind::Other;
+  std::int64_t size = 0;  // of a regular file
+};
+bool ListFolder(const std::string& nativePath, std::vector<FolderEntry>& entries);
+bool IsFolder(const std::string& nativePath);
+bool MakeFolders(const std::string& nativePath);
+bool RemoveFile(const std::string& nativePath);
+// The device and inode, or volume serial number and file index; false when
+// they cannot be taken.
+bool FileIdentity(const std::string& nativePath, std::pair<std::uint64_t, std::uint64_t>& identity);
+
 // The last component of a native path, as the system splits a path (after
 // the last '/'; on Windows also '\\' or a drive "C:"): the whole path when it
 // has no folder. ExtractFileName (strings.h) is the component library's
@@ -207,6 +226,12 @@ bool OutputReplaces(const File& output, const std::string& input);
 // nothing there either. Elsewhere the file has that name from the start, and
 // a killed process leaves it: hidden, never the target's name, and safe to
 // delete once no program is writing to that target.
+// Whether a file name is one that AtomicFileWriter gives its temporary file:
+// "." + a name + "." + twelve lower-case hexadecimal digits + ".tmp". With
+// `target` (the target's file name) the name in the middle must be it, or
+// begin it, as a name cut short.
+bool IsAtomicTemporaryName(std::string_view name, std::string_view target = {});
+
 class AtomicFileWriter {
  public:
   enum class Temporary { UnnamedWherePossible, Named };

@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/file.h"
 
 #include "platform/file_stamp.h"
 
@@ -113,6 +116,17 @@ bool removeFile(const std::string& path);
 // Whether two paths name the same file (through links or other spellings):
 // the same device and inode, or the same volume serial number and file index.
 bool sameFile(const std::string& a, const std::string& b);
+
+// What a folder holds, links followed: each entry but "." and "..", in the
+// order the system gives them (FolderEntry, file.h). False with errno set
+// when the folder cannot be read.
+bool listFolder(const std::string& path, std::vector<::FolderEntry>& entries);
+// Makes the folder path (its parent must exist); true also when a folder
+// is there already.
+bool makeFolder(const std::string& path);
+// The identity of what path names, links followed: device and inode, or
+// volume serial number and file index. False when it cannot be taken.
+bool fileIdentity(const std::string& path, std::uint64_t& volume, std::uint64_t& index);
 
 // Where the last component of path starts: after the last separator ('/';
 // on Windows '/' or '\', or a drive "C:"), 0 when there is none.

@@ -1,4 +1,5 @@
 // The system calls of platform/system.h on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -221,6 +222,40 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool listFolder(const std::string& path, std::vector<::FolderEntry>& entries) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return false;
+  const int fd = ::dirfd(folder);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    ::FolderEntry found{std::string(name), FolderEntryKind::Other, 0};
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, 0) == 0) {
+      if (S_ISDIR(st.st_mode)) found.kind = FolderEntryKind::Folder;
+      else if (S_ISREG(st.st_mode)) found.kind = FolderEntryKind::Regular, found.size = st.st_size;
+    }
+    entries.push_back(std::move(found));
+  }
+  const int error = errno;
+  ::closedir(folder);
+  errno = error;
+  return error == 0;
+}
+
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(path)); }
+
+bool fileIdentity(const std::string& path, std::uint64_t& volume, std::uint64_t& index) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  volume = static_cast<std::uint64_t>(st.st_dev);
+  index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
 }
 
 std::size_t fileNameStart(std::string_view path) {

@@ -333,6 +333,44 @@ bool sameFile(const std::string& a, const std::string& b) {
   return Identify(a, ia) && Identify(b, ib) && SameIdentity(ia, ib);
 }
 
+bool listFolder(const std::string& path, std::vector<::FolderEntry>& entries) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileExW(WidePath(path + "\\*").c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    // An empty folder has no entry at all, not even "."; a missing one fails.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND && isDirectory(path)) return true;
+    return Failed();
+  }
+  do {
+    std::string name;
+    if (!Narrow(CP_UTF8, data.cFileName, name) || name == "." || name == "..") continue;
+    ::FolderEntry found{std::move(name), FolderEntryKind::Regular, 0};
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) found.kind = FolderEntryKind::Folder;
+    else found.size = static_cast<std::int64_t>((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    entries.push_back(std::move(found));
+  } while (FindNextFileW(find, &data));
+  const DWORD error = GetLastError();
+  FindClose(find);
+  if (error == ERROR_NO_MORE_FILES) return true;
+  SetLastError(error);
+  return Failed();
+}
+
+bool makeFolder(const std::string& path) {
+  if (CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && isDirectory(path)) return true;
+  return Failed();
+}
+
+bool fileIdentity(const std::string& path, std::uint64_t& volume, std::uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!Identify(path, info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 std::size_t fileNameStart(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   if (separator != std::string_view::npos) return separator + 1;

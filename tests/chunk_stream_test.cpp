@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -65,12 +66,19 @@ TEST(ChunkWalk, VisitsEveryChunkInOrderWithNumbersAndOffsets) {
   EXPECT_EQ(seen[2].header.length, 66u);
 }
 
+bool FitsFile(const std::string& path) {
+  File file = File::Open(path, File::Mode::Read);
+  return walkFitsFile(file);
+}
+
+// Each kind of broken file, and whether its chunks fit it as an archive's do.
 TEST(ChunkWalk, EndsOnEveryKindOfBrokenFile) {
   struct Case {
     const char* name;
     Bytes bytes;
     std::size_t chunks;
     bool lastPastEnd;
+    bool fits;
   };
   Bytes twoChunks = ArchiveBytes().other(1, 1, 4).other(2, 2, 8).bytes();
   Bytes fragment = twoChunks;
@@ -83,17 +91,19 @@ TEST(ChunkWalk, EndsOnEveryKindOfBrokenFile) {
   huge.insert(huge.end(), 40, 0);
   Bytes maxLength = Header(5, 5, 0xFFFFFFFFu);
   const Case cases[] = {
-      {"empty", {}, 0, false},
-      {"header only, zero length", Header(1, 2, 0), 1, false},
-      {"fragment of 11 bytes", fragment, 2, false},
-      {"fragment only", Bytes{1, 2, 3}, 0, false},
-      {"body past the end", pastEnd, 3, true},
-      {"length 2^31", huge, 1, true},
-      {"length 2^32-1", maxLength, 1, true},
+      {"empty", {}, 0, false, false},
+      {"two whole chunks", twoChunks, 2, false, true},
+      {"header only, zero length", Header(1, 2, 0), 1, false, true},
+      {"fragment of 11 bytes", fragment, 2, false, false},
+      {"fragment only", Bytes{1, 2, 3}, 0, false, false},
+      {"body past the end", pastEnd, 3, true, false},
+      {"length 2^31", huge, 1, true, false},
+      {"length 2^32-1", maxLength, 1, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto seen = Walk(c.bytes, "walk_broken.dat");
+    EXPECT_EQ(FitsFile(fixture::fixturePath("walk_broken.dat")), c.fits);
     ASSERT_EQ(seen.size(), c.chunks);
     if (!seen.empty()) {
       EXPECT_EQ(seen.back().pastEnd, c.lastPastEnd);
@@ -118,6 +128,9 @@ TEST(ChunkWalk, EveryPrefixOfAnArchiveWalksToItsEnd) {
     for (auto h : headers)
       if (h + CHUNK_HEADER_SIZE <= static_cast<std::int64_t>(n)) ++expected;
     ASSERT_EQ(seen.size(), expected);
+    // Only a cut between two chunks, or none, leaves an archive.
+    const bool boundary = n == whole.size() || std::find(headers.begin(), headers.end(), n) != headers.end();
+    ASSERT_EQ(FitsFile(path), n > 0 && boundary);
   }
 }
 

@@ -236,6 +236,7 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
           ASSERT_GT(temporary.size(), 1 + suffix.size());
           EXPECT_LE(temporary.size(), 255u);
           EXPECT_EQ(temporary[0], '.');
+          EXPECT_TRUE(IsAtomicTemporaryName(temporary, name));
           // What is left of the name is its start, ending at a character's end.
           const std::string kept = temporary.substr(1, temporary.size() - 1 - suffix.size());
           EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
@@ -249,6 +250,31 @@ TEST(AtomicFileWriter, NamesUpToTheFoldersLimitWork) {
       EXPECT_EQ(NamesIn(folder), std::vector<std::string>{name});
       std::filesystem::remove(fixture::pathOf(target));
     }
+  }
+}
+
+// Names that the writer's own temporaries have, and near misses, which a run
+// cleaning up leftovers must leave alone.
+TEST(AtomicFileWriter, KnowsItsTemporariesByName) {
+  struct Case {
+    const char* name;
+    const char* target;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {".a.obj.0123456789ab.tmp", "a.obj", true},
+      {".a.obj.0123456789ab.tmp", "", true},
+      {".a.o.0123456789ab.tmp", "a.obj", true},  // cut short at the folder's limit
+      {".a.obj.0123456789ab.tmp", "b.obj", false},
+      {".a.obj.0123456789AB.tmp", "a.obj", false},
+      {".a.obj.0123456789a.tmp", "a.obj", false},
+      {"a.obj.0123456789ab.tmp", "a.obj", false},
+      {".a.obj.0123456789ab.tmp2", "a.obj", false},
+      {"..0123456789ab.tmp", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " for " + c.target);
+    EXPECT_EQ(IsAtomicTemporaryName(c.name, c.target), c.temporary);
   }
 }
 

@@ -426,6 +426,79 @@ TEST(MeshpullWindow, AFailedExportShowsTheProgressUpToTheFailure) {
   EXPECT_EQ(memo.back(), "0");  // the good mesh's largest smoothing group
 }
 
+// 导出文件夹…: every archive of the folder chosen, subfolders included,
+// beside itself, a memo line per file as it goes (the window repainted,
+// disabled and "Saving"), then the summary and every failure; "OK" only when
+// nothing failed. Cancelling the folder dialog changes nothing.
+TEST(MeshpullWindow, ExportFolderExportsEveryArchiveBesideItself) {
+  const std::string folder = fixture::fixturePath("window_folder");
+  std::filesystem::remove_all(fixture::pathOf(folder));
+  std::filesystem::create_directories(fixture::pathOf(folder + "/sub"));
+  const fixture::Bytes sample = fixture::readFileBytes(kSample);
+  fixture::writeFileBytes(folder + "/a.dat", sample);
+  fixture::writeFileBytes(folder + "/sub/b.dat", sample);
+  fixture::writeFileBytes(folder + "/notes.txt", {'h', 'i'});
+  const std::string expectedObj = fixture::fixturePath("window_folder_single.obj");
+  {
+    File file = File::Open(kSample, File::Mode::Read);
+    ExportObjToFile(kSample, ScanArchive(file).meshes, false, expectedObj);
+  }
+  struct Hook {
+    TNotifyEvent before = Application->OnRepaint;
+    ~Hook() { Application->OnRepaint = before; }
+  } hook;
+  GuiScript script("meshpull ver0.06");
+  TForm1 form;
+  const std::vector<std::string> greeting = Items(form.Memo1->Lines);
+  script.Cancel();
+  user::Click(*form.Button4);
+  EXPECT_EQ(Items(form.Memo1->Lines), greeting);
+  EXPECT_TRUE(script.Messages().empty());
+
+  std::vector<std::size_t> linesSeen;
+  Application->OnRepaint = [&] {
+    EXPECT_EQ(form.Caption, "Saving");
+    EXPECT_FALSE(form.Enabled);
+    linesSeen.push_back(form.Memo1->Lines.Count());
+  };
+  script.Choose(folder);
+  user::Click(*form.Button4);
+  for (const char* name : {"/a.dat.obj", "/sub/b.dat.obj"})
+    EXPECT_EQ(fixture::readFileBytes(folder + name), fixture::readFileBytes(expectedObj)) << name;
+  const std::vector<std::string> memo = Items(form.Memo1->Lines);
+  ASSERT_EQ(memo.size(), 3u);
+  EXPECT_EQ(memo[0].rfind("[1/3] " + folder + "/a.dat: 4 meshes, 23 vertices, 9 faces, ", 0), 0u) << memo[0];
+  EXPECT_EQ(memo[1].rfind("[3/3] " + folder + "/sub/b.dat: 4 meshes", 0), 0u) << memo[1];
+  EXPECT_EQ(memo[2], "3 file(s): 2 exported, 1 skipped (1 not model archives, 0 without meshes, 0 with an output "
+                     "already there), 0 failed");
+  ASSERT_FALSE(linesSeen.empty());
+  EXPECT_EQ(linesSeen.front(), 0u);  // the memo emptied, shown before the first file
+  EXPECT_EQ(form.Caption, "meshpull 0.06");
+  EXPECT_TRUE(form.Enabled);
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{"OK"});
+  EXPECT_EQ(Application->LastDialogFolder, folder);
+
+  // Again: the outputs are there, kept; an archive whose mesh runs past its
+  // chunk fails, and the error box says so.
+  script.Forget();
+  fixture::Bytes body = fixture::geometryBody(fixture::unweldedMesh(
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{0, 1, 2}}, {0}, {{0, 0}, {1, 0}, {0, 1}}));
+  archive::storeU32le(&body[9], 1000);
+  ArchiveBytes().geometry(body).placement(90, {}).name("bad").writeTo(folder + "/sub/broken.dat");
+  script.Choose(folder);
+  user::Click(*form.Button4);
+  const std::vector<std::string> again = Items(form.Memo1->Lines);
+  const std::string summary = "6 file(s): 0 exported, 5 skipped (3 not model archives, 0 without meshes, 2 with an "
+                              "output already there), 1 failed";
+  ASSERT_GE(again.size(), 2u);
+  EXPECT_EQ(again[again.size() - 2], summary);
+  EXPECT_EQ(again.back().rfind(folder + "/sub/broken.dat: ", 0), 0u) << again.back();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].kind, TMessageKind::Error);
+  EXPECT_EQ(script.Messages()[0].text, summary + ".");
+  EXPECT_FALSE(std::filesystem::exists(fixture::pathOf(folder + "/sub/broken.dat.obj")));
+}
+
 // The save dialog offers glTF binary beside OBJ, which stays the default;
 // chosen, the meshes go into a .glb, the proposed name's ".obj" becoming
 // ".glb", and the memo keeps its text.

@@ -699,6 +699,67 @@ TEST(ObjReader, SectionsLiftTheLimitOfOneMeshForTheWholeFile) {
   EXPECT_EQ(tables.Sections[0].endFace, OBJ_FACE_LIMIT + 1);
 }
 
+// Read for the swap by name, a polygon is cut only in a section that one
+// mesh can take: a face outside every section, or in a section of more
+// triangles than a mesh holds, is refused there, and keeps its fan (a face
+// line of 100,000 corners would take seconds to cut).
+TEST(ObjReader, SectionsCutOnlyThePolygonsAMeshTakes) {
+  // The L of CutsPolygonsAsTheyAreShaped from its second corner, which the fan does not cover.
+  const std::string text = "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nvt 0 0\n";
+  const std::string l = "f 2/1 3/1 4/1 5/1 6/1 1/1\n";
+  const std::string filler = Repeat("f 1/1 2/1 3/1\n", OBJ_FACE_LIMIT);
+  struct Case {
+    const char* label;
+    std::string body;
+    bool oneMeshLimits;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"in a section", "o a\n" + l, false, true},
+      {"before the first section", l + "o a\n", false, false},
+      {"after a bare o", "o a\no\n" + l, false, false},
+      {"in a section one triangle past a mesh", "o a\n" + l + filler, false, false},
+      {"in a section at a mesh's limit", "o a\n" + l + filler.substr(0, filler.size() - 56), false, true},
+      {"by mesh number, where the limits of one mesh hold for the file", l + "o a\n", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ObjTables t;
+    t.recordSections = true;
+    t.oneMeshLimits = c.oneMeshLimits;
+    ReadObjText(text + c.body, t);
+    const bool fan = t.FaceTable[0].vertexIndex == Index3{1, 2, 3} && t.FaceTable[1].vertexIndex == Index3{1, 3, 4};
+    EXPECT_EQ(fan, !c.cut);
+    EXPECT_EQ(t.counts.polygons, c.cut ? 1 : 0);
+  }
+}
+
+// What the sections keep is bounded: a name too long to name any mesh is
+// kept only as far as it shows that, and past OBJ_SECTION_LIMIT named lines
+// of a kind the read stops.
+TEST(ObjReader, SectionsAndTheirNamesAreBounded) {
+  const std::string longest(OBJ_SECTION_NAME_LIMIT, 'n');
+  const std::string name = longest + "xyz";
+  ObjTables t;
+  t.recordSections = true;
+  ReadObjText("o " + longest + "\no " + name + "\n", t);
+  ASSERT_EQ(t.Sections.size(), 2u);
+  EXPECT_EQ(t.Sections[0].name, longest);
+  EXPECT_EQ(t.Sections[1].name, longest + "x");
+
+  for (const char* kind : {"o", "g"}) {
+    SCOPED_TRACE(kind);
+    const std::string line = std::string(kind) + " hull\n";
+    ReadObjText(Repeat(line, OBJ_SECTION_LIMIT) + "o\ng\n", t);  // lines without a name start none
+    EXPECT_EQ(t.Sections.size(), static_cast<std::size_t>(OBJ_SECTION_LIMIT));
+    EXPECT_THROW_MSG(ReadObjText(Repeat(line, OBJ_SECTION_LIMIT + 1), t), EDataError,
+                     "Line 65537 of the OBJ file: more than 65536 named objects or groups; that is far more than an "
+                     "archive has meshes: is this the OBJ file that the modelling program wrote?");
+  }
+  ObjTables plain;  // without sections the lines are passed over
+  ReadObjText(Repeat("o hull\n", OBJ_SECTION_LIMIT + 1), plain);
+}
+
 // Numbers are read 8 bytes at a time where the text goes on after them, and
 // by the whole rules near its end: a line must read the same, into the
 // tables or into the same refusal, at the end of a text and inside one.
@@ -741,9 +802,31 @@ TEST(ObjReader, ReadsALineTheSameAtTheEndOfTheTextAndInside) {
       "f 12345678/1 2/2 3/3",
       "f 1//4 2//5 3//6",
       "f 1/1 2/2",
+      "f 1/1 2/2 3/3 4/4 5/5",
+      "f 1/1/1 2/2/2 3/3/3 ",
+      "f  1/1 2/2 3/3",
+      "f\t1/1 2/2\t3/3",
+      "f 1/1/ 2/2/ 3/3/",
+      "f 1/1/1/1 2/2/2 3/3/3",
+      "f 0/1 2/2 3/3",
+      "f 1/0 2/2 3/3",
+      "f 1/1/0 2/2/2 3/3/3",
+      "f 10/1 2/2 3/3",
+      "f 1/10 2/2 3/3",
+      "f 1/1/10 2/2/2 3/3/3",
+      "f +1/+1/+1 2/2/2 3/3/3",
+      "f 1/1 2/2 Z3/3",
       "s 12345678",
   };
   std::vector<std::string> texts(std::begin(lines), std::end(lines));
+  std::string manyCorners = "f";  // more corners than a line read in one pass may have
+  for (int k = 0; k < 40; ++k) {
+    manyCorners.push_back(' ');
+    manyCorners.append(std::to_string(k % 9 + 1));
+    manyCorners.push_back('/');
+    manyCorners.append(std::to_string(k % 7 + 1));
+  }
+  texts.push_back(manyCorners);
   texts.push_back("v 1." + std::string(OBJ_LINE_LIMIT, '0') + " 2 3");  // longer than a line may be
   const std::string rest = "\n# " + std::string(64, '7') + "\n";
   // The refusal's message, or the tables.

@@ -155,8 +155,11 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
        1,
        "meshtool: No mesh 0: the archive " + fixture::fixturePath("no_meshes.dat") + " lists no meshes\n"},
       {{"inspect", missing, "0"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
-      {{"export", kSample}, 2, "meshtool: export takes ARCHIVE and OUT.obj\n..."},
+      {{"export"}, 2, "meshtool: export takes ARCHIVE and OUT.obj, or archives and folders\n..."},
       {{"export", kSample, "a.obj", "--fix"}, 2, "meshtool: export does not know the option '--fix'\n..."},
+      {{"export", kSample, "a.obj", "--force"}, 2, "meshtool: --force goes with a batch: -o DIR, a FOLDER, or many archives\n..."},
+      {{"export", SAMPLES_DIR, "--jobs", "0"}, 2, "meshtool: --jobs must be a whole number from 1\n..."},
+      {{"export", kSample, "-o"}, 2, "meshtool: '-o' takes a value: -o DIR\n..."},
       {{"export", missing, "-"}, 1, "meshtool: Cannot open file " + missing + " (No such file or directory)\n"},
       {{"export", kSample, noFolder}, 1, "meshtool: Cannot create file " + noFolder + " (No such file or directory)\n"},
       {{"export", broken, "-"},
@@ -167,7 +170,7 @@ TEST(MeshtoolExport, ExitStatusTellsUsageFromFailure) {
     std::vector<std::string> args{MESHTOOL_PATH};
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunProgram(args);
-    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    SCOPED_TRACE(c.args[0] + " " + c.args.back() + " " + std::to_string(c.args.size()));
     EXPECT_EQ(r.status, c.status);
     if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0)
       EXPECT_EQ(r.err.substr(0, c.err.size() - 3), c.err.substr(0, c.err.size() - 3));

@@ -161,7 +161,7 @@ TEST(MeshtoolRender, SaysWhatCannotBeDrawnAndRefusesWhatIsWrong) {
        "meshtool: a sheet of 4 cells of 8192 x 8192 pixels would be 16387 x 16387 pixels, more than 16384 a side: "
        "give a smaller --size\n..."},
       {{kSample, kSample}, 1, "meshtool: The output is the archive itself: " + kSample + "\n"},
-      {{kSample}, 2, "meshtool: render takes ARCHIVE and OUT.png\n..."},
+      {{kSample}, 2, "meshtool: render takes ARCHIVE and OUT.png, or archives and folders with --sheet\n..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

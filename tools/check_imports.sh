@@ -13,7 +13,8 @@ set -euo pipefail
 # GDI32     fonts and painting
 # COMCTL32  the common controls (version 6 by the manifest), subclassing
 # comdlg32  the open and save dialogs
-allowed=(KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll comdlg32.dll)
+# ole32     COM, for the folder dialog (IFileDialog)
+allowed=(KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll comdlg32.dll ole32.dll)
 
 status=0
 for exe in "$@"; do

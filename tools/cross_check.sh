@@ -43,6 +43,8 @@ mkdir -p "$inputs/gltf"
 cp "$repo"/tests/data/gltf/*.glb "$inputs/gltf/"
 cp "$repo/tests/data/gltf/game_like-edited.glb" "$inputs/模型/机身.glb"
 printf 'old' >"$inputs/existing.obj"
+printf 'old' >"$inputs/folder.dat/sample.dat.obj"
+ln -s .. "$inputs/模型/up"
 
 # ---- the cases: meshtool's arguments, run in a copy of inputs/ -------------
 cases=()
@@ -162,6 +164,19 @@ add render 模型/炮塔.dat 模型/图.png --mesh 2 --ortho --yaw -30 --pitch 4
 add render sample.dat out.png --mesh 9
 add render sample.dat sample.dat
 add render sample.dat out.png --size 9x9x9
+# Batches: a whole tree (archives, other files, a Chinese name, a link back
+# up the tree), archives named, outputs already there, pictures.
+add export . -o batch --recursive --jobs 3
+add export 模型
+add export sample.dat game_like.dat three_meshes.dat -o batch --correct --objects
+add export sample.dat 模型/炮塔.dat -o folder.dat
+add export seeds cut_3000.dat absent.dat -o batch --jobs 2
+add export . -o batch --recursive --format glb
+add export 模型 --format gltf
+add render 模型 seeds -o pictures --sheet --size 48x32 --recursive
+add render 模型 --all
+# Paths alone, as Explorer starts meshtool.exe with the files dropped on it.
+add sample.dat 模型 folder.dat
 
 # Standard output that the shell points at a file: onto the archive itself
 # (`1<>`, `>>`, which must be refused, the archive left as it was) or onto
@@ -220,7 +235,7 @@ check_cases() {
         failed=$((failed + 1))
       fi
     done
-    if ! diff -r "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
+    if ! diff -r --no-dereference "$dir/linux.files" "$dir/windows.files" >"$dir/files.diff" 2>&1; then
       echo "cross-check: meshtool ${args[*]}: the files differ" >&2
       head -n 6 "$dir/files.diff" >&2
       failed=$((failed + 1))

@@ -45,6 +45,11 @@ std::vector<FilterPair> FilterPairs(std::string_view filter) {
 
 DialogStart StartOf(const TOpenDialog& dialog) {
   DialogStart start;
+  if (dialog.IsFolderDialog()) {
+    start.folder = dialog.FileName.empty() ? dialog.InitialDir : dialog.FileName;
+    if (start.folder.empty()) start.folder = Application->LastDialogFolder;
+    return start;
+  }
   start.name = ExtractFileName(dialog.FileName);
   start.folder = dialog.InitialDir.empty() ? ExtractFilePath(dialog.FileName) : dialog.InitialDir;
   if (start.folder.empty()) start.folder = Application->LastDialogFolder;

@@ -31,7 +31,8 @@ std::vector<FilterPair> FilterPairs(std::string_view filter);
 // (Application->LastDialogFolder); and FileName's last part as the proposed
 // name, which every backend's dialog shows as it is: no extension is added
 // to it ("model", ".obj" stay so), the chosen name gets DefaultExt when the
-// dialog returns (WithDefaultExt).
+// dialog returns (WithDefaultExt). A folder dialog opens in its FileName,
+// else InitialDir, else the folder last chosen, and proposes no name.
 struct DialogStart {
   std::string folder;
   std::string name;

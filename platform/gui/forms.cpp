@@ -90,7 +90,8 @@ void TPaintBox::SetPixelSize(int width, int height) {
 
 bool TOpenDialog::Execute() {
   if (!GuiHost().ExecuteDialog(*this)) return false;
-  if (std::string folder = ExtractFilePath(FileName); !folder.empty()) Application->LastDialogFolder = std::move(folder);
+  if (std::string folder = IsFolderDialog() ? FileName : ExtractFilePath(FileName); !folder.empty())
+    Application->LastDialogFolder = std::move(folder);
   return true;
 }
 

@@ -335,11 +335,20 @@ class TOpenDialog : public TComponent {
   // false (FileName unchanged) when cancelled.
   bool Execute();
   virtual bool IsSaveDialog() const { return false; }
+  virtual bool IsFolderDialog() const { return false; }
 };
 
 class TSaveDialog : public TOpenDialog {
  public:
   bool IsSaveDialog() const override { return true; }
+};
+
+// Folder dialog: FileName is the folder chosen (and the one it opens in,
+// else InitialDir or the folder last chosen); Filter and DefaultExt are not
+// used. A folder chosen becomes Application->LastDialogFolder.
+class TFolderDialog : public TOpenDialog {
+ public:
+  bool IsFolderDialog() const override { return true; }
 };
 
 // A chosen file name with the dialog's default extension added when the name

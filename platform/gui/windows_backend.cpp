@@ -20,6 +20,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shobjidl.h>  // IFileDialog, for folders
 #include <windowsx.h>  // GET_X_LPARAM, GET_Y_LPARAM
 
 #include <algorithm>
@@ -1267,6 +1268,7 @@ class NativeHost : public gui_rules::BackendHost {
   void SyncForms() override { SyncAll(); }
 
   bool ExecuteNativeDialog(TOpenDialog& dialog) override {
+    if (dialog.IsFolderDialog()) return ExecuteFolderDialog(dialog);
     // "description\0patterns\0...\0": the pairs, each pattern list joined by ';'.
     std::wstring filter;
     for (const gui_rules::FilterPair& pair : gui_rules::FilterPairs(GbkToUtf8(dialog.Filter))) {
@@ -1303,6 +1305,39 @@ class NativeHost : public gui_rules::BackendHost {
     dialog.FileName = WithDefaultExt(ToNative(file.data()), dialog.DefaultExt);
     dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
+  }
+
+  // The common item dialog picking folders (FOS_PICKFOLDERS): the old
+  // folder browser shows no path box and no recent places.
+  static bool ExecuteFolderDialog(TOpenDialog& dialog) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IFileOpenDialog* native = nullptr;
+    bool chosen = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&native)))) {
+      FILEOPENDIALOGOPTIONS options = 0;
+      native->GetOptions(&options);
+      native->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+      if (!dialog.Title.empty()) native->SetTitle(FromGbk(dialog.Title).c_str());
+      IShellItem* start = nullptr;
+      const std::wstring folder = FromNative(gui_rules::StartOf(dialog).folder);
+      if (!folder.empty() && SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&start)))) {
+        native->SetFolder(start);
+        start->Release();
+      }
+      IShellItem* result = nullptr;
+      if (SUCCEEDED(native->Show(DialogOwner())) && SUCCEEDED(native->GetResult(&result))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+          dialog.FileName = ToNative(path);
+          chosen = true;
+          CoTaskMemFree(path);
+        }
+        result->Release();
+      }
+      native->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return chosen;
   }
 
   void ShowNativeMessageBox(const std::string& text, TMessageKind kind, const std::string& caption) override {

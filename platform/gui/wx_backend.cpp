@@ -14,6 +14,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
@@ -719,6 +720,7 @@ class NativeHost : public gui_rules::BackendHost {
   void SyncForms() override { SyncAll(); }
 
   bool ExecuteNativeDialog(TOpenDialog& dialog) override {
+    if (dialog.IsFolderDialog()) return ExecuteFolderDialog(dialog);
     long style = dialog.IsSaveDialog() ? wxFD_SAVE : wxFD_OPEN;
     if (dialog.Options.Contains(ofFileMustExist) && !dialog.IsSaveDialog()) style |= wxFD_FILE_MUST_EXIST;
     if (dialog.Options.Contains(ofOverwritePrompt) && dialog.IsSaveDialog()) style |= wxFD_OVERWRITE_PROMPT;
@@ -735,6 +737,15 @@ class NativeHost : public gui_rules::BackendHost {
     if (native.ShowModal() != wxID_OK) return false;
     dialog.FileName = WithDefaultExt(ToNative(native.GetPath()), dialog.DefaultExt);
     dialog.FilterIndex = native.GetFilterIndex() + 1;
+    return true;
+  }
+
+  static bool ExecuteFolderDialog(TOpenDialog& dialog) {
+    const wxString title = dialog.Title.empty() ? wxString(wxDirSelectorPromptStr) : FromGbk(dialog.Title);
+    wxDirDialog native(DialogOwner(), title, FromNative(gui_rules::StartOf(dialog).folder),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (native.ShowModal() != wxID_OK) return false;
+    dialog.FileName = ToNative(native.GetPath());
     return true;
   }
 

@@ -4,7 +4,8 @@
 # through the real file dialogs; then compares every file they wrote, byte
 # for byte, with what the Linux meshtool writes for the same operation:
 #   meshpull  open samples/sample.dat, click a mesh, open the preview by a
-#             double click on another, drag in it, close it, save the OBJ
+#             double click on another, drag in it, close it, save the OBJ,
+#             export a folder
 #             file = meshtool export
 #   meshpose  open a copy of the sample, type a number into a box, 修改
 #             (first with a letter after it: an error box, nothing written,
@@ -152,9 +153,19 @@ drive_meshpull() {
   click "$main" 786 408 736 60  # 保存 (save)
   choose_file 保存为OBJ文件 "$work/pulled.obj"
   confirm "meshpull ver0.06" "$main"
+  # 导出文件夹… (export a folder): the folder dialog, then every archive of
+  # the folder and its subfolders beside itself.
+  mkdir -p "$work/folder/sub"
+  cp "$work/sample.dat" "$work/folder/a.dat"
+  cp "$work/sample.dat" "$work/folder/sub/b.dat"
+  click "$main" 786 408 736 220
+  choose_file 选择要导出的文件夹 "$work/folder"
+  confirm "meshpull ver0.06" "$main"
   finish "$main"
   "$meshtool" export "$work/sample.dat" "$work/expected.obj" 2>/dev/null
   same "$work/pulled.obj" "$work/expected.obj" meshpull
+  same "$work/folder/a.dat.obj" "$work/expected.obj" "meshpull's folder export"
+  same "$work/folder/sub/b.dat.obj" "$work/expected.obj" "meshpull's folder export"
 }
 
 # ---- meshpose: open a copy, type 5 into the second box, 修改 ---------------

@@ -36,7 +36,7 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
   EXPECT_TRUE(frame.hasMinimizeBox);
 
   const std::vector<const TControl*> controls = Controls(form);
-  ASSERT_EQ(controls.size(), 12u);  // the designed 11 and the preview's button
+  ASSERT_EQ(controls.size(), 13u);  // the designed 11, the preview's button and the folder export's
   for (const TControl* c : controls) {
     SCOPED_TRACE(c->Name);
     const gui_inspect::WidgetView w = gui_inspect::Inspect(*c);
@@ -62,6 +62,7 @@ TEST(MeshpullNative, ShowsTheDesignedWindow) {
       {form.Button1, "打开"},       {form.Button2, "保存"},       {form.CheckBox1, "显示导出数据"},
       {form.CheckBox2, "修正模型坐标"}, {form.Label1, "Tamberlo 09/4/3"}, {form.Label2, "ver 0.06"},
       {form.Label3, "（会很慢）"},  {form.Edit1, ""},            {form.Edit2, ""},
+      {form.Button4, "导出文件夹…"},
   };
   for (const auto& t : texts) {
     SCOPED_TRACE(t.control->Name);
