@@ -20,6 +20,9 @@ File::File(File&& other) noexcept
       path_(std::move(other.path_)),
       stream_(other.stream_),
       writePos_(other.writePos_),
+      writeBehind_(other.writeBehind_),
+      behindFrom_(other.behindFrom_),
+      settleFrom_(other.settleFrom_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_),
       bufferLength_(std::exchange(other.bufferLength_, 0)) {}
@@ -31,6 +34,9 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     stream_ = other.stream_;
     writePos_ = other.writePos_;
+    writeBehind_ = other.writeBehind_;
+    behindFrom_ = other.behindFrom_;
+    settleFrom_ = other.settleFrom_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
     bufferLength_ = std::exchange(other.bufferLength_, 0);
@@ -193,7 +199,22 @@ bool File::Write(const void* src, std::size_t n) {
     return false;
   }
   writePos_ += static_cast<std::int64_t>(n);
+  WroteInOrder();
   return true;
+}
+
+// Measured on the 398 MB durable export (ext4 on a virtual disk): starting
+// each 8 MiB as it is written and waiting for the write-back 32 MiB behind
+// beat both no hint and the start alone, at 1, 4 and 8 threads.
+void File::WroteInOrder() {
+  if (!writeBehind_ || writePos_ - behindFrom_ < WRITE_BEHIND_STEP) return;
+  sys::startWriteBack(handle_, behindFrom_, writePos_ - behindFrom_);
+  behindFrom_ = writePos_;
+  const std::int64_t settleTo = behindFrom_ - WRITE_BEHIND_LAG;
+  if (settleTo - settleFrom_ >= WRITE_BEHIND_STEP) {
+    sys::settleWriteBack(handle_, settleFrom_, settleTo - settleFrom_);
+    settleFrom_ = settleTo;
+  }
 }
 
 bool File::WriteZeros(std::int64_t n) {
@@ -227,8 +248,15 @@ bool File::CopyFrom(File& source, std::int64_t srcPos, std::int64_t n) {
   // the copy through memory takes 0.97 times. Positions that lie alike never
   // come apart, so the choice holds for the whole piece.
   const bool alike = (srcPos - writePos_) % COPY_PAGE_SIZE == 0;
-  switch (stream_ || !alike ? sys::CopyResult::Unsupported
-                            : sys::copyRange(source.handle_, from, handle_, writePos_, n)) {
+  // With write-behind the kernel copies a step at a time, so that each
+  // step's write-back starts while the next is copied.
+  const std::int64_t piece = writeBehind_ ? WRITE_BEHIND_STEP : n;
+  sys::CopyResult copied = stream_ || !alike ? sys::CopyResult::Unsupported : sys::CopyResult::Copied;
+  while (copied == sys::CopyResult::Copied && from < end) {
+    copied = sys::copyRange(source.handle_, from, handle_, writePos_, std::min(piece, end - from));
+    WroteInOrder();
+  }
+  switch (copied) {
     case sys::CopyResult::Copied: return true;
     // The rest goes through memory, where a failed read is told from a
     // failed write, and a source that ended from either.
@@ -423,6 +451,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, Temporary kind
   }
   // An existing target keeps its permissions.
   sys::inheritPermissions(file_.Descriptor(), replacePath_);
+  // Commit syncs the whole file: its write to the disk starts as it is written.
+  file_.WriteBehind();
 }
 
 AtomicFileWriter::AtomicFileWriter(File stream, const std::string& name)

@@ -123,6 +123,16 @@ class File {
   Lock TryLock();
   void Unlock();
 
+  // From now on, starts the disk's write-back (sys::startWriteBack) of each
+  // WRITE_BEHIND_STEP bytes that Write and CopyFrom add, as soon as they
+  // are written, so that the Sync at the end has little left to wait for,
+  // and waits for the write-back of the bytes WRITE_BEHIND_LAG before them
+  // so that no more than that waits in memory. For a file that will be
+  // synced; nothing for a stream.
+  static constexpr std::int64_t WRITE_BEHIND_STEP = 8 << 20;
+  static constexpr std::int64_t WRITE_BEHIND_LAG = 32 << 20;
+  void WriteBehind() { writeBehind_ = !stream_; }
+
   // Flushes the file's data to the disk.
   bool Sync();
   // Closes; false when the close reported an error.
@@ -134,6 +144,8 @@ class File {
   File(std::intptr_t handle, std::string path, bool stream = false)
       : handle_(handle), path_(std::move(path)), stream_(stream) {}
   void DropBuffer() { bufferLength_ = 0; }
+  // Hands the bytes added up to the write position to the write-back.
+  void WroteInOrder();
 
   // Reads until n bytes or the end of the file; throws EReadError on a failure.
   std::size_t ReadAll(std::int64_t pos, unsigned char* dst, std::size_t n);
@@ -142,6 +154,9 @@ class File {
   std::string path_;  // for the messages; empty for an adopted file
   bool stream_ = false;
   std::int64_t writePos_ = 0;
+  bool writeBehind_ = false;
+  std::int64_t behindFrom_ = 0;  // the first byte whose write-back was not started
+  std::int64_t settleFrom_ = 0;  // the first byte whose write-back was not waited for
   std::vector<unsigned char> buffer_;
   std::int64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;

@@ -86,6 +86,14 @@ CopyResult copyRange(Handle from, std::int64_t& in, Handle to, std::int64_t& out
 
 // Flushes the file's data to the disk.
 bool flushFile(Handle h);
+// Starts writing the n bytes at pos to the disk without waiting for them, so
+// that a later flushFile has less left to wait for. Only a hint: whether it
+// worked is not told, and flushFile still decides. Linux: sync_file_range;
+// elsewhere nothing.
+void startWriteBack(Handle h, std::int64_t pos, std::int64_t n);
+// Waits until the write-back of the n bytes at pos that startWriteBack began
+// has ended, which bounds how much of a file waits in memory. A hint too.
+void settleWriteBack(Handle h, std::int64_t pos, std::int64_t n);
 
 // ---- the write-back lock ------------------------------------------------------
 

@@ -181,6 +181,17 @@ CopyResult copyRange(Handle from, std::int64_t& in, Handle to, std::int64_t& out
 
 bool flushFile(Handle h) { return ::fsync(Fd(h)) == 0; }
 
+// A failure (EIO, or a filesystem without the call) is left for the fsync to
+// find.
+void startWriteBack(Handle h, std::int64_t pos, std::int64_t n) {
+  ::sync_file_range(Fd(h), static_cast<off_t>(pos), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
+void settleWriteBack(Handle h, std::int64_t pos, std::int64_t n) {
+  ::sync_file_range(Fd(h), static_cast<off_t>(pos), static_cast<off_t>(n),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 // ---- the write-back lock ------------------------------------------------------
 
 LockResult lockFile(Handle h) {

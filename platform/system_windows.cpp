@@ -265,6 +265,12 @@ CopyResult copyRange(Handle, std::int64_t&, Handle, std::int64_t&, std::int64_t)
 
 bool flushFile(Handle h) { return FlushFileBuffers(Native(h)) != 0 || Failed(); }
 
+// FlushFileBuffers takes the whole file at once; Windows has no call that
+// starts the write of a range without waiting for it.
+void startWriteBack(Handle, std::int64_t, std::int64_t) {}
+
+void settleWriteBack(Handle, std::int64_t, std::int64_t) {}
+
 // ---- the write-back lock ------------------------------------------------------
 
 namespace {

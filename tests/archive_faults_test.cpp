@@ -18,6 +18,7 @@
 #include "fixtures/archive_bytes.h"
 #include "meshpull/export_obj.h"
 #include "model/mesh_list.h"
+#include "platform/file.h"
 #include "tests/support/run_program.h"
 
 using fixture::ArchiveBytes;
@@ -319,5 +320,35 @@ TEST(ArchiveFaults, PlaceSaysTheNumbersWereWrittenWhenTheyCannotBeConfirmed) {
     EXPECT_EQ(r.err, "meshtool: The new numbers were written into " + path + ", but " + c.unconfirmed +
                          " (Input/output error)\n");
     EXPECT_EQ(fixture::readFileBytes(path), expected);
+  }
+}
+
+// The writer asks the disk to start writing its temporary file as it goes;
+// that is only a hint. With every such request failing, swap writes the same
+// archive and reports nothing: the final flush decides alone. The archive
+// is larger than the steps in which the requests are made.
+TEST(ArchiveFaults, AFailingWriteBackHintChangesNothing) {
+  const std::string path = fixture::fixturePath("write_back.dat");
+  const std::string out = fixture::fixturePath("write_back_out.dat");
+  const std::string plainOut = fixture::fixturePath("write_back_plain.dat");
+  const std::string record = fixture::fixturePath("write_back_calls");
+  const std::string obj = WingNamed(fixture::fixturePath("write_back_mesh1.obj"), "mesh1");
+  ASSERT_FALSE(obj.empty());
+  ArchiveBytes a = ManyMeshes(2);
+  a.other(0x31, 0, static_cast<std::uint32_t>(File::WRITE_BEHIND_STEP * 2 + 12345));
+  a.writeTo(path);
+  for (const char* command : {"swap ARCHIVE OBJ OUT", "swap ARCHIVE OBJ OUT --mesh 1"}) {
+    SCOPED_TRACE(command);
+    std::filesystem::remove(record);
+    const ProgramResult plain = RunProgram(CommandArgs({MESHTOOL_PATH}, command, path, obj, plainOut));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const ProgramResult r = RunProgram(CommandArgs(
+        {"/usr/bin/env", "LD_PRELOAD=" FAILING_READS_LIBRARY, "FAILING_WRITE_BACK=" + record, MESHTOOL_PATH}, command,
+        path, obj, out));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, plain.err);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(fixture::readFileBytes(out), fixture::readFileBytes(plainOut));
+    EXPECT_TRUE(std::filesystem::exists(record));
   }
 }

@@ -25,10 +25,14 @@
 //   FAILING_FSYNC       (any value) fsync of the file fails with EIO
 //   FAILING_CLOSE       (any value) close of the file closes it but reports
 //                       EIO, as a network filesystem may
+//   FAILING_WRITE_BACK  a file: every sync_file_range of any file (a
+//                       temporary file has no name to give beforehand) fails
+//                       with EIO and appends one byte to that file, so that
+//                       a test can see the calls were made
 //
 // pread, read, the reading side of copy_file_range, pwrite, write, fstat,
-// fsync and close are covered; the other calls go to the C library
-// untouched.
+// fsync, sync_file_range and close are covered; the other calls go to the C
+// library untouched.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -225,6 +229,21 @@ int fsync(int fd) {
     return -1;
   }
   return next(fd);
+}
+
+int sync_file_range(int fd, off64_t pos, off64_t n, unsigned int flags) {
+  static const auto next = Next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+  static const char* const record = std::getenv("FAILING_WRITE_BACK");
+  if (record == nullptr) return next(fd, pos, n, flags);
+  static const auto realClose = Next<int (*)(int)>("close");
+  static const auto realWrite = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  const int out = ::open(record, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (out >= 0) {
+    if (realWrite(out, "x", 1) != 1) std::abort();
+    realClose(out);
+  }
+  errno = EIO;
+  return -1;
 }
 
 int close(int fd) {
