@@ -102,7 +102,7 @@ TEST(ProgramDialogs, MeshpullWritesWhatTheChosenFilterNames) {
   GuiScript script("meshpull");
   script.NativeDialogs();
   Shown<meshpull::TForm1> shown;
-  const auto choose = [&shown](TButton* button, const gui_inspect::DialogChoice& choice) {
+  const auto choose = [](TButton* button, const gui_inspect::DialogChoice& choice) {
     const std::vector<gui_inspect::DialogView> views = gui_inspect::ChooseInDialogsShownBy(
         [&] {
           gui_inspect::NativeClick(*button);
