@@ -17,6 +17,8 @@
 // A body whose counts lead past its chunk is reported as not readable.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +84,15 @@ struct GeometryFace {
   std::int32_t vertex1 = 0, vertex2 = 0, vertex3 = 0;
   std::int32_t uv1 = 0, uv2 = 0, uv3 = 0;
   std::int32_t smoothingGroup = 0;
+
+  // The corners' indices into the vertex and texture-coordinate tables.
+  std::array<std::size_t, 3> vertices() const { return Indices(vertex1, vertex2, vertex3); }
+  std::array<std::size_t, 3> uvIndices() const { return Indices(uv1, uv2, uv3); }
+
+ private:
+  static std::array<std::size_t, 3> Indices(std::int32_t a, std::int32_t b, std::int32_t c) {
+    return {static_cast<std::size_t>(a), static_cast<std::size_t>(b), static_cast<std::size_t>(c)};
+  }
 };
 
 // A texture coordinate as the programs use it: (u, -w) of the stored (u, w).
@@ -128,6 +139,16 @@ struct GeometryTables {
 // Reads the tables that layout locates, reusing the tables' memory. False
 // (tables unspecified) when the layout is not readable or a read came short.
 bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tables);
+
+// Whether every corner of face names a vertex and a texture coordinate that
+// the tables have (a face that does not cannot be shown or compared).
+inline bool cornersInTables(const GeometryTables& tables, const GeometryFace& face) {
+  for (std::size_t v : face.vertices())
+    if (v >= tables.vertices.size()) return false;
+  for (std::size_t t : face.uvIndices())
+    if (t >= tables.uvs.size()) return false;
+  return true;
+}
 
 // The length of a body with F unshared-vertex faces and U texture
 // coordinates, TMAP section included: 31 + 91F + 8U. Each face has three

@@ -42,12 +42,10 @@ Primitive MeshPrimitive(const archive::GeometryTables& g, std::size_t meshNumber
   std::unordered_map<std::uint64_t, std::uint32_t> vertexOf;
   for (std::size_t f = 0; f < g.faces.size(); ++f) {
     const archive::GeometryFace& face = g.faces[f];
-    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
-    const std::int32_t uvs[3] = {face.uv1, face.uv2, face.uv3};
+    if (!archive::cornersInTables(g, face)) throw EDataError(Format(gltf_msg::kFaceIndex, meshNumber, mesh.name, f));
+    const std::array<std::size_t, 3> vertices = face.vertices(), uvs = face.uvIndices();
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto v = static_cast<std::size_t>(vertices[k]), t = static_cast<std::size_t>(uvs[k]);
-      if (v >= g.vertices.size() || t >= g.uvs.size())
-        throw EDataError(Format(gltf_msg::kFaceIndex, meshNumber, mesh.name, f));
+      const std::size_t v = vertices[k], t = uvs[k];
       const std::uint64_t key = static_cast<std::uint64_t>(v) | static_cast<std::uint64_t>(t) << 16 |
                                 static_cast<std::uint64_t>(face.smoothingGroup) << 32;
       const auto [at, added] = vertexOf.emplace(key, static_cast<std::uint32_t>(p.positions.size()));
@@ -65,9 +63,7 @@ Primitive MeshPrimitive(const archive::GeometryTables& g, std::size_t meshNumber
       if (hasNormals) {
         const archive::Triple zero{};
         const archive::Triple& n = v < g.normals.size() ? g.normals[v] : zero;
-        p.normals.push_back(UnitNormal(n, g.vertices[static_cast<std::size_t>(vertices[0])],
-                                       g.vertices[static_cast<std::size_t>(vertices[1])],
-                                       g.vertices[static_cast<std::size_t>(vertices[2])]));
+        p.normals.push_back(UnitNormal(n, g.vertices[vertices[0]], g.vertices[vertices[1]], g.vertices[vertices[2]]));
       }
     }
   }

@@ -68,14 +68,12 @@ ArchiveMesh ReadArchiveMesh(File& source, const MeshEntry& mesh) {
   archive::GeometryTables& g = m.geometry;
   if (!layout.readable || !archive::readGeometry(source, layout, g)) return m;
   for (const archive::GeometryFace& face : g.faces) {
-    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
-    const std::int32_t uvs[3] = {face.uv1, face.uv2, face.uv3};
+    if (!archive::cornersInTables(g, face)) return m;
+    const std::array<std::size_t, 3> vertices = face.vertices(), uvs = face.uvIndices();
     std::array<Corner, 3> corners;
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto v = static_cast<std::size_t>(vertices[k]), t = static_cast<std::size_t>(uvs[k]);
-      if (v >= g.vertices.size() || t >= g.uvs.size()) return m;
-      const archive::Triple& p = g.vertices[v];
-      corners[k] = CornerOf({p.x, p.y, p.z}, ExportedUv(g.uvs[t]));
+      const archive::Triple& p = g.vertices[vertices[k]];
+      corners[k] = CornerOf({p.x, p.y, p.z}, ExportedUv(g.uvs[uvs[k]]));
     }
     m.triangles.push_back(KeyOf(corners));
   }
@@ -313,20 +311,12 @@ NodeRebuild AppendNode(const Document& doc, const Node& node, const MeshEntry& m
         ++out.keptFaces;
         const archive::GeometryTables& g = was.geometry;
         const archive::GeometryFace& f = g.faces[static_cast<std::size_t>(*at)];
-        const std::int32_t vertices[3] = {f.vertex1, f.vertex2, f.vertex3};
+        const std::array<std::size_t, 3> vertices = f.vertices();
         const std::int32_t shift = was.triangles[static_cast<std::size_t>(*at)].first - is.first;
         if (!hasGroups) keep.group = f.smoothingGroup;
-        for (std::size_t k = 0; k < 3; ++k) {
-          const auto v = static_cast<std::size_t>(vertices[(static_cast<std::int32_t>(k) + shift + 3) % 3]);
-          const archive::Triple& p = g.vertices[v];
-          keep.keepPosition[k] = true;
-          keep.position[k] = {p.x, p.z, p.y};
-          if (v >= g.normals.size()) continue;
-          const archive::Triple& n = g.normals[v];
-          if (n.x == 0 && n.y == 0 && n.z == 0) continue;
-          keep.keepNormal[k] = true;
-          keep.normal[k] = {n.x, n.z, n.y};
-        }
+        for (std::size_t k = 0; k < 3; ++k)
+          KeepArchiveCorner(keep, k, g,
+                            vertices[static_cast<std::size_t>((static_cast<std::int32_t>(k) + shift + 3) % 3)], true);
       }
       kept.push_back(keep);
     }

@@ -143,12 +143,11 @@ ArchiveMesh ReadArchiveMesh(File& source, const MeshEntry& mesh, bool correct) {
   archive::GeometryTables& g = m.geometry;
   if (!layout.readable || !archive::readGeometry(source, layout, g)) return m;
   for (const archive::GeometryFace& face : g.faces) {
-    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
-    const std::int32_t uvs[3] = {face.uv1, face.uv2, face.uv3};
+    if (!archive::cornersInTables(g, face)) return m;
+    const std::array<std::size_t, 3> vertices = face.vertices(), uvs = face.uvIndices();
     CompareTriangle t;
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto v = static_cast<std::size_t>(vertices[k]), uv = static_cast<std::size_t>(uvs[k]);
-      if (v >= g.vertices.size() || uv >= g.uvs.size()) return m;
+      const std::size_t v = vertices[k], uv = uvs[k];
       archive::Triple p = g.vertices[v];
       // As the export shifts it: in single precision.
       if (correct) p = {p.x + mesh.offsetX, p.y + mesh.offsetY, p.z + mesh.offsetZ};
@@ -156,7 +155,7 @@ ArchiveMesh ReadArchiveMesh(File& source, const MeshEntry& mesh, bool correct) {
       t[k].position = {p.x, p.y, p.z};
       t[k].uv = {g.uvs[uv].u, g.uvs[uv].v};
       t[k].normal = {n.x, n.y, n.z};
-      t[k].vertex = vertices[k];
+      t[k].vertex = static_cast<std::int32_t>(v);
     }
     m.triangles.push_back(t);
   }
@@ -226,20 +225,12 @@ std::vector<KeptFace> KeptFaces(const ArchiveMesh& was, const MeshComparison& co
     const TriangleMatch& match = comparison.matches[i];
     if (match.archiveTriangle < 0) continue;
     const archive::GeometryFace& face = g.faces[static_cast<std::size_t>(match.archiveTriangle)];
-    const std::int32_t vertices[3] = {face.vertex1, face.vertex2, face.vertex3};
+    const std::array<std::size_t, 3> vertices = face.vertices();
     KeptFace& keep = kept[i];
     if (keepGroups) keep.group = face.smoothingGroup;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto v = static_cast<std::size_t>(vertices[(k + static_cast<std::size_t>(match.rotation)) % 3]);
-      const archive::Triple& p = g.vertices[v];
-      keep.keepPosition[k] = true;
-      keep.position[k] = {p.x, p.z, p.y};  // stored order
-      if ((!match.sameNormal[k] && !trianglesChanged) || v >= g.normals.size()) continue;
-      const archive::Triple& n = g.normals[v];
-      if (n.x == 0 && n.y == 0 && n.z == 0) continue;
-      keep.keepNormal[k] = true;
-      keep.normal[k] = {n.x, n.z, n.y};
-    }
+    for (std::size_t k = 0; k < 3; ++k)
+      KeepArchiveCorner(keep, k, g, vertices[(k + static_cast<std::size_t>(match.rotation)) % 3],
+                        match.sameNormal[k] || trianglesChanged);
   }
   return kept;
 }

@@ -313,3 +313,15 @@ std::int32_t RunReplaceIntoStream(const std::string& sourcePath, const std::stri
   return RunSwap(sourcePath, objPath, SwapOutput{streamName, std::move(stream)}, tables,
                  ReplacePlan(sourcePath, tables), nullptr);
 }
+
+void KeepArchiveCorner(KeptFace& keep, std::size_t k, const archive::GeometryTables& tables, std::size_t v,
+                       bool normalToo) {
+  const archive::Triple& p = tables.vertices[v];
+  keep.keepPosition[k] = true;
+  keep.position[k] = {p.x, p.z, p.y};  // stored order
+  if (!normalToo || v >= tables.normals.size()) return;
+  const archive::Triple& n = tables.normals[v];
+  if (n.x == 0 && n.y == 0 && n.z == 0) return;
+  keep.keepNormal[k] = true;
+  keep.normal[k] = {n.x, n.z, n.y};
+}

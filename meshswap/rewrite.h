@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/geometry_chunk.h"
 #include "meshswap/obj_reader.h"
 #include "platform/file.h"
 
@@ -27,6 +28,11 @@ struct KeptFace {
   std::array<StoredTriple, 3> position{}, normal{};
   std::int32_t group = -1;
 };
+
+// Corner k of a kept face keeps archive vertex v of tables: its position,
+// and (when normalToo) its normal unless it has none or a zero one.
+void KeepArchiveCorner(KeptFace& keep, std::size_t k, const archive::GeometryTables& tables, std::size_t v,
+                       bool normalToo);
 
 // What one rebuilt mesh is made of: the FaceTable entries firstFace to
 // endFace - 1 (their numbers name the whole file's tables), with
