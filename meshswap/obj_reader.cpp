@@ -605,12 +605,13 @@ const char* FindLineEnd(const char* p, const char* end) {
 constexpr int PLAIN_FACE_CORNERS = 32;
 
 // A face line as the exporter and modelling programs write it: "f", then
-// each corner after one space as positive numbers vertex/texture or
-// vertex/texture/normal, the last one followed by the line's CR or LF. Such
-// a line is read in one pass into the triangles that ReadFaceLine makes of
-// it; any other line (another form, a number of 0 or below, more corners
-// than PLAIN_FACE_CORNERS, a face past the limit) returns nullptr, having
-// changed nothing, and is read the general way, which refuses what it must.
+// each corner after one space as positive numbers, digits alone,
+// vertex/texture or vertex/texture/normal, the last one followed by the
+// line's CR or LF. Such a line is read in one pass into the triangles that
+// ReadFaceLine makes of it; any other line (another form, a signed number
+// or one of 0, more corners than PLAIN_FACE_CORNERS, a face past the limit)
+// returns nullptr, having changed nothing, and is read the general way,
+// which refuses what it must.
 const char* ReadPlainFaceLine(const char* p, const char* end, ObjTables& t) {
   if (p[1] != ' ') return nullptr;
   // Filled field by field: no need to clear them first.
@@ -624,9 +625,9 @@ const char* ReadPlainFaceLine(const char* p, const char* end, ObjTables& t) {
   for (;;) {
     if (*q != ' ' || count == PLAIN_FACE_CORNERS) return nullptr;
     std::int32_t vertex = 0, uv = 0, normal = 0;
-    q = ScanInt(q + 1, end, vertex);
+    q = ScanDigitsInt(q + 1, end, vertex);
     if (q == nullptr || q == end || *q != '/' || vertex <= 0) return nullptr;
-    q = ScanInt(q + 1, end, uv);
+    q = ScanDigitsInt(q + 1, end, uv);
     if (q == nullptr || q == end || uv <= 0) return nullptr;
     PlainCorner& c = corners[count++];
     c.vertex = vertex - 1;
@@ -634,7 +635,7 @@ const char* ReadPlainFaceLine(const char* p, const char* end, ObjTables& t) {
     highestVertex = std::max(highestVertex, c.vertex);
     highestUv = std::max(highestUv, c.uv);
     if (*q == '/') {
-      q = ScanInt(q + 1, end, normal);
+      q = ScanDigitsInt(q + 1, end, normal);
       if (q == nullptr || q == end || normal <= 0) return nullptr;
       c.normal = normal - 1;
       highestNormal = std::max(highestNormal, c.normal);

@@ -61,6 +61,10 @@ bool TryStrToInt(std::string_view text, std::int32_t& value);
 // range. TryStrToInt accepts a text exactly when ScanInt reads all of it.
 inline const char* ScanInt(const char* p, const char* end, std::int32_t& value);
 
+// As ScanInt for an integer written as digits alone, without a sign: a sign
+// at p is no integer here (nullptr).
+inline const char* ScanDigitsInt(const char* p, const char* end, std::int32_t& value);
+
 // The decimal separator of the user's regional settings (on POSIX the
 // numeric locale, LC_NUMERIC; on Windows the user's decimal symbol), '.' when
 // none is set or it is not a single byte. The global locale is not changed.
@@ -280,9 +284,11 @@ inline const char* ScanFloat(const char* p, const char* end, char decimalSeparat
   return number_scan::ScanFloatAt<false>(p, end, decimalSeparator, value, nullptr);
 }
 
-[[gnu::always_inline]] inline const char* ScanInt(const char* p, const char* end, std::int32_t& value) {
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+namespace number_scan {
+
+// The digits at p, negated when `negative`.
+[[gnu::always_inline]] inline const char* ScanSignedDigits(const char* p, const char* end, bool negative,
+                                                           std::int32_t& value) {
   // Up to 7 digits, the usual case, 8 bytes at a time: far from the 32-bit limits.
   if (end - p >= 8) {
     const std::uint64_t values = number_scan::LoadDigitValues(p);
@@ -305,4 +311,16 @@ inline const char* ScanFloat(const char* p, const char* end, char decimalSeparat
   if (signedValue > INT32_MAX) return nullptr;
   value = static_cast<std::int32_t>(signedValue);
   return p;
+}
+
+}  // namespace number_scan
+
+[[gnu::always_inline]] inline const char* ScanInt(const char* p, const char* end, std::int32_t& value) {
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  return number_scan::ScanSignedDigits(p, end, negative, value);
+}
+
+[[gnu::always_inline]] inline const char* ScanDigitsInt(const char* p, const char* end, std::int32_t& value) {
+  return number_scan::ScanSignedDigits(p, end, false, value);
 }

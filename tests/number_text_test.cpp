@@ -123,12 +123,15 @@ TEST(ScanNumbers, ReadTheLongestNumberInPlace) {
     const char* text;
     int floatLength;  // -1: no number
     int intLength;
+    int digitsLength;  // ScanDigitsInt: no sign
   };
   const Case cases[] = {
-      {"1.5 2", 3, 1},  {"-12/7", 3, 3},    {"+3/4", 2, 2},     {"1e5x", 3, 1},     {"1ex", 1, 1},
-      {"1e+", 1, 1},    {".5/", 2, -1},      {"5./", 2, 1},      {"inf", -1, -1},    {"nan", -1, -1},
-      {"-", -1, -1},    {"+", -1, -1},       {"", -1, -1},       {" 1", -1, -1},     {"2147483648/", 10, -1},
-      {"-2147483648/", 11, 11}, {"1e400 ", -1, 1}, {"00012", 5, 5},
+      {"1.5 2", 3, 1, 1},   {"-12/7", 3, 3, -1},   {"+3/4", 2, 2, -1},   {"1e5x", 3, 1, 1},
+      {"1ex", 1, 1, 1},     {"1e+", 1, 1, 1},      {".5/", 2, -1, -1},   {"5./", 2, 1, 1},
+      {"inf", -1, -1, -1},  {"nan", -1, -1, -1},   {"-", -1, -1, -1},    {"+", -1, -1, -1},
+      {"", -1, -1, -1},     {" 1", -1, -1, -1},    {"2147483648/", 10, -1, -1},
+      {"2147483647/", 10, 10, 10},                 {"-2147483648/", 11, 11, -1},
+      {"1e400 ", -1, 1, 1}, {"00012", 5, 5, 5},    {"0/", 1, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -139,6 +142,12 @@ TEST(ScanNumbers, ReadTheLongestNumberInPlace) {
     std::int32_t n = 0;
     const char* i = ScanInt(c.text, end, n);
     EXPECT_EQ(i == nullptr ? -1 : i - c.text, c.intLength);
+    std::int32_t digits = -1;
+    const char* u = ScanDigitsInt(c.text, end, digits);
+    EXPECT_EQ(u == nullptr ? -1 : u - c.text, c.digitsLength);
+    if (u != nullptr) {
+      EXPECT_EQ(digits, n);
+    }
   }
 }
 
@@ -297,6 +306,14 @@ TEST(ScanNumbers, ReadIntegersTheSameInsideALongerText) {
     ASSERT_EQ(end, valid ? longer.data() + text.size() : nullptr) << text;
     if (valid) {
       ASSERT_EQ(within, expected) << text;
+    }
+    // Without a sign, ScanDigitsInt reads what ScanInt reads; with one, nothing.
+    std::int32_t unsignedValue = 0;
+    const char* digitsEnd = ScanDigitsInt(longer.data(), longer.data() + longer.size(), unsignedValue);
+    const bool hasSign = text[0] == '-' || text[0] == '+';
+    ASSERT_EQ(digitsEnd, hasSign ? nullptr : end) << text;
+    if (digitsEnd != nullptr) {
+      ASSERT_EQ(unsignedValue, within) << text;
     }
   }
 }
