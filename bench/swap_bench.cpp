@@ -270,7 +270,8 @@ struct ObjKind {
 void BM_ReadObjSideBySide(benchmark::State& state, ObjKind kind) {
   const std::string& path = kind.path();
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  double ours = 0, fast = 0, tiny = 0;
+  double ours = 0, tiny = 0;
+  [[maybe_unused]] double fast = 0;  // read only when fast_obj is built in
   std::int32_t faces = 0;
   for (auto _ : state) {
     const double start = ThreadSeconds();
