@@ -265,8 +265,7 @@ TEST(MeshswapWindow, AGltfModelGoesBackByNameWithItsPlacements) {
   EXPECT_TRUE(form.CheckBox1->Checked);
   EXPECT_FALSE(form.CheckBox1->Enabled);
   user::Click(*form.Button2);
-  EXPECT_EQ(script.MessageTexts(),
-            std::vector<std::string>{std::string("ok\n") + meshswap_text::MESSAGE_GLTF_BY_NAME});
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{std::string("ok\n") + meshswap_text::MESSAGE_GLTF_BY_NAME});
   EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Information);
   gltf::GltfSwapRequest request;
   request.byName = true;
@@ -293,9 +292,11 @@ TEST(MeshswapWindow, TheCheckBoxShowsThatAGltfModelGoesBackByName) {
   const Case cases[] = {
       {"unchecked, glb then OBJ", false, {{glb.c_str(), true, false}, {kWing.c_str(), false, true}}},
       {"checked, glb then OBJ", true, {{glb.c_str(), true, false}, {kWing.c_str(), true, true}}},
-      {"glb twice, then OBJ", false,
+      {"glb twice, then OBJ",
+       false,
        {{glb.c_str(), true, false}, {glb.c_str(), true, false}, {kWing.c_str(), false, true}}},
-      {"glb, cancelled, then OBJ", false,
+      {"glb, cancelled, then OBJ",
+       false,
        {{glb.c_str(), true, false}, {nullptr, true, false}, {kWing.c_str(), false, true}}},
       {"OBJ only", true, {{kWing.c_str(), true, true}}},
   };
