@@ -63,6 +63,7 @@ class TForm1 : public TForm {
 
  private:
   void ShowModelInPreview();
+  // CheckBox1 after Edit2 changed: checked and disabled for a glTF model.
   void ShowModelKind();
   // CheckBox1 as the user left it, while a glTF model holds it checked.
   bool userByName_ = false;
