@@ -127,7 +127,16 @@ void TForm1::Button3Click() {
   // file comes from.
   SaveDialog1->InitialDir = ExtractFilePath(OpenDialog2->FileName);
   if (OpenDialog1->Execute()) Edit2->Text = OpenDialog1->FileName;
+  ShowModelKind();
   if (Preview) ShowModelInPreview();
+}
+
+void TForm1::ShowModelKind() {
+  const bool gltfModel = gltf::IsGltfPath(Edit2->Text);
+  if (gltfModel != CheckBox1->Enabled) return;  // already shown
+  if (gltfModel) userByName_ = CheckBox1->Checked;
+  CheckBox1->Checked = gltfModel || userByName_;
+  CheckBox1->Enabled = !gltfModel;
 }
 
 void TForm1::Button2Click() {
@@ -139,7 +148,10 @@ void TForm1::Button2Click() {
     byName.byName = true;
     byName.placements = true;
     gltf::RunGltfSwap(Edit1->Text, Edit2->Text, SaveDialog1->FileName, byName);
-  } else if (CheckBox1->Checked) {
+    ShowMessage(std::string(meshswap_text::MESSAGE_OK) + "\n" + meshswap_text::MESSAGE_GLTF_BY_NAME);
+    return;
+  }
+  if (CheckBox1->Checked) {
     MeshSwapRequest byName;
     byName.byName = true;
     RunMeshSwap(Edit1->Text, Edit2->Text, SaveDialog1->FileName, objTables, byName);

@@ -37,16 +37,18 @@ class TForm1 : public TForm {
   // ---- handlers ------------------------------------------------------------
   // Chooses the source archive in OpenDialog2 (into Edit1), then the OBJ file
   // in OpenDialog1 (into Edit2). Cancelling the first changes nothing;
-  // cancelling the second leaves Edit2 as it was.
+  // cancelling the second leaves Edit2 as it was. While Edit2 names a glTF
+  // model CheckBox1 shows checked and disabled (such a model always goes
+  // back by name); an OBJ file chosen again gives it back as the user left it.
   void Button3Click();
   // The replace run: nothing while Edit2 is empty or when SaveDialog1 is
   // cancelled; otherwise RunReplace from Edit1's archive and Edit2's OBJ file
   // into SaveDialog1's file, or with CheckBox1 checked RunMeshSwap by name
   // (each object of the OBJ file into the mesh of its name), then "ok". A
-  // .glb or .gltf model goes back by name whatever CheckBox1 says, each
-  // moved node's translation becoming its mesh's offset (RunGltfSwap with
-  // placements). A failure goes to the error box with an existing file of
-  // the output's name left as it was.
+  // .glb or .gltf model goes back by name, each moved node's translation
+  // becoming its mesh's offset (RunGltfSwap with placements), and the "ok"
+  // says so on a second line. A failure goes to the error box with an
+  // existing file of the output's name left as it was.
   void Button2Click();
   // Opens the preview of the OBJ file's model as the replace writes it:
   // every face cut into triangles, each with its own three corners; the
@@ -61,6 +63,10 @@ class TForm1 : public TForm {
 
  private:
   void ShowModelInPreview();
+  // CheckBox1 after Edit2 changed: checked and disabled for a glTF model.
+  void ShowModelKind();
+  // CheckBox1 as the user left it, while a glTF model holds it checked.
+  bool userByName_ = false;
 };
 
 extern TForm1* Form1;

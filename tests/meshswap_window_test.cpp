@@ -262,12 +262,58 @@ TEST(MeshswapWindow, AGltfModelGoesBackByNameWithItsPlacements) {
   EXPECT_EQ(form.OpenDialog1->FilterIndex, 1);
   script.Choose(kSample).Choose(model).Choose(output);
   user::Click(*form.Button3);
+  EXPECT_TRUE(form.CheckBox1->Checked);
+  EXPECT_FALSE(form.CheckBox1->Enabled);
   user::Click(*form.Button2);
-  EXPECT_EQ(script.MessageTexts(), kOk);
+  EXPECT_EQ(script.MessageTexts(), std::vector<std::string>{std::string("ok\n") + meshswap_text::MESSAGE_GLTF_BY_NAME});
+  EXPECT_EQ(script.Messages().at(0).kind, TMessageKind::Information);
   gltf::GltfSwapRequest request;
   request.byName = true;
   request.placements = true;
   gltf::RunGltfSwap(kSample, model, expected, request);
   EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(expected));
   EXPECT_NE(fixture::readFileBytes(output), fixture::readFileBytes(kSample));
+}
+
+// While a glTF model is chosen the check box shows the by-name run it gets,
+// checked and out of reach; an OBJ file chosen again gives the box back as
+// the user left it, and a cancelled model dialog changes nothing.
+TEST(MeshswapWindow, TheCheckBoxShowsThatAGltfModelGoesBackByName) {
+  const std::string glb = TESTDATA_DIR "/gltf/sample-edited.glb";
+  struct Step {
+    const char* model;  // nullptr: the model dialog cancelled
+    bool checked, enabled;
+  };
+  struct Case {
+    const char* what;
+    bool userChecked;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"unchecked, glb then OBJ", false, {{glb.c_str(), true, false}, {kWing.c_str(), false, true}}},
+      {"checked, glb then OBJ", true, {{glb.c_str(), true, false}, {kWing.c_str(), true, true}}},
+      {"glb twice, then OBJ",
+       false,
+       {{glb.c_str(), true, false}, {glb.c_str(), true, false}, {kWing.c_str(), false, true}}},
+      {"glb, cancelled, then OBJ",
+       false,
+       {{glb.c_str(), true, false}, {nullptr, true, false}, {kWing.c_str(), false, true}}},
+      {"OBJ only", true, {{kWing.c_str(), true, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuiScript script(kTitle);
+    TForm1 form;
+    if (c.userChecked) user::Click(*form.CheckBox1);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.model ? step.model : "cancelled");
+      script.Forget();
+      script.Choose(kSample);
+      if (step.model) script.Choose(step.model);
+      else script.Cancel();
+      user::Click(*form.Button3);
+      EXPECT_EQ(form.CheckBox1->Checked, step.checked);
+      EXPECT_EQ(form.CheckBox1->Enabled, step.enabled);
+    }
+  }
 }

@@ -15,6 +15,7 @@
 #include "meshpull/export_obj.h"
 #include "meshpull/Unit1.h"
 #include "meshswap/Unit1.h"
+#include "meshswap/texts.h"
 #include "platform/file.h"
 #include "platform/gui/widget_view.h"
 #include "tests/support/form_driver.h"
@@ -193,7 +194,7 @@ TEST(ProgramDialogs, MeshswapTakesAGlbChosenInItsDialog) {
       EXPECT_FALSE(std::filesystem::exists(fixture::pathOf(output)));
       continue;
     }
-    EXPECT_EQ(script.Messages()[0].text, "ok");
+    EXPECT_EQ(script.Messages()[0].text, std::string("ok\n") + meshswap_text::MESSAGE_GLTF_BY_NAME);
     gltf::GltfSwapRequest byName;
     byName.byName = true;
     byName.placements = true;

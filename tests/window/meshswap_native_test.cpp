@@ -174,3 +174,28 @@ TEST(MeshswapNative, PointerClicksThroughTheDialogsWriteTheNewArchive) {
   EXPECT_EQ(fixture::readFileBytes(output), fixture::readFileBytes(expected));
   EXPECT_NE(fixture::readFileBytes(output), fixture::readFileBytes(kSample));
 }
+
+// A glTF model: the native check box shows checked and disabled; an OBJ file
+// chosen again gives it back unchecked and enabled.
+TEST(MeshswapNative, AGltfModelShowsTheByNameBoxCheckedAndDisabled) {
+  GuiScript script("meshswap");
+  Shown<TForm1> shown;
+  TForm1& form = shown.form;
+  struct Step {
+    std::string model;
+    bool checked, enabled;
+  };
+  const Step steps[] = {
+      {TESTDATA_DIR "/gltf/sample-edited.glb", true, false},
+      {TESTDATA_DIR "/obj/dialect/wing.obj", false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.model);
+    script.Choose(kSample).Choose(step.model);
+    gui_inspect::PointerClick(*form.Button3);
+    gui_inspect::ProcessEvents();
+    const gui_inspect::WidgetView box = gui_inspect::Inspect(*form.CheckBox1);
+    EXPECT_EQ(box.checked, step.checked);
+    EXPECT_EQ(box.enabled, step.enabled);
+  }
+}
