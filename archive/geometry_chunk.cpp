@@ -69,7 +69,11 @@ bool readBlock(File& file, std::int64_t pos, std::size_t n, std::size_t size, st
 
 bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tables) {
   if (!layout.readable) return false;
-  thread_local std::vector<unsigned char> scratch;
+  // One buffer for the four blocks of this call. Not a thread_local: under
+  // MinGW's threads a thread_local with a destructor can be destroyed after
+  // its storage is gone, at the exit of a thread that used it (a batch's
+  // worker crashed so under wine).
+  std::vector<unsigned char> scratch;
   const std::size_t v = layout.vertexCount, f = layout.faceCount, u = layout.uvCount;
 
   if (!readBlock(file, layout.vertexStart, v, VERTEX_SIZE, scratch)) return false;
