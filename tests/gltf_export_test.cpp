@@ -124,8 +124,8 @@ TEST(GltfExport, NormalsAndEmptyMeshes) {
   noFaces.normals = {{0, 1, 0}};
   const std::string source = fixture::fixturePath("normals.dat");
   ArchiveBytes archive;
-  for (const auto& [spec, name] : {std::pair{withZero, "a"}, std::pair{noNormals, "b"}, std::pair{noFaces, "c"}})
-    archive.placement(66, {0, 0, 0, 0, 0, 0}).geometry(spec).placement(90, {0, 0, 0, 0, 0, 0}).name(name);
+  for (const auto& [mesh, name] : {std::pair{withZero, "a"}, std::pair{noNormals, "b"}, std::pair{noFaces, "c"}})
+    archive.placement(66, {0, 0, 0, 0, 0, 0}).geometry(mesh).placement(90, {0, 0, 0, 0, 0, 0}).name(name);
   archive.writeTo(source);
   const std::string output = fixture::fixturePath("normals.glb");
   gltf::ExportGltfToFile(source, Scan(source), output, gltf::Container::Binary);
