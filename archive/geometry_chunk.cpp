@@ -97,4 +97,8 @@ bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tabl
   return true;
 }
 
+bool readMeshGeometry(File& file, std::int64_t bodyOffset, GeometryTables& tables) {
+  return readGeometry(file, locateGeometry(file, bodyOffset), tables);
+}
+
 }  // namespace archive

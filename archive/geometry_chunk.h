@@ -140,6 +140,10 @@ struct GeometryTables {
 // (tables unspecified) when the layout is not readable or a read came short.
 bool readGeometry(File& file, const GeometryLayout& layout, GeometryTables& tables);
 
+// A mesh's tables from its geometry body at bodyOffset: locateGeometry,
+// then readGeometry. False when the body cannot be read whole.
+bool readMeshGeometry(File& file, std::int64_t bodyOffset, GeometryTables& tables);
+
 // Whether every corner of face names a vertex and a texture coordinate that
 // the tables have (a face that does not cannot be shown or compared).
 inline bool cornersInTables(const GeometryTables& tables, const GeometryFace& face) {

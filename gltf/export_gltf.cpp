@@ -79,8 +79,7 @@ Document ArchiveDocument(File& archiveFile, std::span<const MeshEntry> meshes, c
   archive::GeometryTables g;
   for (std::size_t i = 0; i < meshes.size(); ++i) {
     const MeshEntry& mesh = meshes[i];
-    const archive::GeometryLayout layout = archive::locateGeometry(archiveFile, mesh.geometryOffset);
-    if (!layout.readable || !archive::readGeometry(archiveFile, layout, g))
+    if (!archive::readMeshGeometry(archiveFile, mesh.geometryOffset, g))
       throw EDataError(Format(model_msg::kMeshUnreadable, mesh.name));
     if (!Finite(mesh.offsetX) || !Finite(mesh.offsetY) || !Finite(mesh.offsetZ))
       throw EDataError(Format(gltf_msg::kNotFinite, i, mesh.name));

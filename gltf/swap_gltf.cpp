@@ -64,9 +64,8 @@ struct ArchiveMesh {
 
 ArchiveMesh ReadArchiveMesh(File& source, const MeshEntry& mesh) {
   ArchiveMesh m;
-  const archive::GeometryLayout layout = archive::locateGeometry(source, mesh.geometryOffset);
   archive::GeometryTables& g = m.geometry;
-  if (!layout.readable || !archive::readGeometry(source, layout, g)) return m;
+  if (!archive::readMeshGeometry(source, mesh.geometryOffset, g)) return m;
   for (const archive::GeometryFace& face : g.faces) {
     if (!archive::cornersInTables(g, face)) return m;
     const std::array<std::size_t, 3> vertices = face.vertices(), uvs = face.uvIndices();

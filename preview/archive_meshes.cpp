@@ -43,9 +43,8 @@ MeshLoader ArchiveMeshLoader(std::string archivePath, std::vector<MeshEntry> mes
     if (index >= meshes.size()) return;
     try {
       File file = archive::openArchive(path, File::Mode::Read);
-      const archive::GeometryLayout layout = archive::locateGeometry(file, meshes[index].geometryOffset);
       archive::GeometryTables tables;
-      if (!layout.readable || !archive::readGeometry(file, layout, tables)) {
+      if (!archive::readMeshGeometry(file, meshes[index].geometryOffset, tables)) {
         shown.problem = Format(model_msg::kMeshUnreadable, meshes[index].name);
         return;
       }

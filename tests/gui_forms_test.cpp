@@ -248,14 +248,7 @@ TEST(GuiControls, ClearingAListClearsItsSelection) {
 // each: what the window shows grows to the file's lines; a file that cannot
 // be opened leaves the lines alone.
 TEST(GuiControls, LinesLoadAFileInPiecesWithRepaintsBetween) {
-  struct Hook {
-    TNotifyEvent before = Application->OnRepaint;
-    std::chrono::milliseconds interval = Application->RepaintInterval;
-    ~Hook() {
-      Application->OnRepaint = before;
-      Application->RepaintInterval = interval;
-    }
-  } hook;
+  const RepaintHookRestored hook;
   TMemo memo;
   std::vector<int> shown;
   Application->RepaintInterval = {};  // every piece's repaint

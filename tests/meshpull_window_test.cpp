@@ -245,14 +245,7 @@ TEST(MeshpullWindow, ExportRepaintsTheWindowAsEachMeshIsWritten) {
     bool enabled;
     std::vector<std::string> memo;
   };
-  struct Hook {
-    TNotifyEvent before = Application->OnRepaint;
-    std::chrono::milliseconds interval = Application->RepaintInterval;
-    ~Hook() {
-      Application->OnRepaint = before;
-      Application->RepaintInterval = interval;
-    }
-  } hook;
+  const RepaintHookRestored hook;
   for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(1))}) {
     SCOPED_TRACE(interval.count());
     std::vector<Seen> seen;

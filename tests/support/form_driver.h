@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -23,6 +24,17 @@
 
 // GBK bytes for a UTF-8 literal, so tests read as the window shows them.
 inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
+
+// Puts the application's repaint hook and pacing back as they were when the
+// scope ends, for tests that watch the repaints.
+struct RepaintHookRestored {
+  TNotifyEvent before = Application->OnRepaint;
+  std::chrono::milliseconds interval = Application->RepaintInterval;
+  ~RepaintHookRestored() {
+    Application->OnRepaint = before;
+    Application->RepaintInterval = interval;
+  }
+};
 
 class GuiScript : public TGuiHost {
  public:
