@@ -220,13 +220,21 @@ TEST(MeshtoolBatch, AStoppedOrKilledBatchLeavesNoPartialFile) {
   }
   const Bytes expected = SingleExport(in + "/00.dat");
   const std::vector<std::string> args{MESHTOOL_PATH, "export", in, "-o", out, "--jobs", "3"};
-  // Each output whole, or absent; anything else only a temporary's name.
+  // Each output whole, or absent; anything else only a temporary's name
+  // (on Linux a temporary is named only whole, just before its rename; on
+  // Windows it is named from the start, so a kill while it is written
+  // leaves it part written: never an output, and removed by the next run).
   const auto check = [&](bool temporariesAllowed) {
     int whole = 0;
     for (const std::string& name : FilesBelow(out)) {
+      if (IsAtomicTemporaryName(name)) {
+        EXPECT_TRUE(temporariesAllowed) << name;
+#ifdef _WIN32
+        continue;
+#endif
+      }
       EXPECT_EQ(fixture::readFileBytes(out + "/" + name), expected) << name;
-      if (IsAtomicTemporaryName(name)) EXPECT_TRUE(temporariesAllowed) << name;
-      else ++whole;
+      if (!IsAtomicTemporaryName(name)) ++whole;
     }
     return whole;
   };
